@@ -1,0 +1,47 @@
+#include "Platform/Defaults.h"
+
+#include "Platform/Fatal.h"
+
+namespace fernlow::platform {
+
+namespace {
+
+template <class T> std::optional<T> read(const Defaults& d, std::string_view key) {
+    auto value = d.object(key);
+    if (!value) return std::nullopt;
+    if (const T* v = value->get<T>()) return *v;
+    return std::nullopt;
+}
+
+Defaults* standardStore = nullptr;
+
+} // namespace
+
+std::optional<bool> Defaults::boolean(std::string_view key) const { return read<bool>(*this, key); }
+std::optional<std::int64_t> Defaults::integer(std::string_view key) const { return read<std::int64_t>(*this, key); }
+
+std::optional<double> Defaults::number(std::string_view key) const {
+    auto value = object(key);
+    if (!value) return std::nullopt;
+    if (const double* v = value->get<double>()) return *v;
+    if (const std::int64_t* v = value->get<std::int64_t>()) return static_cast<double>(*v);
+    return std::nullopt;
+}
+
+std::optional<std::string> Defaults::string(std::string_view key) const { return read<std::string>(*this, key); }
+std::optional<Data> Defaults::data(std::string_view key) const { return read<Data>(*this, key); }
+std::optional<DefaultsValue::Array> Defaults::array(std::string_view key) const {
+    return read<DefaultsValue::Array>(*this, key);
+}
+std::optional<DefaultsValue::Dictionary> Defaults::dictionary(std::string_view key) const {
+    return read<DefaultsValue::Dictionary>(*this, key);
+}
+
+Defaults& Defaults::standard() {
+    if (!standardStore) fatal("the standard user defaults were used before the program installed them");
+    return *standardStore;
+}
+
+void Defaults::setStandard(Defaults* store) { standardStore = store; }
+
+} // namespace fernlow::platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+
+namespace fernlow::platform {
+
+// The folders of the XDG base-directory layout, each already inside the bundle identifier's folder.
+struct Paths {
+    static std::filesystem::path config();      // $XDG_CONFIG_HOME/app.wendle.wallpaper
+    static std::filesystem::path cache();       // $XDG_CACHE_HOME/app.wendle.wallpaper
+    static std::filesystem::path data();        // $XDG_DATA_HOME/app.wendle.wallpaper
+    // The read-only resources (shader-free pictures, language tables, ready-made meadows): the "resources" folder
+    // next to the executable when run from the build tree, else the install prefix's share/fernlow.
+    static std::filesystem::path resources();
+};
+
+} // namespace fernlow::platform
