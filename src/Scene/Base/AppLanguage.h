@@ -66,8 +66,9 @@ public:
         Override(const Override&) = delete;
         Override& operator=(const Override&) = delete;
 
+        struct State; // the values of one interface language
+
     private:
-        struct State;
         State* previous_;
         State* state_;
     };
