@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fernlow::circle {
+
+// A time zone of the system's zone database (the compiled files under /usr/share/zoneinfo, or $TZDIR): the offset
+// from UTC at any moment. Members name their zone by its identifier ("Europe/Berlin") in their records, so the
+// identifiers are peer input: only plain database names are looked up.
+class TimeZone {
+public:
+    // None when the identifier is not a plain database name or names no readable zone file.
+    static std::optional<TimeZone> named(std::string_view identifier);
+    // The machine's zone: $TZ when it names one, else /etc/localtime, else UTC. Looked up again whenever $TZ or
+    // /etc/localtime changed, so that a long-running program follows the desktop's zone.
+    static TimeZone current();
+    static TimeZone utc();
+    // A zone with one fixed offset, seconds east of UTC.
+    static TimeZone fixed(int offsetSeconds);
+
+    const std::string& identifier() const { return name; }
+
+    // Seconds east of UTC at a moment given in seconds since 1970.
+    int offset(double secondsSince1970) const;
+    // The moment at which the local clock of this zone reads the given local seconds (local time counted like
+    // seconds since 1970). In a gap (clocks set forward) the moment the gap ends; when the local time happens twice,
+    // the first.
+    double moment(double localSeconds) const;
+
+    // Reads a compiled zone file (TZif, any version). Times after the file's last transition keep its offset; the
+    // system's files list transitions well into the future.
+    static std::optional<TimeZone> fromZoneInfo(std::string identifier, std::string_view bytes);
+
+private:
+    std::string name;
+    // Transition moments, ascending, and the offset in force from each; `initial` before the first.
+    std::shared_ptr<const std::vector<std::int64_t>> transitions;
+    std::shared_ptr<const std::vector<int>> offsets;
+    int initial = 0;
+};
+
+} // namespace fernlow::circle
