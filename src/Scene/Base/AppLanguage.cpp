@@ -1,11 +1,11 @@
 #include "Scene/Base/AppLanguage.h"
 
+#include "Platform/Fatal.h"
 #include "Platform/Paths.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
 
 namespace fernlow::scene {
 
@@ -104,14 +104,6 @@ std::optional<std::string> localeLanguage(std::string_view locale) {
 
 } // namespace
 
-LocaleEnvironment LocaleEnvironment::current() {
-    const auto read = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value ? value : "");
-    };
-    return {read("LANGUAGE"), read("LC_ALL"), read("LC_MESSAGES"), read("LANG")};
-}
-
 std::span<const std::string_view> AppLanguage::supportedTags() { return supported; }
 
 const std::string& AppLanguage::tag() { return active().tag; }
@@ -181,13 +173,13 @@ std::string_view AppLanguage::choose(std::string_view tag, const LanguageTable* 
 }
 
 AppLanguage::Override::Override(std::string tag, std::optional<LanguageTable> table)
-    : previous_(overriding), state_(new State(std::move(tag), std::move(table))) {
-    overriding = state_;
+    : previous_(overriding), state_(std::make_unique<State>(std::move(tag), std::move(table))) {
+    overriding = state_.get();
 }
 
 AppLanguage::Override::~Override() {
+    if (overriding != state_.get()) platform::fatal("Language overrides must end in the reverse order of their start");
     overriding = previous_;
-    delete state_;
 }
 
 } // namespace fernlow::scene

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Scene/Base/LanguageTable.h"
+#include "Scene/Base/LocaleEnvironment.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,17 +12,6 @@
 #include <vector>
 
 namespace fernlow::scene {
-
-// The locale variables the preferred languages are read from, as the process environment holds them (empty when
-// unset).
-struct LocaleEnvironment {
-    std::string language;   // LANGUAGE, a colon-separated list
-    std::string lcAll;      // LC_ALL
-    std::string lcMessages; // LC_MESSAGES
-    std::string lang;       // LANG
-
-    static LocaleEnvironment current();
-};
 
 // The interface language: resolved once, on first use, from the user's preferred languages, and kept for the life
 // of the process (a change of the locale takes effect at the next launch).
@@ -70,7 +61,7 @@ public:
 
     private:
         State* previous_;
-        State* state_;
+        std::unique_ptr<State> state_;
     };
 };
 
