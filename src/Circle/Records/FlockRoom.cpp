@@ -1,0 +1,235 @@
+#include "Circle/Records/FlockRoom.h"
+
+#include "Circle/Records/MemberPath.h"
+#include "Circle/Records/RecordJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace fernlow::circle {
+
+namespace {
+
+constexpr std::uint8_t pulseMagic[] = {'F', 'P', 0x01};
+
+std::uint32_t randomWriter() {
+    std::random_device device;
+    std::uniform_int_distribution<std::uint32_t> draw(1, 0xFFFFFFFFu);
+    return draw(device);
+}
+
+bool withinBounds(scene::float2 p) { return std::fabs(p.x) <= 160 && p.y >= -70 && p.y <= -6; }
+
+float hundredths(float v) { return static_cast<float>(std::round(static_cast<double>(v) * 100) / 100); }
+
+nlohmann::json pair(scene::float2 v) { return nlohmann::json::array({v.x, v.y}); }
+
+std::optional<scene::float2> readPair(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_array() || found->size() != 2) return std::nullopt;
+    const auto& a = (*found)[0];
+    const auto& b = (*found)[1];
+    if (!a.is_number() || !b.is_number()) return std::nullopt;
+    return scene::float2{a.get<float>(), b.get<float>()};
+}
+
+} // namespace
+
+bool FlockRoom::Cast::valid() const {
+    return std::fabs(point.x) <= 160 && point.y >= -70 && point.y <= -6 && std::fabs(origin.x) < 4 &&
+           std::fabs(origin.y) < 2 && radius >= 1 && radius <= 5 && scale >= 0.1f && scale <= 2;
+}
+
+nlohmann::json FlockRoom::Pulse::toJson() const {
+    nlohmann::json out = {
+        {"kind", rawValue(kind)}, {"generation", generation}, {"key", key}, {"detail", detail},
+        {"nonce", nonce.text()},
+    };
+    if (cast) {
+        out["cast"] = {{"id", cast->id.text()},
+                       {"point", pair(cast->point)},
+                       {"origin", pair(cast->origin)},
+                       {"radius", cast->radius},
+                       {"scale", cast->scale}};
+    }
+    return out;
+}
+
+platform::Result<FlockRoom::Pulse> FlockRoom::Pulse::fromJson(const nlohmann::json& json) {
+    if (!json.is_object()) return platform::Error("a flock pulse is not a JSON object");
+    Pulse pulse;
+    const auto kindWord = RecordJson::text(json, "kind");
+    const auto kind = kindWord ? pulseKindFromRawValue(*kindWord) : std::nullopt;
+    const auto generation = RecordJson::unsignedInteger(json, "generation");
+    const auto key = RecordJson::unsignedInteger(json, "key");
+    const auto detail = RecordJson::integer(json, "detail");
+    const auto nonceText = RecordJson::text(json, "nonce");
+    const auto nonce = nonceText ? Uuid::parse(*nonceText) : std::nullopt;
+    if (!kind || !generation || !key || !detail || !nonce) {
+        return platform::Error("a flock pulse lacks its kind, generation, key, detail or nonce");
+    }
+    pulse.kind = *kind;
+    pulse.generation = *generation;
+    pulse.key = *key;
+    pulse.detail = *detail;
+    pulse.nonce = *nonce;
+    if (!RecordJson::absent(json, "cast")) {
+        const auto& c = json.at("cast");
+        const auto idText = RecordJson::text(c, "id");
+        const auto id = idText ? Uuid::parse(*idText) : std::nullopt;
+        const auto point = c.is_object() ? readPair(c, "point") : std::nullopt;
+        const auto origin = c.is_object() ? readPair(c, "origin") : std::nullopt;
+        const auto radius = RecordJson::number(c, "radius");
+        const auto scale = RecordJson::number(c, "scale");
+        if (!id || !point || !origin || !radius || !scale) return platform::Error("a flock pulse's cast is incomplete");
+        pulse.cast = Cast{*id, *point, *origin, static_cast<float>(*radius), static_cast<float>(*scale)};
+    }
+    return pulse;
+}
+
+FlockRoom::FlockRoom(std::string room, platform::Defaults* defaults, std::optional<std::uint32_t> writer,
+                     const platform::Clock& clock)
+    : room_(std::move(room)),
+      seed_(MemberPath::hash(room_, seedSalt)),
+      writer_(writer ? *writer : randomWriter()),
+      defaults_(defaults),
+      clock_(clock) {
+    if (defaults_) {
+        if (auto stored = defaults_->data(storageKey())) {
+            if (auto parsed = FlockState::parse(*stored)) state_ = std::move(*parsed);
+        }
+    }
+}
+
+double FlockRoom::now() const { return clock_.now() + offset_; }
+
+std::string FlockRoom::storageKey() const { return "pasture.v1." + room_; }
+
+std::uint64_t FlockRoom::makeStamp() const {
+    std::uint64_t highest = std::max(state_.generation, state_.landscape);
+    for (const auto& [key, entry] : state_.changes) highest = std::max(highest, entry.stamp);
+    return (((highest >> 32) + 1) << 32) + writer_;
+}
+
+void FlockRoom::changed(bool local) {
+    revision_ += 1;
+    if (defaults_) defaults_->set(storageKey(), platform::DefaultsValue(state_.bytes()));
+    if (local) {
+        pending_ = true;
+        flush();
+    }
+}
+
+void FlockRoom::flush() {
+    if (!online_ || !pending_) return;
+    pending_ = false;
+    const auto record = state_.bytes();
+    if (send && send(record, true)) {
+        published_ = clock_.now();
+    } else {
+        pending_ = true;
+    }
+}
+
+std::optional<std::uint64_t> FlockRoom::add(scene::float2 point) {
+    if (!withinBounds(point)) return std::nullopt;
+    const std::uint64_t key = makeStamp();
+    FlockState::Entry entry;
+    entry.stamp = key;
+    // Rounded as the binary form stores it, so the point every member reads is the one placed here.
+    entry.point = scene::float2{hundredths(point.x), hundredths(point.y)};
+    state_.changes[key] = entry;
+    state_.trim();
+    changed(true);
+    return key;
+}
+
+void FlockRoom::edit(std::uint64_t key, std::optional<CircleMember::Mood> mood, bool remove) {
+    const auto existing = state_.changes.find(key);
+    if (key >= FlockState::natural && existing == state_.changes.end()) return;
+    if (existing != state_.changes.end() && existing->second.gone) return;
+    FlockState::Entry entry;
+    entry.stamp = makeStamp();
+    entry.mood = mood;
+    entry.gone = remove;
+    if (existing != state_.changes.end()) entry.point = existing->second.point;
+    state_.changes[key] = entry;
+    changed(true);
+}
+
+void FlockRoom::pulse(Pulse::Kind kind, std::uint64_t key, std::int64_t detail, std::optional<Cast> cast) {
+    Pulse p;
+    p.kind = kind;
+    p.generation = state_.generation;
+    p.key = key;
+    p.detail = detail;
+    p.cast = std::move(cast);
+    p.nonce = Uuid::random();
+    if (kind != Pulse::Kind::check) accept(p, now());
+    if (!online_) return;
+    const double wall = clock_.now();
+    const bool spaced = kind == Pulse::Kind::cast || kind == Pulse::Kind::check || wall - lastSentPulse_ > pulseSpacing;
+    if (!spaced) return;
+    const std::string json = p.toJson().dump();
+    std::vector<std::uint8_t> record(std::begin(pulseMagic), std::end(pulseMagic));
+    record.insert(record.end(), json.begin(), json.end());
+    if (kind != Pulse::Kind::check) lastSentPulse_ = wall;
+    if (send) send(record, false);
+}
+
+void FlockRoom::accept(const Pulse& pulse, double time) {
+    if (std::find(recent_.begin(), recent_.end(), pulse.nonce) != recent_.end()) return;
+    recent_.push_back(pulse.nonce);
+    while (recent_.size() > maxRecent) recent_.pop_front();
+    // Checks compare digests on the link's side and are never queued for the scene.
+    if (pulse.kind == Pulse::Kind::check) return;
+    if (pulse.generation != state_.generation) return;
+    serial_ += 1;
+    pulses_.push_back({serial_, time, pulse});
+    while (pulses_.size() > maxPulses) pulses_.pop_front();
+}
+
+void FlockRoom::reset() {
+    state_.generation = makeStamp();
+    state_.changes.clear();
+    changed(true);
+}
+
+void FlockRoom::erase() {
+    if (defaults_) defaults_->remove(storageKey());
+}
+
+void FlockRoom::disconnect() {
+    online_ = false;
+    calibrated_ = false;
+    pulses_.clear();
+}
+
+void FlockRoom::sleep() {
+    if (!awaitingWake_) sleepRevision_ += 1;
+    awaitingWake_ = true;
+}
+
+std::string_view rawValue(FlockRoom::Pulse::Kind kind) {
+    switch (kind) {
+    case FlockRoom::Pulse::Kind::hop: return "hop";
+    case FlockRoom::Pulse::Kind::pet: return "pet";
+    case FlockRoom::Pulse::Kind::pluck: return "pluck";
+    case FlockRoom::Pulse::Kind::cast: return "cast";
+    case FlockRoom::Pulse::Kind::check: return "check";
+    }
+    return "hop";
+}
+
+std::optional<FlockRoom::Pulse::Kind> pulseKindFromRawValue(std::string_view word) {
+    for (auto kind : {FlockRoom::Pulse::Kind::hop, FlockRoom::Pulse::Kind::pet, FlockRoom::Pulse::Kind::pluck,
+                      FlockRoom::Pulse::Kind::cast, FlockRoom::Pulse::Kind::check}) {
+        if (rawValue(kind) == word) return kind;
+    }
+    return std::nullopt;
+}
+
+} // namespace fernlow::circle
