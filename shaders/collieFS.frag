@@ -1,0 +1,13 @@
+#version 450 core
+#include "Common.glsl"
+#include "Records.glsl"
+#include "CollieShape.glsl"
+
+layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer CollieFragmentBlock { vec4 dog[]; };
+
+layout(location = 0) in vec2 portraitUV;
+layout(location = 0) out vec4 color;
+
+void main() {
+    color = collieColor(portraitUV, dog.length() > 2 ? dog[2] : vec4(0.0));
+}

@@ -1,0 +1,16 @@
+#version 450 core
+#include "Common.glsl"
+#include "Records.glsl"
+
+// The picture is resolved with premultiplied alpha; look.x dims it (0 leaves it as baked).
+layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer TreeFragmentBlock { TreeDraw tree; };
+layout(binding = FRAGMENT_TEXTURE(0)) uniform sampler2D picture;
+
+layout(location = 0) in vec2 pictureUV;
+layout(location = 0) out vec4 color;
+
+void main() {
+    vec4 texel = texture(picture, pictureUV);
+    float dim = tree.look.x > 0.0 ? clamp(tree.look.x, 0.0, 1.0) : 1.0;
+    color = vec4(texel.rgb * dim, texel.a);
+}
