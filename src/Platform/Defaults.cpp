@@ -1,6 +1,9 @@
 #include "Platform/Defaults.h"
 
-#include "Platform/Fatal.h"
+#include "Platform/FileDefaults.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace fernlow::platform {
 
@@ -13,7 +16,14 @@ template <class T> std::optional<T> read(const Defaults& d, std::string_view key
     return std::nullopt;
 }
 
-Defaults* standardStore = nullptr;
+std::atomic<Defaults*> installedStore{nullptr};
+
+// Never destroyed: every change is written as it is made, so nothing waits for an exit, and code that runs during
+// static destruction can still read its settings.
+Defaults& userFile() {
+    static Defaults* store = new FileDefaults(FileDefaults::standardLocation());
+    return *store;
+}
 
 } // namespace
 
@@ -38,10 +48,11 @@ std::optional<DefaultsValue::Dictionary> Defaults::dictionary(std::string_view k
 }
 
 Defaults& Defaults::standard() {
-    if (!standardStore) fatal("the standard user defaults were used before the program installed them");
-    return *standardStore;
+    if (Defaults* store = installedStore.load(std::memory_order_acquire)) return *store;
+    // A function-local static is made exactly once even when two threads get here first together.
+    return userFile();
 }
 
-void Defaults::setStandard(Defaults* store) { standardStore = store; }
+void Defaults::setStandard(Defaults* store) { installedStore.store(store, std::memory_order_release); }
 
 } // namespace fernlow::platform

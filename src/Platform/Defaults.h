@@ -10,6 +10,8 @@
 namespace fernlow::platform {
 
 // The user-defaults store: typed values by key. Every read goes to the store; nothing above it caches.
+// Keys and texts are UTF-8; stores replace ill-formed sequences on the way in (see Utf8::repaired), so that what
+// is read back is what a file can hold. Implementations may be used from any thread.
 class Defaults {
 public:
     virtual ~Defaults() = default;
@@ -29,8 +31,11 @@ public:
     std::optional<DefaultsValue::Array> array(std::string_view key) const;
     std::optional<DefaultsValue::Dictionary> dictionary(std::string_view key) const;
 
-    // The process-wide store of the running program; tests install a MemoryDefaults before first use.
+    // The process-wide store of the running program: the one installed by setStandard(), else the user's file
+    // (FileDefaults at FileDefaults::standardLocation()), opened on first use and kept open until the process ends.
+    // Tests install a MemoryDefaults before first use, so that they never touch the user's file.
     static Defaults& standard();
+    // Installs store as the standard one (nullptr goes back to the user's file). The store must outlive its use.
     static void setStandard(Defaults* store);
 };
 

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,12 +28,20 @@ struct DefaultsValue {
     DefaultsValue(double v) : storage(v) {}
     DefaultsValue(std::string v) : storage(std::move(v)) {}
     DefaultsValue(const char* v) : storage(std::string(v)) {}
+    DefaultsValue(std::string_view v) : storage(std::string(v)) {}
     DefaultsValue(Data v) : storage(std::move(v)) {}
     DefaultsValue(Array v) : storage(std::move(v)) {}
     DefaultsValue(Dictionary v) : storage(std::move(v)) {}
 
     template <class T> bool is() const { return std::holds_alternative<T>(storage); }
     template <class T> const T* get() const { return std::get_if<T>(&storage); }
+
+    // How deeply arrays and dictionaries nest: 0 for a plain value, 1 for an array of plain values, and so on.
+    std::size_t depth() const;
+    // Whether every text in the value (strings and dictionary keys) is well-formed UTF-8.
+    bool hasValidText() const;
+    // The value with ill-formed UTF-8 in its texts replaced (see Utf8::repaired).
+    DefaultsValue withRepairedText() const;
 
     friend bool operator==(const DefaultsValue&, const DefaultsValue&) = default;
 };

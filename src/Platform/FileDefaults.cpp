@@ -1,0 +1,162 @@
+#include "Platform/FileDefaults.h"
+
+#include "Platform/Clock.h"
+#include "Platform/DefaultsFileFormat.h"
+#include "Platform/Files.h"
+#include "Platform/Log.h"
+#include "Platform/Paths.h"
+#include "Platform/Utf8.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace fernlow::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view logCategory = "defaults";
+
+// "20261231T010203Z": sorts by time, and holds no character a file name or a shell would trip over.
+std::string utcStamp(double secondsSince1970) {
+    std::time_t seconds = static_cast<std::time_t>(std::floor(secondsSince1970));
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+} // namespace
+
+FileDefaults::FileDefaults(fs::path file) : file_(std::move(file)) { open(); }
+
+FileDefaults::~FileDefaults() {
+    std::lock_guard lock(mutex_);
+    if (unsaved_ && writable_) (void)saveLocked();
+}
+
+fs::path FileDefaults::standardLocation() { return Paths::config() / "defaults.json"; }
+
+void FileDefaults::open() {
+    auto text = Files::readText(file_, maxFileBytes);
+    if (!text) {
+        if (text.error().is(std::errc::no_such_file_or_directory)) return;
+        setAside(text.error().message);
+        return;
+    }
+    auto decoded = DefaultsFileFormat::decode(text.value());
+    if (!decoded) {
+        setAside(decoded.error().message);
+        return;
+    }
+    values_ = std::move(decoded).value();
+}
+
+void FileDefaults::setAside(const std::string& reason) {
+    std::string base = file_.string() + ".corrupt-" + utcStamp(systemClock().now());
+    fs::path target = base;
+    std::error_code error;
+    for (int n = 2; fs::exists(fs::symlink_status(target, error)); ++n) target = base + "-" + std::to_string(n);
+
+    if (::rename(file_.c_str(), target.c_str()) == 0) {
+        movedAside_ = target;
+        logError(logCategory, "The settings file " + file_.string() + " could not be read (" + reason +
+                                  "). It was moved to " + target.string() + " and the settings start afresh.");
+        return;
+    }
+    Error failure = Error::system("could not be moved aside", errno);
+    writable_ = false;
+    logError(logCategory, "The settings file " + file_.string() + " could not be read (" + reason + ") and " +
+                              failure.message + "; to keep it, changes to the settings are not saved until the " +
+                              "program starts again.");
+}
+
+std::optional<DefaultsValue> FileDefaults::object(std::string_view key) const {
+    std::string valid = Utf8::repaired(key);
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(valid);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+void FileDefaults::set(std::string_view key, DefaultsValue value) {
+    std::string valid = Utf8::repaired(key);
+    if (value.depth() > DefaultsFileFormat::maxDepth) {
+        logError(logCategory, "The setting \"" + valid + "\" was not stored: its value nests deeper than " +
+                                  std::to_string(DefaultsFileFormat::maxDepth) + " levels.");
+        return;
+    }
+    DefaultsValue stored = value.withRepairedText();
+    std::lock_guard lock(mutex_);
+    auto found = values_.find(valid);
+    if (found != values_.end() && found->second == stored) return;
+    values_.insert_or_assign(std::move(valid), std::move(stored));
+    unsaved_ = true;
+    (void)saveLocked();
+}
+
+void FileDefaults::remove(std::string_view key) {
+    std::string valid = Utf8::repaired(key);
+    std::lock_guard lock(mutex_);
+    if (values_.erase(valid) == 0) return;
+    unsaved_ = true;
+    (void)saveLocked();
+}
+
+std::vector<std::string> FileDefaults::keys() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> result;
+    result.reserve(values_.size());
+    for (const auto& entry : values_) result.push_back(entry.first);
+    return result;
+}
+
+std::optional<fs::path> FileDefaults::movedAside() const {
+    std::lock_guard lock(mutex_);
+    return movedAside_;
+}
+
+bool FileDefaults::isWritable() const {
+    std::lock_guard lock(mutex_);
+    return writable_;
+}
+
+bool FileDefaults::hasUnsavedChanges() const {
+    std::lock_guard lock(mutex_);
+    return unsaved_;
+}
+
+Result<void> FileDefaults::save() {
+    std::lock_guard lock(mutex_);
+    return saveLocked();
+}
+
+Result<void> FileDefaults::saveLocked() {
+    if (!writable_)
+        return Error("the settings are not saved: the damaged file " + file_.string() + " could not be moved aside",
+                     std::make_error_code(std::errc::operation_not_permitted));
+    if (!unsaved_) return {};
+
+    auto written = Files::writeAtomically(file_, DefaultsFileFormat::encode(values_), 0600);
+    if (!written) {
+        if (written.error().message != lastWriteProblem_) {
+            lastWriteProblem_ = written.error().message;
+            logError(logCategory, "The settings could not be saved (" + lastWriteProblem_ +
+                                      "); they are kept and saved with the next change.");
+        }
+        return written;
+    }
+    unsaved_ = false;
+    if (!lastWriteProblem_.empty()) {
+        lastWriteProblem_.clear();
+        logInfo(logCategory, "The settings are saved again.");
+    }
+    return {};
+}
+
+} // namespace fernlow::platform

@@ -1,0 +1,314 @@
+#include "Platform/FileDefaults.h"
+
+#include "Platform/CapturedLog.h"
+#include "Platform/DefaultsFileFormat.h"
+#include "Platform/Files.h"
+#include "Platform/Paths.h"
+#include "unit/Platform/ScopedEnvironment.h"
+#include "unit/Platform/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fernlow::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing::ScopedEnvironment;
+using testing::TemporaryFolder;
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class FileDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Log::setShared(&log); }
+    void TearDown() override { Log::setShared(nullptr); }
+
+    // The names in the folder that start with the file's name followed by ".corrupt-".
+    std::vector<std::string> setAside() const {
+        std::vector<std::string> found;
+        for (const auto& name : folder.names())
+            if (name.rfind("defaults.json.corrupt-", 0) == 0) found.push_back(name);
+        return found;
+    }
+
+    TemporaryFolder folder;
+    fs::path file = folder / "defaults.json";
+    CapturedLog log;
+};
+
+DefaultsValue everyKind() {
+    Data allBytes;
+    for (int i = 0; i < 256; ++i) allBytes.push_back(static_cast<std::uint8_t>(i));
+    return DefaultsValue::Dictionary{
+        {"true", DefaultsValue(true)},
+        {"false", DefaultsValue(false)},
+        {"int64 max", DefaultsValue(std::numeric_limits<std::int64_t>::max())},
+        {"int64 min", DefaultsValue(std::numeric_limits<std::int64_t>::min())},
+        {"2^53 + 1", DefaultsValue(std::int64_t{9007199254740993})},
+        {"zero", DefaultsValue(0)},
+        {"whole double", DefaultsValue(2.0)},
+        {"double", DefaultsValue(0.1)},
+        {"negative zero", DefaultsValue(-0.0)},
+        {"text", DefaultsValue("绵羊 🐑 \"quoted\" \\ tab\t line\n nul\0 end"s)},
+        {"empty text", DefaultsValue("")},
+        {"bytes", DefaultsValue(allBytes)},
+        {"no bytes", DefaultsValue(Data{})},
+        {"array", DefaultsValue(DefaultsValue::Array{DefaultsValue(1), DefaultsValue(1.0), DefaultsValue("1"),
+                                                     DefaultsValue(DefaultsValue::Array{})})},
+        {"nested", DefaultsValue(DefaultsValue::Dictionary{
+                       {"inner", DefaultsValue(DefaultsValue::Dictionary{{"deep", DefaultsValue(Data{7})}})}})},
+        {"", DefaultsValue("an empty key")},
+    };
+}
+
+TEST_F(FileDefaultsTest, EveryKindComesBackExactlyFromTheFile) {
+    const DefaultsValue::Dictionary values = *everyKind().get<DefaultsValue::Dictionary>();
+    {
+        FileDefaults store(file);
+        for (const auto& [key, value] : values) store.set(key, value);
+        store.set("top-level int", std::numeric_limits<std::int64_t>::max());
+        store.set("top-level whole double", 2.0);
+    }
+    FileDefaults reopened(file);
+    for (const auto& [key, value] : values) {
+        SCOPED_TRACE(key);
+        auto back = reopened.object(key);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->storage.index(), value.storage.index());
+        EXPECT_EQ(*back, value);
+    }
+    EXPECT_EQ(reopened.integer("top-level int"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_FALSE(reopened.integer("top-level whole double").has_value());
+    EXPECT_EQ(reopened.number("top-level whole double"), 2.0);
+    EXPECT_TRUE(std::signbit(*reopened.number("negative zero")));
+    EXPECT_EQ(reopened.string("text")->size(), values.at("text").get<std::string>()->size());
+    EXPECT_EQ(reopened.keys().size(), values.size() + 2);
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(FileDefaultsTest, AMissingFileIsAnEmptyStoreAndIsMadeOnTheFirstChange) {
+    fs::path nested = folder / "config" / "app" / "defaults.json";
+    FileDefaults store(nested);
+    EXPECT_TRUE(store.keys().empty());
+    EXPECT_FALSE(fs::exists(nested));
+    EXPECT_FALSE(store.movedAside().has_value());
+
+    store.set("welcomed", true);
+    EXPECT_TRUE(fs::exists(nested));
+    EXPECT_EQ(fs::status(nested).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder / "config").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(FileDefaultsTest, EveryChangeIsWrittenAtOnceAndLeavesNoTemporaryFiles) {
+    FileDefaults store(file);
+    store.set("theme", "golden");
+    EXPECT_EQ(FileDefaults(file).string("theme"), "golden");
+    store.set("theme", "noel");
+    store.set("quality", "smooth");
+    store.remove("quality");
+    FileDefaults reader(file);
+    EXPECT_EQ(reader.string("theme"), "noel");
+    EXPECT_FALSE(reader.object("quality").has_value());
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"defaults.json"});
+}
+
+TEST_F(FileDefaultsTest, SettingAnEqualValueWritesNothing) {
+    FileDefaults store(file);
+    store.set("paused", false);
+    struct stat first{};
+    ::stat(file.c_str(), &first);
+    store.set("paused", false);
+    store.remove("never-set");
+    struct stat second{};
+    ::stat(file.c_str(), &second);
+    // Each write renames a new file into place, so an unchanged inode means no write.
+    EXPECT_EQ(first.st_ino, second.st_ino);
+}
+
+TEST_F(FileDefaultsTest, ADamagedFileIsMovedAsideIntactAndTheStoreStartsEmpty) {
+    std::string good = DefaultsFileFormat::encode({{"theme", DefaultsValue("golden")}, {"paused", DefaultsValue(true)}});
+    const std::pair<const char*, std::string> cases[] = {
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"cut to nothing", ""},
+        {"not JSON", "\x89PNG\r\n\x1a\n garbage"},
+        {"another program's JSON", R"({"theme": "golden"})"},
+        {"a value of unknown kind", R"({"format": "app.wendle.wallpaper.defaults", "version": 1,
+                                        "values": {"theme": {"colour": "red"}}})"},
+        {"a later version", R"({"format": "app.wendle.wallpaper.defaults", "version": 9, "values": {}})"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        TemporaryFolder here;
+        fs::path damaged = here / "defaults.json";
+        writeFile(damaged, text);
+        log.clear();
+
+        FileDefaults store(damaged);
+        EXPECT_TRUE(store.keys().empty());
+        ASSERT_TRUE(store.movedAside().has_value());
+        EXPECT_EQ(store.movedAside()->parent_path(), here.path());
+        EXPECT_EQ(store.movedAside()->filename().string().rfind("defaults.json.corrupt-", 0), 0u);
+        EXPECT_EQ(contents(*store.movedAside()), text);
+        EXPECT_FALSE(fs::exists(damaged));
+        EXPECT_EQ(log.count("moved to", LogLevel::error), 1u);
+
+        // The store works on: the next change makes a good file beside the one set aside.
+        store.set("theme", "noel");
+        EXPECT_EQ(FileDefaults(damaged).string("theme"), "noel");
+        EXPECT_EQ(contents(*store.movedAside()), text);
+    }
+}
+
+TEST_F(FileDefaultsTest, AFileTooLargeIsSetAside) {
+    writeFile(file, std::string(FileDefaults::maxFileBytes + 1, ' '));
+    FileDefaults store(file);
+    EXPECT_TRUE(store.movedAside().has_value());
+    EXPECT_EQ(setAside().size(), 1u);
+}
+
+TEST_F(FileDefaultsTest, AFolderInPlaceOfTheFileIsSetAside) {
+    fs::create_directory(file);
+    writeFile(file / "inside", "kept");
+    FileDefaults store(file);
+    ASSERT_TRUE(store.movedAside().has_value());
+    EXPECT_EQ(contents(*store.movedAside() / "inside"), "kept");
+    store.set("k", 1);
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST_F(FileDefaultsTest, SecondDamageOfTheSameSecondGetsItsOwnName) {
+    writeFile(file, "broken one");
+    { FileDefaults store(file); }
+    writeFile(file, "broken two");
+    { FileDefaults store(file); }
+    auto names = setAside();
+    ASSERT_EQ(names.size(), 2u);
+    std::set<std::string> kept;
+    for (const auto& name : names) kept.insert(contents(folder / name));
+    EXPECT_EQ(kept, (std::set<std::string>{"broken one", "broken two"}));
+}
+
+TEST_F(FileDefaultsTest, WhenTheDamagedFileCannotBeMovedNothingIsEverWritten) {
+    // A file where the store's folder should be: the path can be neither read nor renamed.
+    writeFile(folder / "blocker", "not a folder");
+    fs::path unreachable = folder / "blocker" / "defaults.json";
+    FileDefaults store(unreachable);
+    EXPECT_FALSE(store.isWritable());
+    EXPECT_FALSE(store.movedAside().has_value());
+    EXPECT_EQ(log.count("not saved", LogLevel::error), 1u);
+
+    store.set("theme", "noel");
+    EXPECT_EQ(store.string("theme"), "noel");
+    EXPECT_FALSE(store.save().ok());
+    EXPECT_EQ(contents(folder / "blocker"), "not a folder");
+}
+
+TEST_F(FileDefaultsTest, AFailedWriteIsLoggedOnceAndTriedAgainLater) {
+    fs::path later = folder / "sub" / "defaults.json";
+    FileDefaults store(later);
+    writeFile(folder / "sub", "in the way");
+
+    store.set("a", 1);
+    store.set("b", 2);
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    EXPECT_EQ(log.count("could not be saved", LogLevel::error), 1u);
+
+    fs::remove(folder / "sub");
+    store.set("c", 3);
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_EQ(log.count("saved again", LogLevel::info), 1u);
+    FileDefaults reader(later);
+    EXPECT_EQ(reader.keys(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(FileDefaultsTest, UnsavedChangesAreWrittenWhenTheStoreCloses) {
+    fs::path later = folder / "sub" / "defaults.json";
+    {
+        FileDefaults store(later);
+        writeFile(folder / "sub", "in the way");
+        store.set("usage.clicks", 12);
+        fs::remove(folder / "sub");
+    }
+    EXPECT_EQ(FileDefaults(later).integer("usage.clicks"), 12);
+}
+
+TEST_F(FileDefaultsTest, TooDeepAValueIsRefused) {
+    DefaultsValue deep = DefaultsValue::Array{};
+    for (std::size_t i = 0; i < DefaultsFileFormat::maxDepth; ++i) deep = DefaultsValue::Array{deep};
+    FileDefaults store(file);
+    store.set("deep", deep);
+    EXPECT_FALSE(store.object("deep").has_value());
+    EXPECT_EQ(log.count("nests deeper", LogLevel::error), 1u);
+    // The file stays readable by the next start.
+    store.set("fine", true);
+    EXPECT_FALSE(FileDefaults(file).movedAside().has_value());
+}
+
+TEST_F(FileDefaultsTest, IllFormedTextIsStoredRepairedSoTheFileStaysReadable) {
+    {
+        FileDefaults store(file);
+        store.set("name", "Wooly\xff");
+    }
+    FileDefaults reopened(file);
+    EXPECT_FALSE(reopened.movedAside().has_value());
+    EXPECT_EQ(reopened.string("name"), "Wooly\xEF\xBF\xBD");
+}
+
+TEST_F(FileDefaultsTest, StoresUsedFromSeveralThreadsLoseNothing) {
+    FileDefaults store(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&store, t] {
+            for (int i = 0; i < 10; ++i) store.set("t" + std::to_string(t) + "." + std::to_string(i), i);
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(FileDefaults(file).keys().size(), 40u);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"defaults.json"});
+}
+
+TEST(FileDefaultsStandardTest, TheStandardLocationIsInTheConfigFolder) {
+    TemporaryFolder folder;
+    ScopedEnvironment config("XDG_CONFIG_HOME", folder.path().string());
+    EXPECT_EQ(FileDefaults::standardLocation(), folder / "app.wendle.wallpaper" / "defaults.json");
+}
+
+// Runs in a child process of its own, where nothing has touched the standard store yet.
+TEST(FileDefaultsStandardTest, TheStandardStoreOpensTheUserFileOnFirstUseOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TemporaryFolder folder;
+    ScopedEnvironment config("XDG_CONFIG_HOME", folder.path().string());
+    EXPECT_EXIT(
+        {
+            Defaults::setStandard(nullptr);
+            Defaults* seen[8] = {};
+            std::vector<std::thread> threads;
+            for (auto& slot : seen) threads.emplace_back([&slot] { slot = &Defaults::standard(); });
+            for (auto& thread : threads) thread.join();
+            bool same = true;
+            for (auto* store : seen) same = same && store == seen[0];
+            seen[0]->set("welcomed", true);
+            bool written = FileDefaults(folder / "app.wendle.wallpaper" / "defaults.json").boolean("welcomed") == true;
+            std::exit(same && written && dynamic_cast<FileDefaults*>(seen[0]) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace fernlow::platform
