@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Circle/Records/Calendar.h"
+#include "Platform/Defaults.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fernlow::scene {
+
+// The per-day record of the last seven days of use: time the wallpaper was active, meadow clicks, friend actions,
+// time online with each friend and when each friend was last seen. Stored as JSON data under
+// "usage.companions.v1". The usage counter owns the one instance and counts clicks and friend actions into it; the
+// companion panels sample and read it.
+class CompanionDays {
+public:
+    static constexpr const char* storageKey = "usage.companions.v1";
+    static constexpr std::size_t keptDays = 7;
+
+    struct Day {
+        double id = 0; // the start of the day (local midnight under the store's calendar), seconds since 1970
+        double active = 0;
+        std::int64_t clicks = 0;
+        std::int64_t actions = 0;
+        // Friend key to seconds online together that day.
+        std::map<std::string, double, std::less<>> shared;
+        // Friend key to the last moment that day the friend was online (seconds since 1970).
+        std::map<std::string, double, std::less<>> seen;
+
+        friend bool operator==(const Day&, const Day&) = default;
+    };
+
+    // Reads the stored days (an absent or unreadable record is an empty history), rolls them forward to `now`
+    // and writes the normalised record back.
+    CompanionDays(platform::Defaults& defaults, circle::Calendar calendar = circle::Calendar::autoupdatingCurrent(),
+                  std::optional<double> now = std::nullopt);
+
+    // Counts one friend action (true) or meadow click (false) on the day of the date and saves at once.
+    void event(bool friendAction, std::optional<double> date = std::nullopt);
+
+    // The kept days, oldest first; at most seven, the last one the day most recently rolled to.
+    const std::vector<Day>& days() const { return days_; }
+
+    // The stored form: one compact JSON array, a day per object, dates as seconds since 2001-01-01 UTC.
+    static std::optional<std::string> encode(const std::vector<Day>& days);
+    // None when anything in it is missing, of the wrong type or not JSON.
+    static std::optional<std::vector<Day>> decode(std::string_view text);
+
+private:
+    void roll(double date);
+    void save();
+
+    platform::Defaults& defaults_;
+    const circle::Calendar calendar_;
+    std::vector<Day> days_;
+    // The start of the day after the newest kept day: an earlier date that is not before that day needs no roll.
+    double nextDay_ = -1e300;
+    bool dirty_ = false;
+};
+
+} // namespace fernlow::scene
