@@ -37,4 +37,24 @@ void SleepingFleece::brush(float2 from, float2 to, float2 feet, float ppm, float
     pull = old + (l / m - old) * (1 - std::exp(-10 * m));
 }
 
+void SleepingFleece::apply(frame::SheepInstance& instance, float rest, double time, float2 position,
+                           const frame::FrameUniforms& uniforms, bool winter) const {
+    if (!(rest > 0)) return;
+    const float phase = instance.state.w;
+    const frame::float4 wind = uniforms.wind;
+    const frame::float4 clock = uniforms.time;
+    const float q = position.x * wind.x + position.y * wind.y;
+    const float m = std::sin(phase + (clock.z * 3 - 1.4f * q));
+    const float o = std::sin(5 * phase + (clock.w * 4 - 2.9f * q));
+    float breath = 0;
+    if (!winter) {
+        const double cycle = std::fmod(time * (static_cast<double>(phase) * 0.32 + 1.38), 2 * M_PI);
+        const float a = phase * 6.28f + static_cast<float>(cycle);
+        breath = rest * (std::sin(a) + 0.16f * std::sin(2 * a));
+    }
+    const float s = rest * clamp(wind.z, 0, 1.5f) * wind.x;
+    instance.fleece = {rest, breath, (0.58f * m + 0.42f + 0.18f * o) * s, o * s};
+    instance.brush = {contact.x, contact.y, pull.x * rest, pull.y * rest};
+}
+
 } // namespace fernlow::scene

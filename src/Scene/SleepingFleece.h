@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Frame/GpuRecords.h"
 #include "Scene/Base/Vector.h"
 
 namespace fernlow::scene {
@@ -15,6 +16,11 @@ struct SleepingFleece {
     // points per metre; the fleece is an ellipse of half-width `halfWidth` and half-height 0.3 m around the height
     // `centre`. Strokes that miss the fleece, or are too long for one step, leave it alone.
     void brush(float2 from, float2 to, float2 feet, float ppm, float centre, float halfWidth);
+
+    // Writes the breathing and the brushed wool into the sheep's GPU instance (its fleece and brush records), only
+    // while the sheep rests (rest above 0). The wind sways the wool even in winter, when the breath stills.
+    void apply(frame::SheepInstance& instance, float rest, double time, float2 position,
+               const frame::FrameUniforms& uniforms, bool winter) const;
 
     friend bool operator==(const SleepingFleece&, const SleepingFleece&) = default;
 };
