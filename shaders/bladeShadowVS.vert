@@ -1,0 +1,25 @@
+#version 450 core
+#include "Common.glsl"
+#include "Instancing.glsl"
+#define BAKE_BINDING VERTEX_BUFFER(0)
+#include "Bake.glsl"
+
+// The blades as the sun sees them, into one shadow cascade. Live blades cast shadows too: they stand in the same
+// sun.
+layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer CascadeVertexBlock { vec4 cascade; };
+
+void main() {
+    Blade b = makeBlade(uint(instanceIndex()));
+    mat4 lightClip = bakeMatrix(528 + 64 * int(cascade.x));
+    vec4 root = lightClip * vec4(b.root, 1.0);
+    if (any(greaterThan(abs(root.xy), vec2(1.05)))) {
+        gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
+        return;
+    }
+    int v = gl_VertexID;
+    float t = v >= 8 ? 1.0 : float(v >> 1) / 4.0;
+    float side = v >= 8 ? 0.0 : ((v & 1) == 0 ? -1.0 : 1.0);
+    // Seen from the sun a blade is broader than its face shows the eye: widen it so the shadow is not a hairline.
+    b.width *= 1.6;
+    gl_Position = lightClip * vec4(bladePoint(b, t, side), 1.0);
+}

@@ -1,0 +1,38 @@
+#version 450 core
+#include "Common.glsl"
+#include "Instancing.glsl"
+#define BAKE_BINDING VERTEX_BUFFER(0)
+#include "Bake.glsl"
+
+// One grass blade per instance on the polar blade grid: a strip of four segments and a tip. Blades that stay live
+// (the compositor draws them every frame) and blades outside the view are collapsed behind the near plane.
+
+layout(location = 0) out vec3 world;
+layout(location = 1) out vec3 normal;
+layout(location = 2) out float along;
+layout(location = 3) flat out vec4 look; // dry, shade, snow, distance
+
+void main() {
+    Blade b = makeBlade(uint(instanceIndex()));
+    vec4 rootClip = lensClip(b.root);
+    vec4 tipClip = lensClip(b.root + vec3(0.0, b.height, 0.0));
+    float margin = 1.1 + 0.6 / max(rootClip.w, 0.1);
+    bool outside = rootClip.w <= 0.05 || abs(rootClip.x) > margin * rootClip.w || tipClip.y < -1.05 * tipClip.w;
+    if (b.live || outside) {
+        gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
+        world = b.root;
+        normal = vec3(0.0, 1.0, 0.0);
+        along = 0.0;
+        look = vec4(0.0);
+        return;
+    }
+    int v = gl_VertexID;
+    float t = v >= 8 ? 1.0 : float(v >> 1) / 4.0;
+    float side = v >= 8 ? 0.0 : ((v & 1) == 0 ? -1.0 : 1.0);
+    world = bladePoint(b, t, side);
+    vec3 tangent = bladePoint(b, min(t + 0.05, 1.0), 0.0) - bladePoint(b, max(t - 0.05, 0.0), 0.0);
+    normal = normalize(cross(vec3(b.face.x, 0.0, b.face.y), tangent));
+    along = t;
+    look = vec4(b.dry, b.shade, snowCover(b.root.xz), b.distance);
+    gl_Position = lensClip(world);
+}

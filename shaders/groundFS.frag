@@ -1,0 +1,50 @@
+#version 450 core
+#include "Common.glsl"
+#define BAKE_BINDING FRAGMENT_BUFFER(0)
+#include "Bake.glsl"
+
+// The ground under the grass and the distant hills: dark turf under the blades near by, the hills' grass with dry
+// patches far off, snow where the theme has it; lit by the sun (with the hills' and the blades' shadows), the sky
+// and the light bounced from the ground, then faded into the fog.
+layout(binding = FRAGMENT_TEXTURE(0)) uniform sampler2D shadowMaps[3];
+layout(binding = FRAGMENT_TEXTURE(3)) uniform sampler2D hillLight;
+
+layout(location = 0) in vec3 world;
+layout(location = 1) in vec3 normal;
+layout(location = 0) out vec4 colour;
+layout(location = 1) out vec4 aux;
+
+void main() {
+    vec3 N = normalize(normal);
+    vec2 xz = world.xz;
+    float d = apexDistance(world);
+    vec3 V = normalize(world - eyePosition());
+
+    float patches = octaves3(xz * 0.0045 + 5.0);
+    float fine = vnoise(xz * 0.08 + 2.0);
+    vec3 hill = mix(SLOT(352).xyz, SLOT(368).xyz, smooth01((patches - 0.42) * 4.0 + (fine - 0.5) * 0.8));
+    // Near by the ground is mostly the shade between grass roots.
+    vec3 turf = mix(SLOT(304).xyz * 0.9, SLOT(320).xyz * 0.55, fine * 0.6);
+    vec3 albedo = mix(turf, hill * 1.15, smooth01((d - 40.0) / 160.0));
+    // Slopes facing away from the sun and steep flanks show more dry grass and earth.
+    albedo = mix(albedo, SLOT(368).xyz * 0.8, smooth01((0.9 - N.y) * 5.0) * 0.5);
+
+    float snow = snowCover(xz);
+    if (d > 150.0) snow = max(snow * smooth01((180.0 - d) / 30.0), SLOT(816).x);
+    vec3 snowAlbedo = vec3(0.86, 0.88, 0.92) * mix(0.92, 1.04, fine);
+    albedo = mix(albedo, snowAlbedo, snow);
+
+    vec2 hills = texture(hillLight, hillMapCoord(xz)).rg;
+    float sun = min(hills.r, cascadeShadow(world, shadowMaps));
+    vec3 L = sunDirection();
+    float diffuse = max(dot(N, L), 0.0);
+    vec3 light = sunColour() * sun * diffuse;
+    vec3 sky = mix(SLOT(240).xyz, SLOT(224).xyz, 0.6) * SLOT(224).w * hills.g * (0.45 + 0.55 * N.y);
+    vec3 bounce = SLOT(256).xyz * (1.0 - N.y * 0.5);
+    vec3 lit = albedo * (light + sky * 0.6 + bounce);
+    // Snow glints where the sun grazes it.
+    lit += snow * sunColour() * sun * pow(max(dot(reflect(V, N), L), 0.0), 24.0) * 0.15;
+
+    colour = vec4(applyFog(lit, world), 0.0);
+    aux = vec4(world.x, world.z, viewDepth(world), sun);
+}

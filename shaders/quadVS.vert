@@ -1,0 +1,10 @@
+#version 450 core
+#include "Common.glsl"
+
+// One triangle over the whole target, for the passes that read one texture into another.
+layout(location = 0) out vec2 uv;
+
+void main() {
+    uv = coverCorner(gl_VertexID);
+    gl_Position = coverClip(gl_VertexID);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Scene/Base/Vector.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace fernlow::render {
+
+// The fir tree of the snow scene as the baker reads it: where it stands, its needle sprays and snow lumps (48-byte
+// records of three four-float vectors, uploaded as they are) and its lamps. The tree is grown by the scene layer,
+// which the renderer does not link, so the program installs the grown tree here once at start-up; until then
+// christmas-kind themes bake without a tree.
+struct BakeTree {
+    static constexpr float height = 2.85f; // above the base, metres
+    static constexpr float radius = 1.22f;
+
+    using Record = std::array<scene::float4, 3>;
+
+    scene::float3 base;
+    std::vector<Record> sprays; // origin, along, across
+    std::vector<Record> lumps;  // centre, axisX, axisZ
+    std::vector<scene::float4> lamps; // position and size factor
+
+    // The installed tree, if any. Installing replaces it; the baker reads it on every bake.
+    static std::optional<BakeTree> standard();
+    static void install(std::optional<BakeTree> tree);
+};
+
+} // namespace fernlow::render

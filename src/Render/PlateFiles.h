@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace fernlow::render {
+
+// The few file operations of the plate cache. Every one reports failure as a plain "no" (the cache ignores them all);
+// none throws.
+struct PlateFiles {
+    using Bytes = std::vector<std::uint8_t>;
+
+    // The whole file when it is at most maxBytes long; nothing when it is missing, unreadable or longer.
+    static std::optional<Bytes> read(const std::filesystem::path& path, std::size_t maxBytes);
+
+    // Writes a temporary file beside the target, flushes it to disk and renames it over the target, so that a reader
+    // sees either the old file or the new one, never a part.
+    static bool writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+    // Sets the modification date to now; false when the file does not exist.
+    static bool touch(const std::filesystem::path& path);
+
+    struct Entry {
+        std::filesystem::path path;
+        std::optional<std::filesystem::file_time_type> modified;
+    };
+    // The regular files of a folder; nothing when it cannot be listed.
+    static std::optional<std::vector<Entry>> list(const std::filesystem::path& folder);
+
+    static void remove(const std::filesystem::path& path);
+};
+
+} // namespace fernlow::render
