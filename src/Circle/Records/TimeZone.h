@@ -28,8 +28,8 @@ public:
     // Seconds east of UTC at a moment given in seconds since 1970.
     int offset(double secondsSince1970) const;
     // The moment at which the local clock of this zone reads the given local seconds (local time counted like
-    // seconds since 1970). In a gap (clocks set forward) the moment the gap ends; when the local time happens twice,
-    // the first.
+    // seconds since 1970). A local time inside a gap (clocks set forward) moves forward by the gap, so a day that
+    // starts in a gap starts when the gap ends; a local time that happens twice gives the first.
     double moment(double localSeconds) const;
 
     // Reads a compiled zone file (TZif, any version). Times after the file's last transition keep its offset; the
