@@ -58,6 +58,15 @@ bool ChristmasEve::Room::contains(float2 uv) const {
     return ry > roof && ry < 0.895f + 0.086f * rx;
 }
 
+frame::SpriteInstance ChristmasEve::Room::shell(float2 pixels) const {
+    const float w = pixels.x;
+    const float h = pixels.y;
+    return {{w * center.x, h * center.y, 0.625f * span * h, 0.566f * span * h},
+            {0, 0, 0, 0},
+            {17, 0, 0, 0},
+            {footing, span * h, 0, 0}};
+}
+
 ChristmasEve::Bed::Bed(int slot, const Room& room) : slot(slot) {
     const SlotRow& row = rowOf(slot);
     feet = {room.center.x - (row.footX - 0.5f) * room.span / room.aspect,

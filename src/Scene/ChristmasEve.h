@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Frame/GpuRecords.h"
 #include "Scene/Base/Camera.h"
 #include "Scene/Base/Vector.h"
 
@@ -25,6 +26,8 @@ public:
 
         explicit Room(const Camera& camera);
         bool contains(float2 uv) const;
+        // The room's shell sprite (kind 17) for a drawable of that many pixels.
+        frame::SpriteInstance shell(float2 pixels) const;
     };
 
     // A sheep's bed, kept whole in the sheep.

@@ -90,6 +90,11 @@ TEST(ChristmasEveRoom, OutlineWithARoof) {
     EXPECT_FALSE(room.contains({0, 0}));
     EXPECT_FALSE(room.contains({1, 1}));
     EXPECT_GT(room.footing, 0);
+    const auto shell = room.shell({1000, 500});
+    EXPECT_FLOAT_EQ(shell.pos.x, 1000 * room.center.x);
+    EXPECT_FLOAT_EQ(shell.pos.w, 0.566f * room.span * 500);
+    EXPECT_EQ(shell.shape.x, 17);
+    EXPECT_EQ(shell.extra.x, room.footing);
 }
 
 TEST(ChristmasEveBedDeathTest, ASlotOutsideTheFourStops) {
