@@ -20,4 +20,14 @@ std::optional<DesktopProbe::Rect> DesktopProbe::Rect::intersection(const Rect& o
     return Rect{left, top, right - left, bottom - top};
 }
 
+std::uint32_t DesktopProbe::displayNumberFor(std::string_view outputName) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : outputName) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    // 0 is what a missing number reads as elsewhere; keep it free.
+    return hash == 0 ? 1 : hash;
+}
+
 } // namespace fernlow::platform

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fernlow::platform {
@@ -96,6 +97,11 @@ public:
     };
 
     virtual ~DesktopProbe() = default;
+
+    // The display number of an output by its name: the 32-bit FNV-1a hash of the name, never 0. Output names stay
+    // with the connector across restarts of the window system, where its numeric ids do not; a toolkit that knows
+    // the name of its screen (QScreen::name) finds the same number without asking the probe.
+    static std::uint32_t displayNumberFor(std::string_view outputName);
 
     // The windows on screen, front to back, without the desktop's own windows and without hidden or minimised ones;
     // none when the list cannot be read.
