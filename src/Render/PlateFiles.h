@@ -16,7 +16,7 @@ struct PlateFiles {
     // The whole file when it is at most maxBytes long; nothing when it is missing, unreadable or longer.
     static std::optional<Bytes> read(const std::filesystem::path& path, std::size_t maxBytes);
 
-    // Writes a temporary file beside the target, flushes it to disk and renames it over the target, so that a reader
+    // Replaces the file atomically (a temporary file beside it, flushed, then renamed over it), so that a reader
     // sees either the old file or the new one, never a part.
     static bool writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 

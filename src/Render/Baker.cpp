@@ -1,0 +1,556 @@
+#include "Render/Baker.h"
+
+#include "Render/BakeTree.h"
+#include "Render/BlitEncoder.h"
+#include "Render/ComputeEncoder.h"
+#include "Render/GPU.h"
+#include "Render/RenderEncoder.h"
+
+#include "Platform/Fatal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace fernlow::render {
+
+namespace {
+
+constexpr float pi = 3.1415925f;
+
+// Draw counts fixed by the shaders' geometry.
+constexpr int groundVertices = 1282; // one row of 640 segments
+constexpr int groundRows = 700;      // 240 near rows and 460 far rows
+constexpr int bladeVertices = 9;     // four segments and the tip
+constexpr int flowerVertices = 4;
+constexpr int trunkVertices = 672;
+constexpr int lumpVertices = 756;
+constexpr int lightMapWidth = 2048;
+constexpr int lightMapHeight = 1024;
+
+int halfUp(int n) { return (n + 1) / 2; }
+
+int levelsUpTo(int width, int height, int most) {
+    return std::min(TextureDescriptor::fullMipCount(width, height), most);
+}
+
+ColorAttachmentFormat attachment(PixelFormat format, BlendState blend = {}) { return {format, blend}; }
+
+// The running mean: the pass's weight 1 / (k + 1) arrives as the blend alpha.
+BlendState meanBlend() {
+    return BlendState::factors(BlendFactor::blendAlpha, BlendFactor::oneMinusBlendAlpha, BlendFactor::blendAlpha,
+                               BlendFactor::oneMinusBlendAlpha);
+}
+
+RenderPipelineDescriptor sceneStage(const char* vertex, const char* fragment) {
+    RenderPipelineDescriptor d;
+    d.label = vertex;
+    d.vertexFunction = vertex;
+    d.fragmentFunction = fragment;
+    d.colorAttachments = {attachment(PixelFormat::rgba16Float), attachment(PixelFormat::rgba16Float)};
+    d.depthFormat = PixelFormat::depth32Float;
+    return d;
+}
+
+RenderPipelineDescriptor treeStage(const char* vertex, const char* fragment) {
+    RenderPipelineDescriptor d;
+    d.label = vertex;
+    d.vertexFunction = vertex;
+    d.fragmentFunction = fragment;
+    d.colorAttachments = {attachment(PixelFormat::rgba16Float)};
+    d.depthFormat = PixelFormat::depth32Float;
+    return d;
+}
+
+RenderPipelineDescriptor quadStage(const char* label, const char* fragment, std::vector<ColorAttachmentFormat> out) {
+    RenderPipelineDescriptor d;
+    d.label = label;
+    d.vertexFunction = "quadVS";
+    d.fragmentFunction = fragment;
+    d.colorAttachments = std::move(out);
+    return d;
+}
+
+RenderPassColorAttachment target(std::shared_ptr<Texture> texture, LoadAction load, int level = 0) {
+    RenderPassColorAttachment a;
+    a.texture = std::move(texture);
+    a.level = level;
+    a.load = load;
+    a.store = StoreAction::store;
+    a.clearColor = {0, 0, 0, 0};
+    return a;
+}
+
+RenderPassDepthAttachment depthTarget(std::shared_ptr<Texture> texture, StoreAction store) {
+    RenderPassDepthAttachment a;
+    a.texture = std::move(texture);
+    a.load = LoadAction::clear;
+    a.clearDepth = 1;
+    a.store = store;
+    return a;
+}
+
+std::shared_ptr<Buffer> recordBuffer(const GPU& gpu, const std::vector<BakeTree::Record>& records,
+                                     const char* label) {
+    if (records.empty()) return nullptr;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
+    return gpu.makeBuffer(std::span(bytes, records.size() * sizeof(BakeTree::Record)), StorageMode::privateGpu,
+                          label);
+}
+
+} // namespace
+
+// ---- Static makers ----
+
+std::shared_ptr<Texture> Baker::makePlate(const GPU& gpu, int width, int height) {
+    TextureDescriptor d;
+    d.format = PixelFormat::bgra8UnormSrgb;
+    d.width = std::max(width, 1);
+    d.height = std::max(height, 1);
+    d.usage = TextureUsage::shaderRead | TextureUsage::renderTarget;
+    d.storage = gpu.hasUnifiedMemory() ? StorageMode::shared : StorageMode::managed;
+    d.label = "plate";
+    return gpu.texture(d.format, d.width, d.height, d.usage, d.label, d.storage);
+}
+
+std::shared_ptr<Texture> Baker::makeSunlight(const GPU& gpu, int width, int height) {
+    const StorageMode storage = gpu.hasUnifiedMemory() ? StorageMode::shared : StorageMode::managed;
+    return gpu.texture(PixelFormat::r16Float, halfUp(width), halfUp(height),
+                       TextureUsage::shaderRead | TextureUsage::renderTarget, "plate.direct", storage);
+}
+
+Baker::Size Baker::fieldSize(int plateWidth, int plateHeight) {
+    return {std::max(1, halfUp(plateWidth) / 4), std::max(1, halfUp(plateHeight) / 4)};
+}
+
+std::shared_ptr<Texture> Baker::makeField(const GPU& gpu, int plateWidth, int plateHeight) {
+    const Size size = fieldSize(plateWidth, plateHeight);
+    TextureDescriptor d;
+    d.format = PixelFormat::rgba16Float;
+    d.width = size.width;
+    d.height = size.height;
+    d.mipLevels = levelsUpTo(size.width, size.height, 3);
+    d.usage = TextureUsage::shaderRead;
+    d.storage = gpu.hasUnifiedMemory() ? StorageMode::shared : StorageMode::managed;
+    d.label = "plate.field";
+    std::shared_ptr<Texture> texture = gpu.makeTexture(d);
+    if (!texture) platform::fatal("Texture allocation failed: plate.field");
+    return texture;
+}
+
+std::shared_ptr<Texture> Baker::makeTreePicture(const GPU& gpu, TreeBox box) {
+    const StorageMode storage = gpu.hasUnifiedMemory() ? StorageMode::shared : StorageMode::managed;
+    return gpu.texture(PixelFormat::bgra8UnormSrgb, box.width, box.height,
+                       TextureUsage::shaderRead | TextureUsage::renderTarget, "plate.tree", storage);
+}
+
+std::optional<TreeBox> Baker::treeBox(const BakeSettings& settings, const scene::Theme& theme) {
+    if (theme.kind != scene::Theme::Kind::christmas) return std::nullopt;
+    const std::optional<BakeTree> tree = BakeTree::standard();
+    if (!tree) return std::nullopt;
+    const float w = static_cast<float>(settings.width);
+    const float h = static_cast<float>(settings.height);
+    const scene::Camera camera(w / h);
+    const scene::float3 b = tree->base;
+    const float r = BakeTree::radius + 0.1f;
+    const float top = BakeTree::height;
+
+    float umin = 1e30f, vmin = 1e30f, umax = -1e30f, vmax = -1e30f, deepest = 0;
+    bool any = false;
+    for (int i = 0; i < 24; ++i) {
+        const float a = static_cast<float>(i) / 24.0f * 2.0f * pi;
+        const float c = std::cos(a);
+        const float s = std::sin(a);
+        const scene::float3 points[3] = {{b.x + r * c, b.y - 0.08f, b.z + r * s},
+                                         {b.x + r * c, b.y + 0.9f, b.z + r * s},
+                                         {b.x + 0.16f * c, b.y + top + 0.26f, b.z + 0.16f * s}};
+        for (const scene::float3& p : points) {
+            const auto projected = camera.project(p);
+            if (!projected) continue;
+            any = true;
+            umin = std::min(umin, projected->uv.x);
+            umax = std::max(umax, projected->uv.x);
+            vmin = std::min(vmin, projected->uv.y);
+            vmax = std::max(vmax, projected->uv.y);
+            deepest = std::max(deepest, projected->depth);
+        }
+    }
+    if (!any) return std::nullopt;
+    const float margin = camera.cocFraction(deepest) * w + 6;
+    const int x0 = std::max(0, static_cast<int>(std::floor(w * umin - margin)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(h * vmin - margin)));
+    const int x1 = std::min(settings.width, static_cast<int>(std::ceil(w * umax + margin)));
+    const int y1 = std::min(settings.height, static_cast<int>(std::ceil(h * vmax + margin)));
+    if (x1 - x0 < 9 || y1 - y0 < 9) return std::nullopt;
+    return TreeBox{x0, y0, x1 - x0, y1 - y0};
+}
+
+// ---- Set-up ----
+
+std::shared_ptr<Texture> Baker::shared(PixelFormat format, int width, int height, int levels, const char* label) const {
+    TextureDescriptor d;
+    d.format = format;
+    d.width = std::max(width, 1);
+    d.height = std::max(height, 1);
+    d.mipLevels = levels;
+    d.usage = TextureUsage::shaderRead | TextureUsage::renderTarget;
+    d.storage = gpu_->hasUnifiedMemory() ? StorageMode::shared : StorageMode::managed;
+    d.label = label;
+    std::shared_ptr<Texture> texture = gpu_->makeTexture(d);
+    if (!texture) platform::fatal(std::string("Texture allocation failed: ") + label);
+    return texture;
+}
+
+std::shared_ptr<RenderPipeline> Baker::pipeline(const RenderPipelineDescriptor& descriptor) const {
+    auto made = gpu_->makeRenderPipeline(descriptor);
+    if (!made) platform::fatal("bake pipeline \"" + descriptor.effectiveLabel() + "\": " + made.error().message);
+    return std::move(made).value();
+}
+
+Baker::Baker(std::shared_ptr<const GPU> gpu, BakeSettings settings, scene::Theme theme)
+    : gpu_(std::move(gpu)), settings_(settings),
+      camera_(scene::Camera::scene(static_cast<float>(settings.width) / static_cast<float>(settings.height), theme)),
+      theme_(std::move(theme)) {
+    const GPU& g = *gpu_;
+    const int w = settings_.width;
+    const int h = settings_.height;
+    queue_ = g.makeCommandQueue("bake");
+
+    const TextureUsage readTarget = TextureUsage::shaderRead | TextureUsage::renderTarget;
+    passColor_ = g.texture(PixelFormat::rgba16Float, w, h, readTarget, "bake.passColor");
+    passAux_ = g.texture(PixelFormat::rgba16Float, w, h, readTarget, "bake.passAux");
+    passDepth_ = g.texture(PixelFormat::depth32Float, w, h, TextureUsage::renderTarget, "bake.depth");
+    accum_ = g.texture(PixelFormat::rgba16Float, w, h, readTarget, "bake.accum");
+    plate_ = makePlate(g, w, h);
+    aux_ = shared(PixelFormat::rgba16Float, halfUp(w), halfUp(h), levelsUpTo(halfUp(w), halfUp(h), 5), "plate.aux");
+    if (theme_.isFirstSnow()) sunlight_ = makeSunlight(g, w, h);
+    field_ = makeField(g, w, h);
+    const int shadowSize = BakeUniforms::shadowMapSize(settings_);
+    for (int i = 0; i < 3; ++i) {
+        shadowMaps_[static_cast<std::size_t>(i)] = g.texture(PixelFormat::depth16Unorm, shadowSize, shadowSize,
+                                                             readTarget, "bake.shadow" + std::to_string(i));
+    }
+    lightMap_ = g.texture(PixelFormat::rg16Float, lightMapWidth, lightMapHeight, readTarget, "bake.lightMap");
+
+    grid_ = grid(settings_);
+
+    // Without the kernel the bake simply has no live blades.
+    if (auto kernel = g.makeComputePipeline("liveBladeKernel")) liveKernel_ = std::move(kernel).value();
+
+    skyPSO_ = pipeline(sceneStage("skyVS", "skyFS"));
+    groundPSO_ = pipeline(sceneStage("groundVS", "groundFS"));
+    bladePSO_ = pipeline(sceneStage("bladeVS", "bladeFS"));
+    flowerPSO_ = pipeline(sceneStage("flowerVS", "flowerFS"));
+    accumPSO_ = pipeline(quadStage("accumFS", "accumFS", {attachment(PixelFormat::rgba16Float, meanBlend())}));
+    if (theme_.isFirstSnow()) {
+        accumAuxPSO_ = pipeline(quadStage("accumSnowFS", "accumSnowFS",
+                                          {attachment(PixelFormat::rgba16Float, meanBlend()),
+                                           attachment(PixelFormat::r16Float, meanBlend())}));
+    } else {
+        accumAuxPSO_ = pipeline(quadStage("accumAuxFS", "accumAuxFS", {attachment(PixelFormat::rgba16Float, meanBlend())}));
+    }
+    resolvePSO_ = pipeline(quadStage("resolve", "resolveFS", {attachment(PixelFormat::bgra8UnormSrgb)}));
+    RenderPipelineDescriptor shadow;
+    shadow.label = "shadow";
+    shadow.vertexFunction = "bladeShadowVS";
+    shadow.depthFormat = PixelFormat::depth16Unorm;
+    shadowPSO_ = pipeline(shadow);
+    RenderPipelineDescriptor lightMap;
+    lightMap.label = "lightMap";
+    lightMap.vertexFunction = "hillLightVS";
+    lightMap.fragmentFunction = "hillLightFS";
+    lightMap.colorAttachments = {attachment(PixelFormat::rg16Float)};
+    lightMapPSO_ = pipeline(lightMap);
+
+    if (const std::optional<TreeBox> box = treeBox(settings_, theme_)) {
+        const std::optional<BakeTree> tree = BakeTree::standard();
+        TreeBake t;
+        t.box = *box;
+        t.resolvePSO = pipeline(quadStage("treeResolve", "treeResolveFS", {attachment(PixelFormat::bgra8UnormSrgb)}));
+        t.sprays = recordBuffer(g, tree->sprays, "tree sprays");
+        t.sprayCount = static_cast<int>(tree->sprays.size());
+        t.lumps = recordBuffer(g, tree->lumps, "tree lumps");
+        t.lumpCount = static_cast<int>(tree->lumps.size());
+        if (t.sprays && t.lumps) {
+            t.pass = g.texture(PixelFormat::rgba16Float, box->width, box->height, readTarget, "bake.treePass");
+            t.depth = g.texture(PixelFormat::depth32Float, box->width, box->height, TextureUsage::renderTarget,
+                                "bake.treeDepth");
+            t.accum = g.texture(PixelFormat::rgba16Float, box->width, box->height, readTarget, "bake.treeAccum");
+            t.picture = makeTreePicture(g, *box);
+            t.needlePSO = pipeline(treeStage("needleVS", "needleFS"));
+            t.lumpPSO = pipeline(treeStage("lumpVS", "lumpFS"));
+            t.trunkPSO = pipeline(treeStage("trunkVS", "trunkFS"));
+            tree_ = std::move(t);
+        }
+    }
+}
+
+Baker::~Baker() = default;
+
+float Baker::progress() const {
+    return static_cast<float>(passesDone_) / static_cast<float>(std::max(settings_.passes, 1));
+}
+
+std::shared_ptr<Buffer> Baker::block(const BakeUniforms& uniforms, CommandBuffer& commands) const {
+    const auto* bytes = static_cast<const std::uint8_t*>(uniforms.bytes());
+    std::shared_ptr<Buffer> buffer =
+        gpu_->makeBuffer(std::span(bytes, BakeUniforms::byteSize), StorageMode::shared, "bake.uniforms");
+    if (buffer) commands.retain(buffer);
+    return buffer;
+}
+
+// ---- Encoding ----
+
+std::shared_ptr<CommandBuffer> Baker::encode(int passes, Completion completion) {
+    if (isComplete()) return nullptr;
+    std::shared_ptr<CommandBuffer> commands = queue_->commandBuffer();
+    if (!commands) return nullptr;
+    if (completion) commands->addCompletedHandler(std::move(completion));
+    // A command buffer the GPU fails leaves the means in an unknown state.
+    commands->addCompletedHandler([this](CommandBuffer& done) {
+        if (done.status() == CommandBuffer::Status::error) sound_ = false;
+    });
+
+    if (encodeSetUp(*commands)) {
+        const int n = std::min(passes, settings_.passes - passesDone_);
+        for (int i = 0; i < n; ++i) {
+            if (!encodePass(*commands, passesDone_)) break;
+            ++passesDone_;
+        }
+        if (passesDone_ >= settings_.passes && !resolved_) resolved_ = encodeResolve(*commands);
+    }
+    commands->commit();
+    return commands;
+}
+
+bool Baker::encodeSetUp(CommandBuffer& commands) {
+    if (shadowsReady_) return true;
+    const std::shared_ptr<Buffer> setUp = block(uniforms(settings_, theme_, camera_, std::nullopt), commands);
+    if (!setUp) return false;
+
+    RenderPassDescriptor lightPass;
+    lightPass.label = "bake.lightMap";
+    lightPass.colorAttachments = {target(lightMap_, LoadAction::dontCare)};
+    std::unique_ptr<RenderEncoder> light = commands.renderEncoder(lightPass);
+    if (!light) return false;
+    light->setPipeline(*lightMapPSO_);
+    light->setFragmentBuffer(setUp.get(), 0, 0);
+    light->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    light->endEncoding();
+
+    const int blades = grid_.bladeTheta * grid_.bladeRadial;
+    for (int i = 0; i < 3; ++i) {
+        const float cascade[4] = {static_cast<float>(i), 0, 0, 0};
+        RenderPassDescriptor shadowPass;
+        shadowPass.label = "bake.shadow";
+        shadowPass.depthAttachment = depthTarget(shadowMaps_[static_cast<std::size_t>(i)], StoreAction::store);
+        std::unique_ptr<RenderEncoder> shadow = commands.renderEncoder(shadowPass);
+        if (!shadow) return false;
+        shadow->setPipeline(*shadowPSO_);
+        shadow->setDepthState(depthWrite_);
+        shadow->setCullMode(CullMode::none);
+        shadow->setDepthBias(0, 1.2f, 0.002f);
+        shadow->setVertexBuffer(setUp.get(), 0, 0);
+        shadow->setVertexBytes(cascade, sizeof cascade, 1);
+        shadow->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, blades);
+        shadow->endEncoding();
+    }
+    shadowsReady_ = true;
+    encodeLiveBlades(commands, setUp);
+    return true;
+}
+
+void Baker::encodeLiveBlades(CommandBuffer& commands, const std::shared_ptr<Buffer>& setUp) {
+    const BakeUniforms u0 = uniforms(settings_, theme_, camera_, std::nullopt);
+    const scene::float4 zone = u0.slot(BakeUniforms::liveZoneOffset);
+    if (!(zone.w > 0) || !liveKernel_) return;
+    const float knee = u0.slot(BakeUniforms::kneeOffset).x;
+    const BakeUniforms::RowRange rows = BakeUniforms::liveRows(zone, knee, grid_.bladeRadial);
+    const int slots = (rows.end - rows.first) * grid_.bladeTheta;
+    if (slots <= 0) return;
+    std::shared_ptr<Buffer> raw =
+        gpu_->makeBuffer(static_cast<std::size_t>(slots) * LiveBlades::stride, StorageMode::shared, "bake.liveRaw");
+    if (!raw) return;
+    std::unique_ptr<ComputeEncoder> compute = commands.computeEncoder();
+    if (!compute) return;
+    const float range[8] = {static_cast<float>(rows.first * grid_.bladeTheta), static_cast<float>(slots),
+                            static_cast<float>(grid_.bladeTheta), 0, theme_.exposure, theme_.saturation,
+                            theme_.contrast, theme_.vignette};
+    compute->setPipeline(*liveKernel_);
+    compute->setBuffer(setUp.get(), 0, 0);
+    compute->setBuffer(raw.get(), 0, 1);
+    compute->setBytes(range, sizeof range, 2);
+    for (int i = 0; i < 3; ++i) compute->setTexture(shadowMaps_[static_cast<std::size_t>(i)].get(), i);
+    const int width = std::max(liveKernel_->threadExecutionWidth(), 1);
+    compute->dispatchThreadgroups((slots + width - 1) / width);
+    compute->endEncoding();
+    liveRaw_ = std::move(raw);
+    liveSlots_ = slots;
+}
+
+bool Baker::encodePass(CommandBuffer& commands, int k) {
+    const std::shared_ptr<Buffer> uk = block(uniforms(settings_, theme_, camera_, k), commands);
+    if (!uk) return false;
+
+    RenderPassDescriptor scenePass;
+    scenePass.label = "bake.pass";
+    scenePass.colorAttachments = {target(passColor_, LoadAction::clear), target(passAux_, LoadAction::clear)};
+    scenePass.depthAttachment = depthTarget(passDepth_, StoreAction::dontCare);
+    std::unique_ptr<RenderEncoder> scene = commands.renderEncoder(scenePass);
+    if (!scene) return false;
+    scene->setVertexBuffer(uk.get(), 0, 0);
+    scene->setFragmentBuffer(uk.get(), 0, 0);
+    for (int i = 0; i < 3; ++i) scene->setFragmentTexture(shadowMaps_[static_cast<std::size_t>(i)].get(), i);
+    scene->setFragmentTexture(lightMap_.get(), 3);
+    scene->setCullMode(CullMode::none);
+    scene->setPipeline(*skyPSO_);
+    scene->setDepthState(depthOff_);
+    scene->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    scene->setPipeline(*groundPSO_);
+    scene->setDepthState(depthWrite_);
+    scene->drawPrimitives(PrimitiveType::triangleStrip, 0, groundVertices, groundRows);
+    scene->setPipeline(*bladePSO_);
+    scene->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, grid_.bladeTheta * grid_.bladeRadial);
+    scene->setPipeline(*flowerPSO_);
+    scene->drawPrimitives(PrimitiveType::triangleStrip, 0, flowerVertices, grid_.flowerTheta * grid_.flowerRadial);
+    scene->endEncoding();
+
+    std::shared_ptr<Buffer> treeBlock;
+    if (tree_) {
+        BakeUniforms remapped = uniforms(settings_, theme_, camera_, k);
+        const float w = static_cast<float>(settings_.width);
+        const float h = static_cast<float>(settings_.height);
+        const TreeBox& b = tree_->box;
+        const float bw = static_cast<float>(b.width);
+        const float bh = static_cast<float>(b.height);
+        remapped.setSlot(BakeUniforms::treeClipOffset,
+                         {w / bw, (w - 2 * static_cast<float>(b.x)) / bw - 1, h / bh,
+                          2 * static_cast<float>(b.y) / bh + 1 - h / bh});
+        treeBlock = block(remapped, commands);
+        RenderPassDescriptor treePass;
+        treePass.label = "bake.tree";
+        treePass.colorAttachments = {target(tree_->pass, LoadAction::clear)};
+        treePass.depthAttachment = depthTarget(tree_->depth, StoreAction::dontCare);
+        std::unique_ptr<RenderEncoder> t = treeBlock ? commands.renderEncoder(treePass) : nullptr;
+        if (t) {
+            t->setVertexBuffer(treeBlock.get(), 0, 0);
+            t->setFragmentBuffer(treeBlock.get(), 0, 0);
+            t->setCullMode(CullMode::none);
+            t->setDepthState(depthWrite_);
+            t->setPipeline(*tree_->trunkPSO);
+            t->drawPrimitives(PrimitiveType::triangle, 0, trunkVertices);
+            t->setPipeline(*tree_->lumpPSO);
+            t->setVertexBuffer(tree_->lumps.get(), 0, 1);
+            t->drawPrimitives(PrimitiveType::triangle, 0, lumpVertices, tree_->lumpCount);
+            t->setPipeline(*tree_->needlePSO);
+            t->setVertexBuffer(tree_->sprays.get(), 0, 1);
+            t->drawPrimitives(PrimitiveType::triangleStrip, 0, 4, tree_->sprayCount);
+            t->endEncoding();
+        } else {
+            // The tree would blend in last pass's picture: the tree layer is no longer a true mean.
+            sound_ = false;
+        }
+    }
+
+    // From here on the pass reaches the means; a blend that cannot be encoded leaves them uneven for good.
+    const float weight = 1.0f / static_cast<float>(k + 1);
+    const LoadAction load = k == 0 ? LoadAction::clear : LoadAction::load;
+    auto blend = [&](std::vector<RenderPassColorAttachment> targets, const RenderPipeline& pso, const Texture& source) {
+        RenderPassDescriptor pass;
+        pass.label = "bake.accumulate";
+        pass.colorAttachments = std::move(targets);
+        std::unique_ptr<RenderEncoder> e = commands.renderEncoder(pass);
+        if (!e) {
+            sound_ = false;
+            return;
+        }
+        e->setPipeline(pso);
+        e->setBlendColor(0, 0, 0, weight);
+        e->setFragmentTexture(&source, 0);
+        e->drawPrimitives(PrimitiveType::triangle, 0, 3);
+        e->endEncoding();
+    };
+    blend({target(accum_, load)}, *accumPSO_, *passColor_);
+    std::vector<RenderPassColorAttachment> auxTargets = {target(aux_, load)};
+    if (sunlight_) auxTargets.push_back(target(sunlight_, load));
+    blend(std::move(auxTargets), *accumAuxPSO_, *passAux_);
+    if (tree_) blend({target(tree_->accum, load)}, *accumPSO_, *tree_->pass);
+    return true;
+}
+
+bool Baker::encodeResolve(CommandBuffer& commands) {
+    const float w = static_cast<float>(settings_.width);
+    const float h = static_cast<float>(settings_.height);
+    const scene::float2 g = scene::normalize(camera_.forward.xz());
+    const float c = 0.5f * w * camera_.apertureRadius / camera_.tanHalfFovX;
+    const float christmas = theme_.kind == scene::Theme::Kind::christmas ? 0.022f : 0.0f;
+    const float resolveBlock[20] = {theme_.exposure, theme_.saturation, theme_.contrast, theme_.vignette,
+                                    w, h, 1 / w, 1 / h,
+                                    camera_.position.x, camera_.position.z, g.x, g.y,
+                                    c, 1 / camera_.focusDistance,
+                                    2.4f / std::sqrt(static_cast<float>(settings_.passes)), christmas,
+                                    camera_.farApertureScale(), 0, 0, 0};
+
+    RenderPassDescriptor platePass;
+    platePass.label = "bake.resolve";
+    platePass.colorAttachments = {target(plate_, LoadAction::dontCare)};
+    std::unique_ptr<RenderEncoder> resolve = commands.renderEncoder(platePass);
+    if (!resolve) return false;
+    resolve->setPipeline(*resolvePSO_);
+    resolve->setFragmentTexture(accum_.get(), 0);
+    resolve->setFragmentTexture(aux_.get(), 1);
+    resolve->setFragmentBytes(resolveBlock, sizeof resolveBlock, 0);
+    resolve->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    resolve->endEncoding();
+
+    if (tree_) {
+        const TreeBox& b = tree_->box;
+        const float treeBlock[8] = {static_cast<float>(b.x) / w, static_cast<float>(b.y) / h,
+                                    static_cast<float>(b.width) / w, static_cast<float>(b.height) / h,
+                                    theme_.exposure, theme_.saturation, theme_.contrast, theme_.vignette};
+        RenderPassDescriptor picturePass;
+        picturePass.label = "bake.treeResolve";
+        picturePass.colorAttachments = {target(tree_->picture, LoadAction::dontCare)};
+        std::unique_ptr<RenderEncoder> t = commands.renderEncoder(picturePass);
+        if (!t) return false;
+        t->setPipeline(*tree_->resolvePSO);
+        t->setFragmentTexture(tree_->accum.get(), 0);
+        t->setFragmentBytes(treeBlock, sizeof treeBlock, 0);
+        t->drawPrimitives(PrimitiveType::triangle, 0, 3);
+        t->endEncoding();
+    }
+
+    std::unique_ptr<BlitEncoder> blit = commands.blitEncoder();
+    if (!blit) return false;
+    blit->generateMipmaps(*aux_);
+    for (int j = 0; j < field_->mipLevels() && j + 2 < aux_->mipLevels(); ++j) {
+        blit->copy(*aux_, j + 2, 0, 0, field_->widthAt(j), field_->heightAt(j), *field_, j, 0, 0);
+    }
+    if (!gpu_->hasUnifiedMemory()) {
+        blit->synchronize(*plate_);
+        blit->synchronize(*field_);
+        if (sunlight_) blit->synchronize(*sunlight_);
+        if (tree_) blit->synchronize(*tree_->picture);
+    }
+    blit->endEncoding();
+    return true;
+}
+
+Meadow Baker::meadow() const {
+    Meadow m;
+    m.plate = plate_;
+    m.field = field_;
+    m.sunlight = sunlight_;
+    if (liveRaw_) {
+        const auto* raw = static_cast<const std::uint8_t*>(liveRaw_->contents());
+        LiveBlades::Bytes records =
+            LiveBlades::compact(std::span(raw, static_cast<std::size_t>(liveSlots_) * LiveBlades::stride),
+                                static_cast<std::size_t>(liveSlots_));
+        m.blades = LiveBlades::make(*gpu_, std::move(records), settings_, theme_);
+    }
+    if (tree_) m.tree = TreeLayer{tree_->picture, tree_->box};
+    return m;
+}
+
+} // namespace fernlow::render

@@ -1,0 +1,263 @@
+#include "Render/PlateCache.h"
+
+#include "Render/Baker.h"
+#include "Render/BlitEncoder.h"
+#include "Render/GPU.h"
+#include "Render/PlateCodec.h"
+#include "Render/PlateFiles.h"
+
+#include "Platform/Files.h"
+#include "Platform/Paths.h"
+#include "Platform/RunLoop.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace fernlow::render {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::mutex& rootLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::optional<fs::path>& rootOverride() {
+    static std::optional<fs::path> root;
+    return root;
+}
+
+std::optional<fs::path> cacheRoot() {
+    {
+        std::lock_guard guard(rootLock());
+        if (rootOverride()) return rootOverride();
+    }
+    fs::path root = platform::Paths::cache();
+    if (root.empty()) return std::nullopt;
+    return root;
+}
+
+const char* const groupExtensions[] = {"plate", "field", "aux", "blades", "tree", "light"};
+
+bool considered(const fs::path& file) {
+    const std::string ext = file.extension().string();
+    if (ext.size() < 2) return false;
+    return std::any_of(std::begin(groupExtensions), std::end(groupExtensions),
+                       [&](const char* e) { return ext.substr(1) == e; });
+}
+
+fs::path named(const fs::path& folder, const std::string& base, const char* extension) {
+    return folder / (base + extension);
+}
+
+// The stored bytes of one file, decompressed to exactly `length` bytes; a short, long or damaged file is a miss.
+std::optional<Bytes> readExactly(const fs::path& file, std::size_t length) {
+    const auto compressed = PlateFiles::read(file, ZSTD_compressBound(length) + 64);
+    if (!compressed) return std::nullopt;
+    return PlateCodec::decompressExactly(*compressed, length);
+}
+
+void postResult(platform::RunLoop* loop, const std::function<void(bool)>& done, bool ok) {
+    if (!done) return;
+    loop->post([done, ok] { done(ok); });
+}
+
+} // namespace
+
+SerialQueue& PlateCache::io() {
+    static SerialQueue queue("plate-cache");
+    return queue;
+}
+
+void PlateCache::setRoot(std::optional<fs::path> root) {
+    std::lock_guard guard(rootLock());
+    rootOverride() = std::move(root);
+}
+
+std::string PlateCache::baseName(const BakeSettings& settings, const scene::Theme& theme) {
+    std::string name = "v" + std::to_string(version) + "-" + std::to_string(settings.width) + "x" +
+                       std::to_string(settings.height) + "-p" + std::to_string(settings.passes) + "-s" +
+                       std::to_string(settings.seed) + "-" + theme.id;
+    if (theme.isFirstSnow()) name += "-light1";
+    return name;
+}
+
+std::optional<fs::path> PlateCache::directory(const BakeSettings& settings) {
+    const std::optional<fs::path> root = cacheRoot();
+    if (!root) return std::nullopt;
+    fs::path folder = *root / (settings.gallery ? "plates-gallery" : "plates");
+    // A folder that cannot be made shows up as failing reads and writes, which the cache ignores anyway.
+    (void)platform::Files::createDirectories(folder);
+    return folder;
+}
+
+std::optional<Meadow> PlateCache::load(const GPU& gpu, const BakeSettings& settings, const scene::Theme& theme,
+                                       const std::optional<fs::path>& bundledAt) {
+    if (settings.width < 1 || settings.height < 1) return std::nullopt;
+    const std::optional<fs::path> folder = bundledAt ? bundledAt : directory(settings);
+    if (!folder) return std::nullopt;
+    const std::string base = baseName(settings, theme);
+    const std::size_t w = static_cast<std::size_t>(settings.width);
+    const std::size_t h = static_cast<std::size_t>(settings.height);
+    const Baker::Size fieldSize = Baker::fieldSize(settings.width, settings.height);
+    const std::size_t fw = static_cast<std::size_t>(fieldSize.width);
+    const std::size_t fh = static_cast<std::size_t>(fieldSize.height);
+
+    const std::optional<Bytes> plateBytes = readExactly(named(*folder, base, ".plate"), w * h * 4);
+    if (!plateBytes) return std::nullopt;
+    const std::optional<Bytes> fieldBytes = readExactly(named(*folder, base, ".field"), fw * fh * 8);
+    if (!fieldBytes) return std::nullopt;
+
+    // Everything the theme requires is read before any texture is made, so a miss costs no GPU memory.
+    const std::optional<TreeBox> box = Baker::treeBox(settings, theme);
+    std::optional<Bytes> treeBytes;
+    if (box) {
+        treeBytes = readExactly(named(*folder, base, ".tree"),
+                                static_cast<std::size_t>(box->width) * static_cast<std::size_t>(box->height) * 4);
+        if (!treeBytes) return std::nullopt;
+    }
+    std::optional<Bytes> lightBytes;
+    if (theme.isFirstSnow()) {
+        const std::size_t sw = (w + 1) / 2;
+        const std::size_t sh = (h + 1) / 2;
+        lightBytes = readExactly(named(*folder, base, ".light"), sw * sh * 2);
+        if (!lightBytes) return std::nullopt;
+    }
+    std::optional<Bytes> bladeBytes;
+    {
+        const BakeUniforms::Grid grid = Baker::grid(settings);
+        const std::size_t most = static_cast<std::size_t>(grid.bladeTheta) *
+                                 static_cast<std::size_t>(grid.bladeRadial) * LiveBlades::stride;
+        if (auto compressed = PlateFiles::read(named(*folder, base, ".blades"), ZSTD_compressBound(most) + 64)) {
+            bladeBytes = PlateCodec::decompressAtMost(*compressed, most);
+        }
+    }
+
+    Meadow meadow;
+    meadow.plate = Baker::makePlate(gpu, settings.width, settings.height);
+    meadow.plate->replace(0, *plateBytes);
+    meadow.field = Baker::makeField(gpu, settings.width, settings.height);
+    meadow.field->replace(0, *fieldBytes);
+    if (meadow.field->mipLevels() > 1) {
+        if (std::shared_ptr<CommandBuffer> commands = gpu.queue().commandBuffer()) {
+            if (std::unique_ptr<BlitEncoder> blit = commands->blitEncoder()) {
+                blit->generateMipmaps(*meadow.field);
+                blit->endEncoding();
+            }
+            commands->commit();
+        }
+    }
+    if (!bundledAt) {
+        for (const char* extension : {".plate", ".field", ".blades", ".tree"}) {
+            PlateFiles::touch(named(*folder, base, extension));
+        }
+    }
+    if (box) {
+        std::shared_ptr<Texture> picture = Baker::makeTreePicture(gpu, *box);
+        picture->replace(0, *treeBytes);
+        meadow.tree = TreeLayer{std::move(picture), *box};
+    }
+    if (bladeBytes) meadow.blades = LiveBlades::make(gpu, std::move(*bladeBytes), settings, theme);
+    if (lightBytes) {
+        meadow.sunlight = Baker::makeSunlight(gpu, settings.width, settings.height);
+        meadow.sunlight->replace(0, *lightBytes);
+    }
+    return meadow;
+}
+
+bool PlateCache::store(const Baker& baker, std::function<void(bool)> done, platform::RunLoop* loop) {
+    if (!baker.isComplete() || !baker.isSound()) return false;
+    store(baker.meadow(), baker.settings(), baker.theme(), std::move(done), loop);
+    return true;
+}
+
+void PlateCache::store(const Meadow& meadow, const BakeSettings& settings, const scene::Theme& theme,
+                       std::function<void(bool)> done, platform::RunLoop* loop) {
+    if (done && !loop) loop = &platform::RunLoop::main();
+    std::optional<Bytes> blades;
+    if (meadow.blades) blades = meadow.blades->data();
+    std::optional<Bytes> light;
+    if (meadow.sunlight) light = meadow.sunlight->read(0);
+    std::optional<Bytes> tree;
+    if (meadow.tree && meadow.tree->texture) tree = meadow.tree->texture->read(0);
+
+    const std::optional<fs::path> folder = directory(settings);
+    // A plate of another size than the settings say would be stored under a wrong name.
+    if (!folder || !meadow.plate || !meadow.field || meadow.plate->width() != settings.width ||
+        meadow.plate->height() != settings.height) {
+        postResult(loop, done, false);
+        return;
+    }
+    std::string base = baseName(settings, theme);
+    Bytes plate = meadow.plate->read(0);
+    Bytes field = meadow.field->read(0);
+
+    io().async([folder = *folder, base = std::move(base), plate = std::move(plate), field = std::move(field),
+                light = std::move(light), blades = std::move(blades), tree = std::move(tree), done, loop] {
+        auto write = [&](const Bytes& bytes, const char* extension) {
+            const std::optional<Bytes> compressed = PlateCodec::compress(bytes);
+            return compressed && PlateFiles::writeAtomically(named(folder, base, extension), *compressed);
+        };
+        // The group is usable once its field is written; the optional files follow it. The first failure ends the
+        // work: what was written stays, and a load that misses a required file bakes again.
+        bool ok = write(plate, ".plate") && write(field, ".field");
+        if (ok && light) ok = write(*light, ".light");
+        if (ok && blades) ok = write(*blades, ".blades");
+        if (ok && tree) ok = write(*tree, ".tree");
+        if (ok) prune(folder, "v" + std::to_string(version) + "-");
+        postResult(loop, done, ok);
+    });
+}
+
+void PlateCache::prune(const fs::path& folder, std::string_view keepPrefix) {
+    const std::optional<std::vector<PlateFiles::Entry>> entries = PlateFiles::list(folder);
+    if (!entries) return;
+
+    struct Group {
+        fs::file_time_type newest = fs::file_time_type::min();
+        std::vector<fs::path> files;
+    };
+    std::map<std::string, Group> groups;
+    std::vector<std::string> names;
+    for (const PlateFiles::Entry& entry : *entries) names.push_back(entry.path.filename().string());
+
+    for (const PlateFiles::Entry& entry : *entries) {
+        const std::string name = entry.path.filename().string();
+        if (!considered(entry.path)) {
+            // Leftovers of a writer that died mid-write, next to the files they were meant to replace.
+            for (const std::string& other : names) {
+                if (considered(other) && platform::Files::isTemporaryFor(name, other)) {
+                    PlateFiles::remove(entry.path);
+                    break;
+                }
+            }
+            continue;
+        }
+        const std::string group = entry.path.stem().string();
+        if (group.rfind(keepPrefix, 0) != 0) {
+            PlateFiles::remove(entry.path);
+            continue;
+        }
+        Group& g = groups[group];
+        g.files.push_back(entry.path);
+        if (entry.modified && *entry.modified > g.newest) g.newest = *entry.modified;
+    }
+
+    std::vector<std::pair<std::string, Group>> ordered(groups.begin(), groups.end());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.second.newest > b.second.newest; });
+    const std::size_t keep = scene::Theme::offered().size();
+    for (std::size_t i = keep; i < ordered.size(); ++i) {
+        for (const fs::path& file : ordered[i].second.files) PlateFiles::remove(file);
+    }
+}
+
+} // namespace fernlow::render
