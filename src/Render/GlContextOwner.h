@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Platform/Result.h"
+
+namespace fernlow::render {
+
+// Whoever made the OpenGL context the renderer draws with: EGL without a display for headless work, or the desktop
+// program's toolkit, whose windows share the context's objects. The renderer only ever asks it to make the context
+// current on the calling thread and to let go of it again.
+class GlContextOwner {
+public:
+    virtual ~GlContextOwner() = default;
+
+    virtual platform::Result<void> makeCurrent() = 0;
+    virtual void doneCurrent() = 0;
+    virtual bool isCurrent() const = 0;
+};
+
+} // namespace fernlow::render
