@@ -1,5 +1,5 @@
 // The coverage of one cloud at a pixel: the soft union of its run of puffs. Stages that include this bind the
-// puffs at fragment buffer 2 and the noise at fragment texture 0.
+// puffs at fragment buffer 2 and the noise at fragment texture 0, and declare the frame uniforms first.
 layout(std430, binding = FRAGMENT_BUFFER(2)) readonly buffer PuffBlock { Puff puffs[]; };
 layout(binding = FRAGMENT_TEXTURE(0)) uniform sampler2D noise;
 
@@ -21,9 +21,9 @@ float cloudCoverage(CloudInstance cloud, vec2 pixel, float clock) {
     return coverage;
 }
 
-vec3 cloudLight(CloudInstance cloud, vec2 pixel, FrameUniforms frame) {
+vec3 cloudLight(CloudInstance cloud, vec2 pixel) {
     float below = clamp((pixel.y - cloud.origin.y) / max(cloud.look.w, 1.0), -1.0, 1.0);
-    vec3 warm = frame.lightWarm.w > 0.0 ? frame.lightWarm.rgb : vec3(1.0);
-    vec3 cool = frame.lightCool.w > 0.0 ? frame.lightCool.rgb : vec3(0.78, 0.8, 0.88);
+    vec3 warm = u.lightWarm.w > 0.0 ? u.lightWarm.rgb : vec3(1.0);
+    vec3 cool = u.lightCool.w > 0.0 ? u.lightCool.rgb : vec3(0.78, 0.8, 0.88);
     return mix(warm, cool, 0.5 + 0.5 * below);
 }

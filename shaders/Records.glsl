@@ -2,34 +2,37 @@
 // holds them is std430, where an array of vec4 has a stride of 16 and a struct is aligned to 16, which is exactly
 // the host layout.
 
-struct FrameUniforms {
-    vec4 viewport;
-    vec4 time;
-    vec4 gust;
-    vec4 wind;
-    vec4 cursor;
-    vec4 opening;
-    vec4 air;
-    vec4 sunRay;
-    vec4 snowLens;
-    vec4 shadowTint;
-    vec4 sunScreen;
-    vec4 lightWarm;
-    vec4 lightCool;
-    vec4 bounce;
-    vec4 cloudShadow[8];
-    vec4 counts;
-    vec4 live;
-    vec4 liveLook;
-    vec4 flutter;
-    vec4 sway;
-    vec4 breeze;
-    vec4 glowLight;
-    vec4 glowSpot[8];
-    vec4 pressCount;
-    vec4 press[24];
-    vec4 pressLook[24];
+#define FRAME_UNIFORMS_FIELDS \
+    vec4 viewport; \
+    vec4 time; \
+    vec4 gust; \
+    vec4 wind; \
+    vec4 cursor; \
+    vec4 opening; \
+    vec4 air; \
+    vec4 sunRay; \
+    vec4 snowLens; \
+    vec4 shadowTint; \
+    vec4 sunScreen; \
+    vec4 lightWarm; \
+    vec4 lightCool; \
+    vec4 bounce; \
+    vec4 cloudShadow[8]; \
+    vec4 counts; \
+    vec4 live; \
+    vec4 liveLook; \
+    vec4 flutter; \
+    vec4 sway; \
+    vec4 breeze; \
+    vec4 glowLight; \
+    vec4 glowSpot[8]; \
+    vec4 pressCount; \
+    vec4 press[24]; \
+    vec4 pressLook[24]; \
     vec4 pressLean[24];
+
+struct FrameUniforms {
+    FRAME_UNIFORMS_FIELDS
 };
 
 struct SheepInstance {
@@ -120,9 +123,12 @@ struct CloudBlit {
     vec4 mix;
 };
 
-// The frame's uniform block, as every frame stage binds it at its stage's buffer 0. Blocks of one name in two
-// stages are one block to the linker, so each stage names its own.
+// The frame's uniform block as u, the way every frame stage binds it at its stage's buffer 0.
+//
+// The linker treats same-named blocks of two stages as one, and also the members of blocks without an instance
+// name, so a resource that both stages read at different binding points needs a block name per stage and an
+// instance name; the stages below alias their arrays to keep the plain names (#define clouds cloudsBlock.items).
 #define VERTEX_FRAME_UNIFORMS \
-    layout(std430, binding = VERTEX_BUFFER(0)) readonly buffer FrameUniformsVertexBlock { FrameUniforms u; }
+    layout(std430, binding = VERTEX_BUFFER(0)) readonly buffer FrameUniformsVertexBlock { FRAME_UNIFORMS_FIELDS } u
 #define FRAGMENT_FRAME_UNIFORMS \
-    layout(std430, binding = FRAGMENT_BUFFER(0)) readonly buffer FrameUniformsFragmentBlock { FrameUniforms u; }
+    layout(std430, binding = FRAGMENT_BUFFER(0)) readonly buffer FrameUniformsFragmentBlock { FRAME_UNIFORMS_FIELDS } u

@@ -1,10 +1,11 @@
 #version 450 core
 #include "Common.glsl"
 #include "Records.glsl"
-#include "CloudShape.glsl"
 
 FRAGMENT_FRAME_UNIFORMS;
-layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer CloudFragmentBlock { CloudInstance clouds[]; };
+#include "CloudShape.glsl"
+layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer CloudFragmentBlock { CloudInstance items[]; } cloudsBlock;
+#define clouds cloudsBlock.items
 
 layout(location = 0) in vec2 pixel;
 layout(location = 1) flat in int cloudIndex;
@@ -13,5 +14,5 @@ layout(location = 0) out vec4 color;
 void main() {
     CloudInstance cloud = clouds[cloudIndex];
     float alpha = cloudCoverage(cloud, pixel, u.time.y) * clamp(cloud.look.y, 0.0, 1.0);
-    color = vec4(cloudLight(cloud, pixel, u) * alpha, alpha);
+    color = vec4(cloudLight(cloud, pixel) * alpha, alpha);
 }

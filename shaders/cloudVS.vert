@@ -5,7 +5,8 @@
 
 // One quad over each cloud's screen box.
 VERTEX_FRAME_UNIFORMS;
-layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer CloudVertexBlock { CloudInstance clouds[]; };
+layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer CloudVertexBlock { CloudInstance items[]; } cloudsBlock;
+#define clouds cloudsBlock.items
 
 layout(location = 0) out vec2 pixel;
 layout(location = 1) flat out int cloudIndex;

@@ -3,7 +3,8 @@
 #include "Records.glsl"
 #include "CollieShape.glsl"
 
-layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer CollieFragmentBlock { vec4 dog[]; };
+layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer CollieFragmentBlock { vec4 items[]; } dogBlock;
+#define dog dogBlock.items
 
 layout(location = 0) in vec2 portraitUV;
 layout(location = 0) out vec4 color;

@@ -4,7 +4,8 @@
 
 // The sheepdog's quad: the first pose vector holds its feet in pixels and its pixels per metre, like a sheep's.
 VERTEX_FRAME_UNIFORMS;
-layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer CollieVertexBlock { vec4 dog[6]; };
+layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer CollieVertexBlock { vec4 items[6]; } dogBlock;
+#define dog dogBlock.items
 
 layout(location = 0) out vec2 portraitUV;
 

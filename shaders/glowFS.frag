@@ -3,7 +3,8 @@
 #include "Records.glsl"
 
 // Added light: colour times strength, falling off to nothing at the radius. The target's alpha is kept.
-layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer GlowFragmentBlock { GlowInstance glows[]; };
+layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer GlowFragmentBlock { GlowInstance items[]; } glowsBlock;
+#define glows glowsBlock.items
 
 layout(location = 0) in vec2 offset;
 layout(location = 1) flat in int glowIndex;

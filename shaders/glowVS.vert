@@ -5,7 +5,8 @@
 
 // A square around each glow: pos holds its centre in pixels and its radius.
 VERTEX_FRAME_UNIFORMS;
-layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer GlowVertexBlock { GlowInstance glows[]; };
+layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer GlowVertexBlock { GlowInstance items[]; } glowsBlock;
+#define glows glowsBlock.items
 
 layout(location = 0) out vec2 offset;
 layout(location = 1) flat out int glowIndex;

@@ -1,11 +1,12 @@
 #version 450 core
 #include "Common.glsl"
 #include "Records.glsl"
-#include "SheepShape.glsl"
 
 // The multisampled path: the sheep is tested against the live blades' depth, nearer at its front than its back.
 FRAGMENT_FRAME_UNIFORMS;
-layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer SheepFragmentBlock { SheepInstance sheep[]; };
+#include "SheepShape.glsl"
+layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer SheepFragmentBlock { SheepInstance items[]; } sheepBlock;
+#define sheep sheepBlock.items
 
 layout(location = 0) in vec2 metres;
 layout(location = 1) flat in int sheepIndex;
@@ -13,7 +14,7 @@ layout(location = 0) out vec4 color;
 
 void main() {
     SheepInstance s = sheep[sheepIndex];
-    color = sheepColor(s, metres, u);
+    color = sheepColor(s, metres);
     if (color.a < 0.004) discard;
     float front = clamp(s.depth.x, 0.0, 1.0);
     float back = clamp(s.depth.y, 0.0, 1.0);

@@ -5,7 +5,8 @@
 
 // A quad around each sheep's feet, sized by its pixels per metre; its depth is the sheep's own depth value.
 VERTEX_FRAME_UNIFORMS;
-layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer SheepVertexBlock { SheepInstance sheep[]; };
+layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer SheepVertexBlock { SheepInstance items[]; } sheepBlock;
+#define sheep sheepBlock.items
 
 layout(location = 0) out vec2 metres;
 layout(location = 1) flat out int sheepIndex;

@@ -4,7 +4,8 @@
 
 // Premultiplied colour over what is there, keeping the target's alpha. Strokes (kind 5) are capsules with the
 // softness of shape.w; every other kind is a soft ellipse filling its box.
-layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer SpriteFragmentBlock { SpriteInstance sprites[]; };
+layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer SpriteFragmentBlock { SpriteInstance items[]; } spritesBlock;
+#define sprites spritesBlock.items
 
 layout(location = 0) in vec2 local;
 layout(location = 1) flat in int spriteIndex;

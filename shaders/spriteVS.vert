@@ -6,7 +6,8 @@
 // A box around each sprite: pos holds its centre and its two half sizes in pixels; strokes (kind 5) turn by the
 // tilt in shape.z.
 VERTEX_FRAME_UNIFORMS;
-layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer SpriteVertexBlock { SpriteInstance sprites[]; };
+layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer SpriteVertexBlock { SpriteInstance items[]; } spritesBlock;
+#define sprites spritesBlock.items
 
 layout(location = 0) out vec2 local;
 layout(location = 1) flat out int spriteIndex;

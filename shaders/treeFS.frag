@@ -3,7 +3,8 @@
 #include "Records.glsl"
 
 // The picture is resolved with premultiplied alpha; look.x dims it (0 leaves it as baked).
-layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer TreeFragmentBlock { TreeDraw tree; };
+layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer TreeFragmentBlock { TreeDraw items; } treeBlock;
+#define tree treeBlock.items
 layout(binding = FRAGMENT_TEXTURE(0)) uniform sampler2D picture;
 
 layout(location = 0) in vec2 pictureUV;

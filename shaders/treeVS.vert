@@ -5,7 +5,8 @@
 // The baked tree picture on a strip of 25 rows, so that it can bend: bend.x sways the top sideways, by a share of
 // the picture's width that grows towards the tip.
 VERTEX_FRAME_UNIFORMS;
-layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer TreeVertexBlock { TreeDraw tree; };
+layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer TreeVertexBlock { TreeDraw items; } treeBlock;
+#define tree treeBlock.items
 
 layout(location = 0) out vec2 pictureUV;
 

@@ -25,6 +25,7 @@ public:
     Result<void> makeCurrent() override { return context_->makeCurrent(); }
     void doneCurrent() override { context_->doneCurrent(); }
     bool isCurrent() const override { return context_->isCurrent(); }
+    void* procAddress(const char* name) const override { return platform::EglContext::procAddress(name); }
 
 private:
     std::unique_ptr<platform::EglContext> context_;
@@ -144,8 +145,12 @@ Result<std::shared_ptr<GPU>> GPU::finish(std::shared_ptr<GPU> gpu, const Options
     caps.maxSamples = std::min({glInteger(GL_MAX_SAMPLES), glInteger(GL_MAX_COLOR_TEXTURE_SAMPLES),
                                 glInteger(GL_MAX_DEPTH_TEXTURE_SAMPLES)});
     caps.storageBufferOffsetAlignment = std::max(1, glInteger(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT));
-    caps.polygonOffsetClamp = major * 10 + minor >= 46 || hasGlExtension("GL_ARB_polygon_offset_clamp") ||
-                              hasGlExtension("GL_EXT_polygon_offset_clamp");
+    // Clamped depth bias is newer than 4.5, so its entry point comes from the context, where the driver has it.
+    if (major * 10 + minor >= 46 || hasGlExtension("GL_ARB_polygon_offset_clamp")) {
+        caps.polygonOffsetClamp = gpu->context_->procAddress("glPolygonOffsetClamp");
+    } else if (hasGlExtension("GL_EXT_polygon_offset_clamp")) {
+        caps.polygonOffsetClamp = gpu->context_->procAddress("glPolygonOffsetClampEXT");
+    }
     gpu->unifiedMemory_ = options.unifiedMemory.value_or(caps.maxSamples >= 4);
 
     prepareContext();
@@ -155,6 +160,8 @@ Result<std::shared_ptr<GPU>> GPU::finish(std::shared_ptr<GPU> gpu, const Options
 
 void GPU::prepareContext() {
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // Triangles that run clockwise as seen face the viewer, as the scene's meshes are wound.
+    glFrontFace(GL_CW);
     glEnable(GL_FRAMEBUFFER_SRGB);
     glDisable(GL_DITHER);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);

@@ -48,7 +48,8 @@ public:
         int maxTextureSize = 0;
         int maxSamples = 0;
         int storageBufferOffsetAlignment = 16;
-        bool polygonOffsetClamp = false;
+        // glPolygonOffsetClamp, where the driver has it.
+        void* polygonOffsetClamp = nullptr;
     };
 
     // A context of its own, made through EGL without a display.

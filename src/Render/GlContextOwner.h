@@ -14,6 +14,8 @@ public:
     virtual platform::Result<void> makeCurrent() = 0;
     virtual void doneCurrent() = 0;
     virtual bool isCurrent() const = 0;
+    // The address of a GL function the link-time library may not export (entry points newer than 4.5), or null.
+    virtual void* procAddress(const char* name) const = 0;
 };
 
 } // namespace fernlow::render

@@ -221,7 +221,8 @@ void RenderEncoder::setDepthBias(float bias, float slopeScale, float clamp) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     std::shared_ptr<const GPU> gpu = owner_.gpu_.lock();
     if (gpu && gpu->capabilities().polygonOffsetClamp) {
-        glPolygonOffsetClamp(slopeScale, bias, clamp);
+        auto offsetClamp = reinterpret_cast<PFNGLPOLYGONOFFSETCLAMPPROC>(gpu->capabilities().polygonOffsetClamp);
+        offsetClamp(slopeScale, bias, clamp);
     } else {
         glPolygonOffset(slopeScale, bias);
     }

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Render/CloudPictureCache.h"
+#include "Render/DepthState.h"
+#include "Render/Fence.h"
+#include "Render/GPU.h"
+#include "Render/RenderPipeline.h"
+#include "Render/ResourceBundle.h"
+#include "Render/Texture.h"
+
+#include "Frame/FrameCapacity.h"
+#include "Frame/Vectors.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace fernlow::render {
+
+// The per-frame renderer of one host (a desktop screen, the main window's stage, the welcome meadow): it composes
+// the baked plate set of the meadow and one frame's data into a drawable texture. This part is what it builds once
+// and owns: every pipeline, the rotating per-frame buffers, the depth states, the value noise, the fleece curls,
+// the lodge picture and the breeze and press maps. Main thread only.
+class Compositor {
+public:
+    // Sprite capacity of one frame; the scenes cap their sprites with it.
+    static constexpr int maxSprites = frame::FrameCapacity::sprites;
+    // Allows the multisampled path with live grass blades.
+    static inline bool drawsLiveBlades = true;
+    // The third lane of liveLook on the multisampled path when a frame gives none of its own.
+    static inline float underBlades = 0.72f;
+    static inline bool keepsCloudPictures = true;
+    // Seconds between the two cloud-picture sheets.
+    static inline float cloudPictureAge = 0.25f;
+    // Set by the wallpaper controller when the live blades must be spared; forces the single-sample path.
+    static inline bool sparesBlades = false;
+
+    struct Pipelines {
+        std::shared_ptr<RenderPipeline> plateSky;
+        std::shared_ptr<RenderPipeline> plateGrid;
+        std::shared_ptr<RenderPipeline> cloud;
+        std::shared_ptr<RenderPipeline> cloudBlit;
+        std::shared_ptr<RenderPipeline> collie;
+        std::shared_ptr<RenderPipeline> sheep;
+        std::shared_ptr<RenderPipeline> glow;
+        std::shared_ptr<RenderPipeline> tree;
+        std::shared_ptr<RenderPipeline> sprite;
+        // Only in the multisampled set.
+        std::shared_ptr<RenderPipeline> blades;
+    };
+
+    // One frame's records. The GPU reads a set while the frames after it are written into the other two; the
+    // fence marks the end of the frame that last used the set, and the set is not written again before the GPU
+    // has passed it.
+    struct BufferSet {
+        std::shared_ptr<Buffer> uniforms;
+        std::shared_ptr<Buffer> puffs;
+        std::shared_ptr<Buffer> clouds;
+        std::shared_ptr<Buffer> sheep;
+        std::shared_ptr<Buffer> glows;
+        std::shared_ptr<Buffer> sprites;
+        Fence inFlight;
+    };
+
+    static constexpr int bufferSetCount = 3;
+    static constexpr int noiseSize = 256;
+    static constexpr int fleeceSize = 512;
+    static constexpr std::size_t fleeceBytes = std::size_t(fleeceSize) * fleeceSize * 4;
+
+    // Builds everything below, in order; every failure stops the program (see the .cpp).
+    Compositor(std::shared_ptr<const GPU> gpu, PixelFormat pixelFormat, ResourceBundle bundle = ResourceBundle::main());
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    // The 256 x 256 value noise, the same bytes for every compositor and for the portrait studio.
+    static std::shared_ptr<Texture> makeNoise(const GPU& gpu);
+    // The fleece curls from "Fleece.rgba", or the given noise when the resource is missing or unusable.
+    static std::shared_ptr<Texture> makeLocks(const GPU& gpu, std::shared_ptr<Texture> noise,
+                                              const ResourceBundle& bundle = ResourceBundle::main());
+
+    // Made on first use and kept.
+    const std::shared_ptr<Texture>& locks();
+    // "Lodge.png", tried once on first use; null when it is missing or unreadable, and then never tried again.
+    const std::shared_ptr<Texture>& lodge();
+    bool lodgeTried() const { return lodgeTried_; }
+
+    // Step one of every frame: the next set in turn, once the GPU no longer reads it. Advances frameIndex.
+    BufferSet& acquireBufferSet();
+    // Marks the end of the frame that writes and reads the set; call it after the frame's last pass is encoded.
+    void finishBufferSet(BufferSet& set) { set.inFlight.insert(); }
+
+    const std::shared_ptr<const GPU>& gpu() const { return gpu_; }
+    PixelFormat pixelFormat() const { return pixelFormat_; }
+    const RenderPipeline& visitPipeline() const { return *visitPipeline_; }
+    const RenderPipeline& inkPipeline() const { return *inkPipeline_; }
+    const Pipelines& flat() const { return flat_; }
+    const std::optional<Pipelines>& deep() const { return deep_; }
+    const RenderPipeline& cloudCachePipeline() const { return *cloudCachePSO_; }
+    const RenderPipeline& breezePipeline() const { return *breezePSO_; }
+    const RenderPipeline& pressPipeline() const { return *pressPSO_; }
+    const std::shared_ptr<Texture>& noise() const { return noise_; }
+    const std::shared_ptr<Texture>& breeze() const { return breeze_; }
+    const std::shared_ptr<Texture>& pressMap() const { return pressMap_; }
+    DepthState depthOff() const { return depthOff_; }
+    DepthState depthBlades() const { return depthBlades_; }
+    DepthState depthSheep() const { return depthSheep_; }
+    std::array<BufferSet, bufferSetCount>& sets() { return sets_; }
+    long frameIndex() const { return frameIndex_; }
+
+    // Made, resized and dropped by the frame's drawing.
+    std::shared_ptr<Texture> visitBackground;
+    std::shared_ptr<Texture> inkMask;
+    std::shared_ptr<Texture> deepColor;
+    std::shared_ptr<Texture> deepDepth;
+    // The press inputs last drawn into the press map.
+    std::vector<frame::float4> pressDrawn;
+    // The two cloud-picture sheets and their bookkeeping.
+    CloudPictureCache cloudPictures;
+
+private:
+    Pipelines pipelines(bool deep) const;
+    std::shared_ptr<RenderPipeline> pipeline(const RenderPipelineDescriptor& descriptor) const;
+
+    std::shared_ptr<const GPU> gpu_;
+    ResourceBundle bundle_;
+    PixelFormat pixelFormat_;
+    std::shared_ptr<RenderPipeline> visitPipeline_;
+    std::shared_ptr<RenderPipeline> inkPipeline_;
+    Pipelines flat_;
+    std::optional<Pipelines> deep_;
+    std::shared_ptr<RenderPipeline> cloudCachePSO_;
+    std::shared_ptr<Texture> noise_;
+    std::shared_ptr<Texture> locks_;
+    std::shared_ptr<Texture> lodge_;
+    bool lodgeTried_ = false;
+    DepthState depthOff_;
+    DepthState depthBlades_;
+    DepthState depthSheep_;
+    std::shared_ptr<RenderPipeline> breezePSO_;
+    std::shared_ptr<Texture> breeze_;
+    std::shared_ptr<RenderPipeline> pressPSO_;
+    std::shared_ptr<Texture> pressMap_;
+    std::array<BufferSet, bufferSetCount> sets_;
+    long frameIndex_ = 0;
+};
+
+} // namespace fernlow::render

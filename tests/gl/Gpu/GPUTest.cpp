@@ -1,0 +1,290 @@
+#include "Render/BlitEncoder.h"
+#include "Render/GPU.h"
+#include "Render/Gl.h"
+#include "Render/RenderEncoder.h"
+
+#include "GpuTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace fernlow::render {
+namespace {
+
+std::string objectLabel(GLenum kind, unsigned id) {
+    char text[256] = {};
+    GLsizei length = 0;
+    glGetObjectLabel(kind, id, sizeof text, &length, text);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+TEST(GPUContext, IsOpenGL45CoreWithTheConventionsSet) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    EXPECT_TRUE(gpu->context().isCurrent());
+    GLint major = 0, minor = 0, profile = 0, origin = 0, depth = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    glGetIntegerv(GL_CLIP_ORIGIN, &origin);
+    glGetIntegerv(GL_CLIP_DEPTH_MODE, &depth);
+    EXPECT_GE(major * 10 + minor, 45);
+    EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+    EXPECT_EQ(origin, GL_UPPER_LEFT);
+    EXPECT_EQ(depth, GL_ZERO_TO_ONE);
+    EXPECT_TRUE(glIsEnabled(GL_FRAMEBUFFER_SRGB));
+    EXPECT_GE(gpu->capabilities().maxTextureSize, 4096);
+    EXPECT_EQ(gpu->queue().label(), "main");
+}
+
+TEST(GPUContext, UnifiedMemoryFollowsTheOptionOrTheSampleSupport) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    EXPECT_EQ(gpu->hasUnifiedMemory(), gpu->capabilities().maxSamples >= 4);
+    auto without = testing::makeGpu(testing::withUnifiedMemory(false));
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(without->hasUnifiedMemory());
+}
+
+TEST(GPUContext, AnEmptyShaderLibraryGivesNoContext) {
+    const ShaderLibrary empty({});
+    auto made = GPU::makeHeadless(testing::withLibrary(&empty));
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.error().message.find("shader library"), std::string::npos);
+}
+
+TEST(GPUContext, AnAdoptedContextThatCannotBeMadeCurrentGivesNoContext) {
+    class Refusing final : public GlContextOwner {
+    public:
+        platform::Result<void> makeCurrent() override { return platform::Error("display gone"); }
+        void doneCurrent() override {}
+        bool isCurrent() const override { return false; }
+        void* procAddress(const char*) const override { return nullptr; }
+    };
+    auto made = GPU::adopt(std::make_unique<Refusing>());
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().message, "No GPU context: display gone");
+    EXPECT_FALSE(GPU::adopt(nullptr));
+}
+
+TEST(GPUFunction, FindsEveryStageByName) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    const ShaderSource& plate = gpu->function("plateFS");
+    EXPECT_STREQ(plate.name, "plateFS");
+    EXPECT_EQ(plate.stage, ShaderStage::fragment);
+    EXPECT_EQ(gpu->function("plateSkyVS").stage, ShaderStage::vertex);
+}
+
+TEST(GPUFunctionDeathTest, AMissingNameStopsTheProgramNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto gpu = GPU::makeHeadless();
+            if (gpu) gpu.value()->function("meadowGlitterFS");
+        },
+        "Missing shader function meadowGlitterFS");
+    // An include is not a function.
+    EXPECT_DEATH(
+        {
+            auto gpu = GPU::makeHeadless();
+            if (gpu) gpu.value()->function("Records");
+        },
+        "Missing shader function Records");
+}
+
+TEST(GPUTexture, SizesBelowOneAreRaisedAndTheDefaultsHold) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    struct Case {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    for (Case c : {Case{0, 5, 1, 5}, Case{7, -3, 7, 1}, Case{-1, 0, 1, 1}, Case{640, 480, 640, 480}}) {
+        auto texture = gpu->texture(PixelFormat::rgba16Float, c.width, c.height, TextureUsage::shaderRead, "sized");
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->width(), c.expectedWidth);
+        EXPECT_EQ(texture->height(), c.expectedHeight);
+        EXPECT_EQ(texture->mipLevels(), 1);
+    }
+    auto plain = gpu->texture(PixelFormat::bgra8UnormSrgb, 4, 4, TextureUsage::shaderRead, "plain");
+    EXPECT_EQ(plain->storage(), StorageMode::privateGpu);
+    EXPECT_EQ(plain->label(), "plain");
+    EXPECT_EQ(objectLabel(GL_TEXTURE, plain->id()), "plain");
+    auto shared = gpu->texture(PixelFormat::r8Unorm, 4, 4, TextureUsage::shaderRead, "shared", StorageMode::shared);
+    EXPECT_EQ(shared->storage(), StorageMode::shared);
+}
+
+TEST(GPUTexture, DescriptorsWithMipsAndSamples) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    TextureDescriptor mipped;
+    mipped.width = 300;
+    mipped.height = 20;
+    mipped.mipLevels = TextureDescriptor::fullMipCount(300, 20);
+    auto texture = gpu->makeTexture(mipped);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->mipLevels(), 9);
+    EXPECT_EQ(texture->widthAt(8), 1);
+    EXPECT_EQ(texture->heightAt(3), 2);
+    EXPECT_TRUE(texture->label().empty());
+
+    TextureDescriptor samples;
+    samples.type = TextureType::texture2DMultisample;
+    samples.format = PixelFormat::depth32Float;
+    samples.sampleCount = 4;
+    samples.usage = TextureUsage::renderTarget;
+    samples.storage = StorageMode::memoryless;
+    EXPECT_TRUE(gpu->makeTexture(samples));
+
+    TextureDescriptor tooManyLevels = mipped;
+    tooManyLevels.mipLevels = 10;
+    EXPECT_FALSE(gpu->makeTexture(tooManyLevels));
+    TextureDescriptor huge;
+    huge.width = gpu->capabilities().maxTextureSize + 1;
+    EXPECT_FALSE(gpu->makeTexture(huge));
+}
+
+TEST(GPUTextureDeathTest, AFailedAllocationStopsTheProgramNamingTheLabel) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto gpu = GPU::makeHeadless();
+            if (gpu) gpu.value()->texture(PixelFormat::rgba16Float, 1 << 20, 4, TextureUsage::shaderRead, "sky sheet");
+        },
+        "Texture allocation failed: sky sheet");
+}
+
+TEST(GPUTexture, UploadsAndReadBacksKeepTheRowOrder) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    auto texture = gpu->texture(PixelFormat::bgra8Unorm, 3, 2, TextureUsage::shaderRead, "rows");
+    const std::vector<std::uint8_t> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                            13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    texture->replace(0, rows);
+    EXPECT_EQ(texture->read(0), rows);
+    // A region of the second row, and a padded upload into it.
+    EXPECT_EQ(texture->read(0, 1, 1, 2, 1), (std::vector<std::uint8_t>{17, 18, 19, 20, 21, 22, 23, 24}));
+    const std::vector<std::uint8_t> padded = {90, 91, 92, 93, 0, 0, 0, 0};
+    texture->replace(0, 2, 0, 1, 1, padded, 8);
+    EXPECT_EQ(texture->read(0, 2, 0, 1, 1), (std::vector<std::uint8_t>{90, 91, 92, 93}));
+}
+
+TEST(GPUBuffer, SharedBuffersAreMappedAndZeroed) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    auto shared = gpu->makeBuffer(64, StorageMode::shared, "records");
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->length(), 64u);
+    EXPECT_EQ(objectLabel(GL_BUFFER, shared->id()), "records");
+    auto* bytes = static_cast<std::uint8_t*>(shared->contents());
+    EXPECT_EQ(std::count(bytes, bytes + 64, 0), 64);
+    bytes[5] = 42;
+    std::uint8_t seen = 0;
+    glGetNamedBufferSubData(shared->id(), 5, 1, &seen);
+    EXPECT_EQ(seen, 42);
+
+    const std::vector<std::uint8_t> data = {9, 8, 7};
+    auto copy = gpu->makeBuffer(data, StorageMode::privateGpu, "private");
+    ASSERT_TRUE(copy);
+    std::uint8_t back[3] = {};
+    glGetNamedBufferSubData(copy->id(), 0, 3, back);
+    EXPECT_EQ(back[2], 7);
+    EXPECT_FALSE(gpu->makeBuffer(0, StorageMode::shared, "empty"));
+}
+
+TEST(GPUCommandBuffer, CompletionHandlersRunWhenWaitedForOrPolled) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    auto first = gpu->queue().commandBuffer();
+    auto second = gpu->makeCommandQueue("bake")->commandBuffer();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->label(), "bake");
+    int firstDone = 0, secondDone = 0;
+    first->addCompletedHandler([&](CommandBuffer& buffer) {
+        EXPECT_EQ(buffer.status(), CommandBuffer::Status::completed);
+        ++firstDone;
+    });
+    second->addCompletedHandler([&](CommandBuffer&) { ++secondDone; });
+    EXPECT_EQ(first->status(), CommandBuffer::Status::notCommitted);
+    first->commit();
+    second->commit();
+    second->waitUntilCompleted();
+    EXPECT_EQ(secondDone, 1);
+    // The earlier buffer has finished too; polling runs its handler, once.
+    EXPECT_GE(gpu->pollCompletions(), 1);
+    EXPECT_EQ(firstDone, 1);
+    EXPECT_EQ(gpu->pollCompletions(), 0);
+    EXPECT_EQ(firstDone, 1);
+    // A handler added after completion runs at once.
+    int late = 0;
+    first->addCompletedHandler([&](CommandBuffer&) { ++late; });
+    EXPECT_EQ(late, 1);
+}
+
+TEST(GPUPipeline, CompileAndLinkFailuresAreErrorsWithTheDriversWords) {
+    const testing::TestLibrary library({
+        {"brokenFS", ShaderStage::fragment, {}, "layout(location = 0) out vec4 c; void main() { c = nonsense; }"},
+    });
+    auto gpu = testing::makeGpu(testing::withLibrary(library.library()));
+    ASSERT_TRUE(gpu);
+    RenderPipelineDescriptor broken;
+    broken.vertexFunction = "visitVS";
+    broken.fragmentFunction = "brokenFS";
+    broken.colorAttachments = {{PixelFormat::bgra8UnormSrgb, {}}};
+    auto made = gpu->makeRenderPipeline(broken);
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.error().message.find("brokenFS does not compile"), std::string::npos) << made.error().message;
+
+    RenderPipelineDescriptor swapped = broken;
+    swapped.vertexFunction = "plateFS";
+    swapped.fragmentFunction = "plateFS";
+    EXPECT_FALSE(gpu->makeRenderPipeline(swapped));
+
+    RenderPipelineDescriptor tooManySamples = broken;
+    tooManySamples.fragmentFunction = "visitFS";
+    tooManySamples.sampleCount = 64;
+    EXPECT_FALSE(gpu->makeRenderPipeline(tooManySamples));
+}
+
+TEST(GPUPipeline, IsLabelledWithItsFragmentFunction) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    RenderPipelineDescriptor visit;
+    visit.vertexFunction = "visitVS";
+    visit.fragmentFunction = "visitFS";
+    visit.colorAttachments = {{PixelFormat::bgra8UnormSrgb, {}}};
+    auto made = gpu->makeRenderPipeline(visit);
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_EQ(made.value()->label(), "visitFS");
+    EXPECT_EQ(objectLabel(GL_PROGRAM, made.value()->program()), "visitFS");
+    // The same functions link once per GPU.
+    auto again = gpu->makeRenderPipeline(visit);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again.value()->program(), made.value()->program());
+}
+
+TEST(GPUShaderLibrary, EveryStageCompiles) {
+    auto gpu = testing::makeGpu();
+    ASSERT_TRUE(gpu);
+    int stages = 0;
+    for (const ShaderSource& source : gpu->library().all()) {
+        if (source.stage == ShaderStage::include) continue;
+        ++stages;
+        GLuint shader = glCreateShader(source.stage == ShaderStage::vertex     ? GL_VERTEX_SHADER
+                                       : source.stage == ShaderStage::fragment ? GL_FRAGMENT_SHADER
+                                                                               : GL_COMPUTE_SHADER);
+        glShaderSource(shader, 1, &source.text, nullptr);
+        glCompileShader(shader);
+        GLint ok = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        EXPECT_TRUE(ok) << source.name << " (" << source.files << "): " << log;
+        glDeleteShader(shader);
+    }
+    EXPECT_GT(stages, 30);
+}
+
+} // namespace
+} // namespace fernlow::render
