@@ -79,6 +79,13 @@ public:
         float depth = 0; // metres along the viewing direction
     };
 
+    // Where a sheep stands on screen: its feet point, the points per metre at its size and its depth.
+    struct SheepSpot {
+        float2 feet;     // points from the top left of the view
+        float ppm = 0;   // points per metre at the sheep, its own size included
+        float depth = 0; // metres from the camera
+    };
+
     // What the hub answers for a completed touch on a friend's sheep.
     struct TouchReceipt {
         std::string id;
@@ -194,6 +201,10 @@ public:
     void bubbleTap();
     void dewSprites(float scale, std::vector<frame::SpriteInstance>& into) const;
     void advanceVisit();
+
+    // --- frame building ---
+    // None for a sheep tucked away in the bedroom or behind the camera; a bedded sheep is placed by its bed alone.
+    std::optional<SheepSpot> screenSpot(const Sheep& sheep) const;
 
     // --- snow ---
     // The pointer sweeping through the snow.

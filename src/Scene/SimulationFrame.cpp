@@ -1,5 +1,6 @@
 #include "Scene/Simulation.h"
 
+#include "Scene/Base/Terrain.h"
 #include "Scene/SceneLight.h"
 
 #include <algorithm>
@@ -82,6 +83,22 @@ frame::FrameData Simulation::frame(float scale) const {
         data.underBlades = 0.985f;
     }
     return data;
+}
+
+std::optional<Simulation::SheepSpot> Simulation::screenSpot(const Sheep& sheep) const {
+    if (sheep.sheltered) {
+        return std::nullopt;
+    }
+    if (sheep.bed) {
+        return SheepSpot{sheep.bed->feet * size, sheep.bed->scale * size.y, sheep.bed->depth};
+    }
+    const std::optional<Camera::Projection> projection = camera.project(Terrain::point(sheep.pos.x, sheep.pos.y));
+    if (!projection) {
+        return std::nullopt;
+    }
+    const float young = sheep.skip.lamb ? 0.62f + 0.055f * sheep.seed : 1.0f;
+    const float ppm = camera.widthFractionPerMetre(projection->depth) * size.x * sheep.framingScale * young;
+    return SheepSpot{projection->uv * size, ppm, projection->depth};
 }
 
 } // namespace fernlow::scene
