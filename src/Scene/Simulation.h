@@ -177,6 +177,28 @@ public:
     void updateSheep(float dt);
     // A ground point a sheep coming from another may stand on, seen from the camera.
     bool isStandable(float2 p, float2 from) const;
+    // --- sheep walking aids, moods and expressions ---
+    // Standable from the sheep, not under a file and at least 1.5 m from every other sheep.
+    bool canGraze(const Sheep& sheep, float2 p) const;
+    // A free spot 1.65 m from the nearest grazing grown-up, when the lamb strayed more than 3.4 m from it.
+    std::optional<float2> rejoinFlock(const Sheep& lamb) const;
+    // The unit direction a walking pasture sheep takes towards its target around the nearest sheep ahead; none when
+    // another sheep already stands on the target.
+    std::optional<float2> walkingDirection(const Sheep& sheep, float2 target, float distance) const;
+    // The point a member's sheep heads for now on its way to `goal`, beside the nearest member's sheep in the way.
+    float2 steer(const Sheep& sheep, float2 goal) const;
+    // Whether a sheep standing at p, widened by `margin` metres to either side, would be seen on the desktop.
+    bool shows(float2 p, float margin) const;
+    // The nearest spot of the meadow a sheep coming from p may stand on that no file covers and the desktop shows.
+    std::optional<float2> openMeadow(float2 near) const;
+    // A busy sheep trots off to a spot 2.5 to 5 m away, veering to its own side; it tries again soon when none fits.
+    void run(Sheep& sheep);
+    // The sheep looks up towards p for 1.2 to 2.2 s.
+    void lookUp(Sheep& sheep, float2 p);
+    // Plays a pasture sheep's change of mood at once; the caller has already stored the new mood.
+    void showMood(Sheep& sheep, circle::CircleMember::Mood mood, std::optional<circle::CircleMember::Mood> was);
+    // Repeats a pasture sheep's mood expression, keeps a busy sheep's pace and lets old hearts and sleep marks go.
+    void express(Sheep& sheep, float dt);
 
     // --- members and the shared room ---
     void updateMembers(float dt);
