@@ -17,10 +17,12 @@
 #include "Scene/Guests.h"
 #include "Scene/LiveScene.h"
 #include "Scene/NoseVisit.h"
+#include "Scene/Nuzzle.h"
 #include "Scene/PastureSnow.h"
 #include "Scene/PlayGesture.h"
 #include "Scene/ScreenRect.h"
 #include "Scene/Sheep.h"
+#include "Scene/SheepChoice.h"
 #include "Scene/TouchStage.h"
 #include "Scene/Vapor.h"
 #include "Scene/VisitReminder.h"
@@ -204,6 +206,58 @@ public:
     void updateMembers(float dt);
     void prepareShared(circle::FlockRoom& room);
     void reconcile(circle::FlockRoom& room, bool rain);
+    // --- pointer, members' sheep, shared room, nuzzles and the sheep menu ---
+    // Where the dog is on screen for hit testing.
+    struct DogSpot {
+        float2 center; // of the body ellipse, points
+        float2 radii;
+        float2 head;
+        float headRadius = 0;
+    };
+    // A pose that is a pure function of the shared time.
+    struct SharedPose {
+        float2 position;  // ground (x, z), metres
+        float2 direction; // not normalised
+        bool walking = false;
+    };
+    // The middle and half size of the menu sheep's rectangle, points.
+    struct MenuAnchor {
+        float2 center;
+        float2 half;
+    };
+    // Drops every interaction in progress, for when the meadow is rebuilt.
+    void clearInteraction();
+    // Never any while the dog is switched off.
+    std::optional<DogSpot> dogSpot() const;
+    // The member's wandering spot, worked out again only when its presence or index changed.
+    float2 memberSpot(const std::string& member, circle::CircleMember::Presence presence, std::int64_t index);
+    // Arms the sheep's drop from above.
+    void scheduleDrop(Sheep& sheep, double delay);
+    // True while the drop waits or is in flight; the sheep's own behaviour is skipped meanwhile.
+    bool updateDrop(Sheep& sheep, double start);
+    // True when showing the member's owed mood takes over the sheep's movement for this sub-step.
+    bool friendShow(Sheep& sheep, float dt);
+    // Where a member's sheep walks in a shared room at the current shared time.
+    SharedPose sharedMemberPose(const std::string& member, const circle::CircleMember& record);
+    // Moves a sheep towards a pose of the shared time; a jump of the shared clock puts it there at once.
+    void walkShared(Sheep& sheep, float2 position, float2 direction, bool walking, float dt);
+    // A cheek nuzzle from the first member's sheep to the second's, when both are in the meadow.
+    void playTouch(const std::string& from, const std::string& to, bool replay);
+    // The two sheep meet forehead to forehead.
+    void rendezvous(Sheep& a, Sheep& b, bool contest, bool replay);
+    void startNuzzle(Sheep& a, Sheep& b, Nuzzle::Style style, bool replay, int beats);
+    // The welcome flow's demo: the user's sheep with one friend, or with two.
+    void stageNuzzles(const SheepLook& me, bool pair);
+    std::optional<MenuAnchor> menuAnchor() const;
+    std::optional<HitTarget> menuTarget() const;
+    std::vector<SheepChoice> menuChoices() const;
+    // writeNote runs at once when the note is chosen.
+    void chooseMenuItem(const SheepChoice& choice, const std::function<void()>& writeNote);
+    void sendMenuSheepToCloud();
+    void setMenuSheepMood(circle::CircleMember::Mood mood);
+    void closeMenu();
+    // The play bus holds its scenes through this, weakly, so that a released scene drops out by itself.
+    const std::shared_ptr<Simulation* const> playBusTicket = std::make_shared<Simulation* const>(this);
 
     // --- play, dews and visits ---
     // The first sheep of that member that is not popping.

@@ -2,11 +2,14 @@
 
 namespace fernlow::scene {
 
-// A newer pasture snapshot adds, changes and removes members' sheep and replays fresh nudges; a change of shared
-// room rebuilds the meadow. Until members' sheep are built the scene keeps its own meadow and snapshot.
 void Simulation::applyCircle(const circle::CircleSnapshot&) {}
-
-// Walks members' sheep between their spots, puts them to sleep with their owners and shows their moods.
 void Simulation::updateMembers(float) {}
+float2 Simulation::memberSpot(const std::string&, circle::CircleMember::Presence, std::int64_t) { return {0, -15}; }
+void Simulation::scheduleDrop(Sheep&, double) {}
+bool Simulation::updateDrop(Sheep& sheep, double) {
+    sheep.dropAt.reset();
+    return false;
+}
+bool Simulation::friendShow(Sheep&, float) { return false; }
 
 } // namespace fernlow::scene

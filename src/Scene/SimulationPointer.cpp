@@ -30,6 +30,21 @@ void Simulation::fileDropped(std::optional<float2> at) {
     }
 }
 
+void Simulation::clearInteraction() {
+    menuSheep.reset();
+    heldSheep.reset();
+    hovered.reset();
+    gesture.reset();
+    dragging.reset();
+    if (dog) {
+        dog->held = false;
+    }
+    blobs.clear();
+    vapors.clear();
+}
+
+std::optional<Simulation::DogSpot> Simulation::dogSpot() const { return std::nullopt; }
+
 std::vector<float2> Simulation::keptFiles() const { return desktopGuests.kept(); }
 
 void Simulation::restoreFiles(const std::vector<float2>& points) { desktopGuests.restore(points); }
