@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Frame/FrameData.h"
 #include "Scene/Base/SplitMix64.h"
 #include "Scene/Base/Vector.h"
+#include "Scene/Guests.h"
 
 #include <optional>
 #include <vector>
@@ -10,7 +12,7 @@ namespace fernlow::scene {
 
 // The first-snow layer of a pasture scene: crystals falling through the air, grains thrown where something lands or
 // brushes the snow, the furrows and powder the pointer sweeps, and hoof prints. It is made new each time a snowy
-// theme is chosen; its motion comes with the scene step and its sprites with the frame.
+// theme is chosen; the scene step moves it and the frame draws it. Drawing never changes it.
 class PastureSnow {
 public:
     struct Crystal {
@@ -52,6 +54,11 @@ public:
     static constexpr int maxSprays = 96;
     // Most hoof and landing prints kept.
     static constexpr int maxPrints = 54;
+    // Most furrows the sweep keeps, and most powder grains it keeps flying.
+    static constexpr int maxWakes = 32;
+    static constexpr int maxPowder = 64;
+    // How long a furrow lasts, seconds.
+    static constexpr float wakeLife = 0.74f;
 
     // A fresh layer for a view size, made at scene time start: its air filled with crystals drawn from its own
     // generator, so every snowy scene of one size starts with the same snowfall.
@@ -60,6 +67,13 @@ public:
     // Throws up to count grains around a screen point: a soft shower from above when falling, a splash thrown up
     // otherwise. A width below 10 points throws as if it were 10.
     void spray(float2 at, float width, int count, bool falling);
+
+    // Appends the snow's sprites to a frame whose sheep records are already in place, scale pixels per point, and
+    // the three draw-order items of the snowy themes: the snow behind the sheep, the sheep, the snow before them.
+    // Snow sprites stop once the frame holds `limit` sprites; the bedroom's shell (and its front, made from it)
+    // always go in, their room having been kept free by the caller.
+    void draw(frame::FrameData& frame, float scale, const std::vector<Guests::Mark>& marks, int limit,
+              const std::optional<frame::SpriteInstance>& room) const;
 
     float2 size;
     SplitMix64 rng;
