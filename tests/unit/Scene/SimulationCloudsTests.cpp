@@ -94,16 +94,21 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     const double releasedAt = scene.time;
 
     double landedAt = -1;
+    float spawnAtLanding = -1;
     while (!scene.blobs.empty() && scene.time < 20) {
         scene.step(dt);
-        if (landedAt < 0 && scene.sheep.size() > flock) landedAt = scene.time;
+        if (landedAt < 0 && scene.sheep.size() > flock) {
+            landedAt = scene.time;
+            spawnAtLanding = scene.sheep.back()->spawn;
+        }
     }
     ASSERT_EQ(scene.sheep.size(), flock + 1);
     const Sheep& born = *scene.sheep.back();
     EXPECT_EQ(born.id, idBefore + 1);
     EXPECT_EQ(born.pos, (float2{ground->x, ground->z}));
     EXPECT_EQ(born.born, landedAt);
-    EXPECT_EQ(born.spawn, 0);
+    // Born at 0, it grows once in the sheep pass of the step it landed in.
+    EXPECT_EQ(spawnAtLanding, dt / 0.55f);
     EXPECT_EQ(born.graze, 0);
     EXPECT_EQ(born.mode, Sheep::Mode::alert);
     EXPECT_FALSE(born.skip.lamb);
@@ -266,8 +271,10 @@ TEST(SimulationLanding, TheMeadowKeepsAtMostMaxSheep) {
     for (std::size_t i = 0; i < scene.sheep.size(); ++i) {
         EXPECT_EQ(scene.sheep[i]->popping, i == 4) << i;
     }
-    EXPECT_EQ(scene.sheep.back()->squash, 0.62f);
-    EXPECT_EQ(scene.sheep.back()->squashVel, 2.5f);
+    // Landed with squash 0.62 and squash speed 2.5, its spring has run once in the sheep pass of the same step.
+    const float squashVel = 2.5f + dt * ((1 - 0.62f) * 150 - 11 * 2.5f);
+    EXPECT_EQ(scene.sheep.back()->squashVel, squashVel);
+    EXPECT_EQ(scene.sheep.back()->squash, 0.62f + dt * squashVel);
 
     // Grazing sheep near the landing look up at it.
     for (const auto& s : scene.sheep) {
