@@ -3,7 +3,8 @@
 // block in that stage (a stage that does not read the block names an unused point).
 //
 // The bake block is 96 four-float slots addressed by byte offset; SLOT(offset) reads one.
-layout(std430, binding = BAKE_BINDING) readonly buffer BakeBlock { vec4 bake[96]; };
+layout(std430, binding = BAKE_BINDING) readonly buffer BAKE_BLOCK { vec4 slots[96]; } bakeBlock;
+#define bake bakeBlock.slots
 #define SLOT(offset) bake[(offset) / 16]
 
 const float PI = 3.14159265;
@@ -113,10 +114,11 @@ float terrainHeight(float x, float z) {
 
 vec3 terrainPoint(vec2 xz) { return vec3(xz.x, terrainHeight(xz.x, xz.y), xz.y); }
 
-vec3 terrainNormal(vec2 xz, float e) {
-    float hx = terrainHeight(xz.x + e, xz.y) - terrainHeight(xz.x - e, xz.y);
-    float hz = terrainHeight(xz.x, xz.y + e) - terrainHeight(xz.x, xz.y - e);
-    return normalize(vec3(-hx, 2.0 * e, -hz));
+// From forward differences: the far hills cost a dozen noise lookups a height, and the mesh is fine enough.
+vec3 terrainNormal(vec2 xz, float h, float e) {
+    float hx = terrainHeight(xz.x + e, xz.y) - h;
+    float hz = terrainHeight(xz.x, xz.y + e) - h;
+    return normalize(vec3(-hx, e, -hz));
 }
 
 float exposedGrass(vec2 xz) {
@@ -200,6 +202,7 @@ struct Blade {
     float shade;
     float phase;
     bool live;       // drawn every frame by the compositor instead of baked
+    bool buried;     // under the snow: not drawn at all
 };
 
 // The live zone: blades from N1 on fade into life until N2, and back into the plate between 14 and 38 m; the
@@ -212,26 +215,47 @@ bool bladeLive(float d, float r) {
     return r < enter && r >= leave;
 }
 
-Blade makeBlade(uint index) {
-    Blade b;
+// Where a blade stands and the row it belongs to: the cheap part, enough to cull a blade before shaping it.
+struct BladeSpot {
+    vec3 root;
+    float d;        // its own distance from the apex
+    float distance; // the row's distance from the apex
+};
+
+BladeSpot bladeSpot(uint index) {
+    BladeSpot spot;
     uint theta = uint(SLOT(464).x);
     uint radial = uint(SLOT(464).y);
     uint row = index / theta;
     uint column = index - row * theta;
     float knee = SLOT(432).x;
     float total = rowArea(SLOT(432).y, knee);
-    b.distance = rowDistance((float(row) + 0.5) / float(radial) * total, knee);
-    float d = rowDistance((float(row) + hashF(index, 1u)) / float(radial) * total, knee);
+    spot.distance = rowDistance((float(row) + 0.5) / float(radial) * total, knee);
+    spot.d = rowDistance((float(row) + hashF(index, 1u)) / float(radial) * total, knee);
     float s = (float(column) + hashF(index, 2u)) / float(theta);
-    vec2 xz = polarPoint(d, s, SLOT(432).z);
-    b.root = terrainPoint(xz);
+    spot.root = terrainPoint(polarPoint(spot.d, s, SLOT(432).z));
+    return spot;
+}
+
+// The tallest a blade grows, for culling by its spot alone.
+const float tallestBlade = 0.56;
+
+Blade makeBlade(uint index, BladeSpot spot) {
+    Blade b;
+    float knee = SLOT(432).x;
+    float d = spot.d;
+    b.distance = spot.distance;
+    b.root = spot.root;
+    vec2 xz = spot.root.xz;
 
     float tuft = vnoise(xz * 0.23 + 3.1);
     float tall = mix(0.55, 1.25, tuft) * mix(0.65, 1.2, hashF(index, 3u));
     b.height = 0.36 * tall;
     float snow = snowCover(xz);
     // Snow buries the short blades and leaves the tall ones poking out.
-    b.height *= mix(1.0, 0.55, snow);
+    b.height *= mix(1.0, 0.5, snow);
+    // Deep snow leaves only a few stalks standing.
+    b.buried = hashF(index, 12u) < snow * mix(0.8, 0.985, SLOT(816).x);
     // Beyond the knee the rows thin out; wider blades keep the far meadow as dense as the near one.
     float widen = max(1.0, d / knee);
     b.width = SLOT(448).x * mix(0.75, 1.3, hashF(index, 4u)) * widen;
@@ -244,12 +268,14 @@ Blade makeBlade(uint index) {
     vec2 across = vec2(-toEye.y, toEye.x);
     float twist = (hashF(index, 7u) - 0.5) * 1.6;
     b.face = normalize(across * cos(twist) + toEye * sin(twist));
-    b.dry = smooth01((vnoise(xz * 0.11 + 17.0) - 0.45) * 3.0) * 0.8 + 0.25 * hashF(index, 8u) * hashF(index, 8u);
+    b.dry = smooth01((vnoise(xz * 0.11 + 17.0) - 0.36) * 2.5) * 0.9 + 0.45 * hashF(index, 8u) * hashF(index, 8u);
     b.shade = hashF(index, 9u);
     b.phase = hashF(index, 10u);
-    b.live = bladeLive(d, hashF(index, 11u));
+    b.live = !b.buried && bladeLive(d, hashF(index, 11u));
     return b;
 }
+
+Blade makeBlade(uint index) { return makeBlade(index, bladeSpot(index)); }
 
 // A point of a blade: t from root (0) to tip (1), side -1 or +1.
 vec3 bladePoint(Blade b, float t, float side) {
@@ -302,7 +328,7 @@ vec3 skyColour(vec3 dir) {
     float up = clamp(dir.y, 0.0, 1.0);
     vec3 sky = mix(SLOT(240).xyz, SLOT(224).xyz, pow(up, 0.55));
     float mu = max(dot(dir, sunDirection()), 0.0);
-    sky += sunColour() * (0.05 * pow(mu, 6.0) + 0.02 * pow(mu, 48.0));
+    sky += sunColour() * (0.06 * pow(mu, 3.0) + 0.05 * pow(mu, 8.0) + 0.03 * pow(mu, 64.0));
     return sky;
 }
 
@@ -347,11 +373,11 @@ vec3 bladeLight(vec3 albedo, vec3 normal, vec3 V, float t, float sun, float sky)
     vec3 N = dot(normal, V) > 0.0 ? -normal : normal;
     float diffuse = max(dot(N, L), 0.0) * 0.55 + 0.25 * max(L.y, 0.0);
     // Backlit grass glows: light scattered forward through the blade, strongest at the thin tips.
-    float through = pow(max(dot(V, L), 0.0), 3.0) * (0.55 + 1.1 * t) + 0.18 * t;
-    vec3 light = sunColour() * sun * (diffuse + through * 0.9);
+    float through = pow(max(dot(V, L), 0.0), 2.0) * (0.5 + 1.5 * t) + 0.2 * t;
+    vec3 light = sunColour() * sun * (diffuse + through * 1.1);
     vec3 skyLight = mix(SLOT(240).xyz, SLOT(224).xyz, 0.5) * SLOT(224).w * sky * (0.22 + 0.78 * t);
     vec3 bounceLight = SLOT(256).xyz * (1.0 - 0.6 * t);
-    return albedo * (light + skyLight * 0.55 + bounceLight);
+    return albedo * (light + skyLight * 0.42 + bounceLight);
 }
 
 // How much a baked thing at distance d from the apex covers the live blades behind it: only what stands nearer than

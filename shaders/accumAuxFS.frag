@@ -17,4 +17,6 @@ vec4 fourTexels() {
 
 void main() {
     mean = fourTexels();
+    // One bad sample would poison the mean for good; that texel keeps the passes it had.
+    if (any(isnan(mean)) || any(isinf(mean))) discard;
 }

@@ -8,4 +8,6 @@ layout(location = 0) out vec4 mean;
 
 void main() {
     mean = texelFetch(pass, ivec2(gl_FragCoord.xy), 0);
+    // One bad sample would poison the mean for good; that pixel keeps the passes it had.
+    if (any(isnan(mean)) || any(isinf(mean))) discard;
 }

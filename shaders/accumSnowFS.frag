@@ -14,5 +14,6 @@ void main() {
     vec4 sum = vec4(0.0);
     for (int k = 0; k < 4; ++k) sum += texelFetch(pass, min(at + ivec2(k & 1, k >> 1), size - 1), 0);
     mean = sum * 0.25;
+    if (any(isnan(mean)) || any(isinf(mean))) discard;
     direct = mean.w;
 }

@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #define BAKE_BINDING FRAGMENT_BUFFER(0)
+#define BAKE_BLOCK BakeFragmentBlock
 #include "Bake.glsl"
 
 // A baked grass blade, lit with the sun through it and its neighbours' shadows.

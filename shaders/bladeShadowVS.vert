@@ -2,6 +2,7 @@
 #include "Common.glsl"
 #include "Instancing.glsl"
 #define BAKE_BINDING VERTEX_BUFFER(0)
+#define BAKE_BLOCK BakeVertexBlock
 #include "Bake.glsl"
 
 // The blades as the sun sees them, into one shadow cascade. Live blades cast shadows too: they stand in the same
@@ -9,10 +10,16 @@
 layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer CascadeVertexBlock { vec4 cascade; };
 
 void main() {
-    Blade b = makeBlade(uint(instanceIndex()));
+    uint index = uint(instanceIndex());
+    BladeSpot spot = bladeSpot(index);
     mat4 lightClip = bakeMatrix(528 + 64 * int(cascade.x));
-    vec4 root = lightClip * vec4(b.root, 1.0);
+    vec4 root = lightClip * vec4(spot.root, 1.0);
     if (any(greaterThan(abs(root.xy), vec2(1.05)))) {
+        gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
+        return;
+    }
+    Blade b = makeBlade(index, spot);
+    if (b.buried) {
         gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
         return;
     }

@@ -2,6 +2,7 @@
 #include "Common.glsl"
 #include "Instancing.glsl"
 #define BAKE_BINDING VERTEX_BUFFER(0)
+#define BAKE_BLOCK BakeVertexBlock
 #include "Bake.glsl"
 
 // One grass blade per instance on the polar blade grid: a strip of four segments and a tip. Blades that stay live
@@ -13,14 +14,17 @@ layout(location = 2) out float along;
 layout(location = 3) flat out vec4 look; // dry, shade, snow, distance
 
 void main() {
-    Blade b = makeBlade(uint(instanceIndex()));
-    vec4 rootClip = lensClip(b.root);
-    vec4 tipClip = lensClip(b.root + vec3(0.0, b.height, 0.0));
+    uint index = uint(instanceIndex());
+    BladeSpot spot = bladeSpot(index);
+    vec4 rootClip = lensClip(spot.root);
+    vec4 tipClip = lensClip(spot.root + vec3(0.0, tallestBlade, 0.0));
     float margin = 1.1 + 0.6 / max(rootClip.w, 0.1);
     bool outside = rootClip.w <= 0.05 || abs(rootClip.x) > margin * rootClip.w || tipClip.y < -1.05 * tipClip.w;
-    if (b.live || outside) {
+    Blade b;
+    if (!outside) b = makeBlade(index, spot);
+    if (outside || b.live || b.buried) {
         gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
-        world = b.root;
+        world = spot.root;
         normal = vec3(0.0, 1.0, 0.0);
         along = 0.0;
         look = vec4(0.0);

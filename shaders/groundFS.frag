@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #define BAKE_BINDING FRAGMENT_BUFFER(0)
+#define BAKE_BLOCK BakeFragmentBlock
 #include "Bake.glsl"
 
 // The ground under the grass and the distant hills: dark turf under the blades near by, the hills' grass with dry

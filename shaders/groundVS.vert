@@ -2,6 +2,7 @@
 #include "Common.glsl"
 #include "Instancing.glsl"
 #define BAKE_BINDING VERTEX_BUFFER(0)
+#define BAKE_BLOCK BakeVertexBlock
 #include "Bake.glsl"
 
 // The ground as a polar mesh in front of the eye: one row of 640 segments per instance, 240 rows from 1.6 m to
@@ -24,6 +25,6 @@ void main() {
     float d = bandDistance(row);
     vec2 xz = polarPoint(d, column / SLOT(496).y, SLOT(512).x);
     world = terrainPoint(xz);
-    normal = terrainNormal(xz, max(0.05, d * 0.004));
+    normal = terrainNormal(xz, world.y, max(0.05, d * 0.004));
     gl_Position = lensClip(world);
 }

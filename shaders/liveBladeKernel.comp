@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #define BAKE_BINDING COMPUTE_BUFFER(0)
+#define BAKE_BLOCK BakeComputeBlock
 #include "Bake.glsl"
 
 // Writes one 40-byte record per slot of the blade rows that may hold live blades: the blade itself when it is live
@@ -40,13 +41,16 @@ void main() {
     uint count = uint(range.y);
     if (slot >= count) return;
     uint base = slot * 10u;
-    Blade b = makeBlade(uint(range.x) + slot);
-    vec4 clip = lensClip(b.root);
-    vec4 tip = lensClip(b.root + vec3(0.0, b.height, 0.0));
+    uint index = uint(range.x) + slot;
+    BladeSpot spot = bladeSpot(index);
+    vec4 clip = lensClip(spot.root);
+    vec4 tip = lensClip(spot.root + vec3(0.0, tallestBlade, 0.0));
     bool visible = clip.w > 0.05 && abs(clip.x) < 1.08 * clip.w && tip.y > -1.05 * tip.w && clip.y < 1.05 * clip.w;
-    if (!b.live || !visible) {
+    Blade b;
+    if (visible) b = makeBlade(index, spot);
+    if (!visible || !b.live) {
         for (uint k = 0u; k < 10u; ++k) words[base + k] = 0u;
-        words[base + 9u] = floatBitsToUint(b.distance);
+        words[base + 9u] = floatBitsToUint(spot.distance);
         return;
     }
     vec2 uv = vec2(clip.x / clip.w * 0.5 + 0.5, 0.5 - clip.y / clip.w * 0.5);

@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #define BAKE_BINDING FRAGMENT_BUFFER(0)
+#define BAKE_BLOCK BakeFragmentBlock
 #include "Bake.glsl"
 
 // Snow on the boughs: bright on top, bluish where it turns away, warm where the lamps reach.

@@ -3,6 +3,7 @@
 #include "Instancing.glsl"
 #include "Records.glsl"
 #define BAKE_BINDING VERTEX_BUFFER(0)
+#define BAKE_BLOCK BakeVertexBlock
 #include "Bake.glsl"
 
 // One snow lump per instance: a flattened half-ellipsoid of 14 sides and 9 rings lying on its bough (756 vertices).

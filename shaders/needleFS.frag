@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #define BAKE_BINDING FRAGMENT_BUFFER(0)
+#define BAKE_BLOCK BakeFragmentBlock
 #include "Bake.glsl"
 
 // Needles drawn as fine strokes fanning out from the tuft's axis, darker towards the trunk.

@@ -3,6 +3,7 @@
 #include "Instancing.glsl"
 #include "Records.glsl"
 #define BAKE_BINDING VERTEX_BUFFER(0)
+#define BAKE_BLOCK BakeVertexBlock
 #include "Bake.glsl"
 
 // One tuft of needles per instance: a quad along the spray's axis, as wide as its across vector.

@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #define BAKE_BINDING FRAGMENT_BUFFER(7)
+#define BAKE_BLOCK BakeFragmentBlock
 #include "Bake.glsl"
 
 // The finished plate: the mean of all passes, its remaining lens-sampling grain smoothed away by a blur as wide as

@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #define BAKE_BINDING FRAGMENT_BUFFER(0)
+#define BAKE_BLOCK BakeFragmentBlock
 #include "Bake.glsl"
 
 // The sky behind the meadow: a gradient from the horizon to the zenith, the glow around the sun, a band of haze
@@ -16,10 +17,10 @@ float starField(vec3 dir, float density) {
     vec2 cell = floor(p);
     uint id = uint(int(cell.x) + 4096) * 8191u + uint(int(cell.y) + 4096);
     float has = hashF(id, 40u);
-    if (has > 0.06 * density) return 0.0;
+    if (has > 0.025 * density) return 0.0;
     vec2 at = cell + vec2(hashF(id, 41u), hashF(id, 42u));
     float r = length(p - at);
-    float bright = pow(hashF(id, 43u), 3.0) * 2.5 + 0.15;
+    float bright = pow(hashF(id, 43u), 4.0) * 2.0 + 0.1;
     return bright * exp(-r * r * 9.0);
 }
 
@@ -33,13 +34,13 @@ void main() {
     vec3 sky = skyColour(dir);
     // Haze gathers along the horizon, warmer towards the sun.
     float haze = exp(-max(dir.y, 0.0) * 14.0);
-    float towardSun = pow(max(dot(dir, sunDirection()), 0.0), 4.0);
+    float towardSun = pow(max(dot(dir, sunDirection()), 0.0), 2.0);
     sky = mix(sky, mix(SLOT(272).xyz, SLOT(288).xyz, SLOT(288).w * towardSun) * 1.4, haze * 0.55);
 
     float density = SLOT(784).x;
     if (density > 0.0 && dir.y > 0.0) {
         float lift = smooth01(dir.y * 6.0);
-        sky += vec3(0.86, 0.92, 1.0) * starField(dir, density) * lift * 0.8;
+        sky += vec3(0.86, 0.92, 1.0) * starField(dir, density) * lift * 0.6;
         float milky = SLOT(784).z;
         if (milky > 0.0) {
             // A soft band across the sky, mottled by dust.

@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #define BAKE_BINDING FRAGMENT_BUFFER(7)
+#define BAKE_BLOCK BakeFragmentBlock
 #include "Bake.glsl"
 
 // The tree picture: the mean of the tree passes with the plate's final look, premultiplied by its coverage so the

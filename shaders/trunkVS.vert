@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #define BAKE_BINDING VERTEX_BUFFER(0)
+#define BAKE_BLOCK BakeVertexBlock
 #include "Bake.glsl"
 
 // The fir's trunk: a tapering cylinder of 16 sides and 7 rings, as plain triangles (672 vertices).

@@ -64,6 +64,7 @@ bool CloudPictureCache::refresh(const frame::FrameData& frame, int backClouds, P
         return true;
     }
 
+    drawFailed_ = false;
     bool redrawBoth = true;
     if (matches(earlier_, list, frame) && matches(later_, list, frame) && earlier_.time <= now) {
         if (now < later_.time) {
@@ -79,7 +80,8 @@ bool CloudPictureCache::refresh(const frame::FrameData& frame, int backClouds, P
         drawSheet(earlier_, list, now, frame, painter);
         drawSheet(later_, list, now + options.age, frame, painter);
     }
-    if (static_cast<int>(list.size()) == m) {
+    // A sheet that could not be drawn must be drawn again on the next frame, so nothing counts as settled.
+    if (static_cast<int>(list.size()) == m && !drawFailed_) {
         settledKeys_.assign(frame.cloudKeys.begin(), frame.cloudKeys.begin() + m);
     }
     return true;
@@ -155,7 +157,11 @@ void CloudPictureCache::drawSheet(Sheet& sheet, std::span<const int> list, float
     }
     // A sheet whose pass could not be encoded keeps its time but holds no clouds, so that it fails to match on
     // the next frame and both sheets are drawn again.
-    if (painter.draw(drawing)) sheet.clouds = std::move(placed);
+    if (painter.draw(drawing)) {
+        sheet.clouds = std::move(placed);
+    } else {
+        drawFailed_ = true;
+    }
 }
 
 std::vector<CloudPictureCache::Run> CloudPictureCache::prepareBlits(const frame::FrameData& frame, int backClouds) {

@@ -129,6 +129,7 @@ private:
     std::vector<frame::CloudKey> settledKeys_;
     std::vector<Blit> blits_;
     std::map<std::int64_t, Seen> cloudLooks_;
+    bool drawFailed_ = false;
 };
 
 } // namespace fernlow::render

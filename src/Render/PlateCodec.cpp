@@ -12,8 +12,14 @@ constexpr int compressionLevel = 3;
 } // namespace
 
 std::optional<PlateCodec::Bytes> PlateCodec::compress(std::span<const std::uint8_t> bytes) {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    if (!context) return std::nullopt;
+    // The checksum turns a flipped bit on disk into a miss instead of a wrong picture.
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, compressionLevel);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
     Bytes out(ZSTD_compressBound(bytes.size()));
-    const std::size_t written = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), compressionLevel);
+    const std::size_t written = ZSTD_compress2(context, out.data(), out.size(), bytes.data(), bytes.size());
+    ZSTD_freeCCtx(context);
     if (ZSTD_isError(written)) return std::nullopt;
     out.resize(written);
     return out;

@@ -116,9 +116,9 @@ TEST(BakeUniformsBlock, PassesSpiralOverTheApertureInAScrambledOrder) {
 
 TEST(BakeUniformsBlock, KneeIsClampedBetweenEightAndTwentyMetres) {
     const Theme& theme = Theme::golden();
-    // A very wide plate makes pixels small: the blade covers 1.3 pixels only far away.
-    const BakeSettings wide{12000, 1000, 64, 7, false};
-    EXPECT_EQ(blockFor(wide, theme, std::nullopt).slot(432).x, 20.0f);
+    // The pixel's angle shrinks with the plate height: a tall plate sees a blade as 1.3 pixels only far away.
+    const BakeSettings tall{1000, 2000, 64, 7, false};
+    EXPECT_EQ(blockFor(tall, theme, std::nullopt).slot(432).x, 20.0f);
     const BakeSettings tiny{40, 30, 64, 7, false};
     EXPECT_EQ(blockFor(tiny, theme, std::nullopt).slot(432).x, 8.0f);
     const BakeSettings normal{1920, 1080, 64, 7, false};

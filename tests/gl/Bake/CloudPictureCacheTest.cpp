@@ -183,7 +183,12 @@ TEST(CloudPictureCacheBlits, RunsSkipTheLiveCloudBetweenThem) {
     ASSERT_EQ(cache.blits().size(), 5u);
     const Cache::Blit& b = cache.blits()[3]; // cloud 4
     EXPECT_EQ(b.rect, changed.clouds[4].rect);
-    EXPECT_FLOAT_EQ(b.mix.x, (1.1f - 1.0f) / 0.25f);
+    // The changed list redrew both sheets at 1.1: the blend starts from the earlier sheet.
+    EXPECT_FLOAT_EQ(b.mix.x, 0.0f);
+    changed.uniforms.time.x = 1.2f;
+    cache.refresh(changed, 6, painter);
+    cache.prepareBlits(changed, 6);
+    EXPECT_NEAR(cache.blits()[0].mix.x, 0.4f, 1e-5f);
     EXPECT_FLOAT_EQ(b.mix.y, changed.clouds[4].look.y);
     // The cloud has not moved since it was pictured: the shift is its corner less its place in the sheet.
     const Cache::Picture& e = cache.earlier().clouds.at(14);

@@ -1,0 +1,118 @@
+#include "BakeTestSupport.h"
+
+#include "Render/Baker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace fernlow::render {
+namespace {
+
+using testing::bakeGpu;
+
+// Bakes to the end, one pass per command buffer, waiting for each as the preview queues do.
+void bakeAll(Baker& baker) {
+    int calls = 0;
+    while (!baker.isComplete() && calls < baker.settings().passes + 4) {
+        std::shared_ptr<CommandBuffer> commands = baker.encode(1);
+        ASSERT_TRUE(commands);
+        commands->waitUntilCompleted();
+        ++calls;
+    }
+    ASSERT_TRUE(baker.isComplete());
+}
+
+TEST(Baker, OnePassBakesSetUpPassAndResolveInOneCall) {
+    auto gpu = bakeGpu();
+    ASSERT_TRUE(gpu);
+    Baker baker(gpu, {48, 30, 1, 7, true}, scene::Theme::golden());
+    EXPECT_EQ(baker.progress(), 0.0f);
+    std::shared_ptr<CommandBuffer> commands = baker.encode(1);
+    ASSERT_TRUE(commands);
+    commands->waitUntilCompleted();
+    EXPECT_EQ(baker.passesDone(), 1);
+    EXPECT_TRUE(baker.isComplete());
+    EXPECT_TRUE(baker.isSound());
+    EXPECT_EQ(baker.progress(), 1.0f);
+    EXPECT_FALSE(baker.encode(1)) << "a complete bake encodes nothing more";
+    EXPECT_EQ(baker.passesDone(), 1);
+}
+
+TEST(Baker, PlateSetHasTheSizesOfItsSettings) {
+    auto gpu = bakeGpu();
+    ASSERT_TRUE(gpu);
+    Baker baker(gpu, {61, 37, 2, 7, true}, scene::Theme::golden());
+    bakeAll(baker);
+    const Meadow meadow = baker.meadow();
+    ASSERT_TRUE(meadow.plate && meadow.field);
+    EXPECT_EQ(meadow.plate->width(), 61);
+    EXPECT_EQ(meadow.plate->height(), 37);
+    EXPECT_EQ(meadow.plate->label(), "plate");
+    EXPECT_EQ(meadow.plate->format(), PixelFormat::bgra8UnormSrgb);
+    EXPECT_EQ(meadow.field->width(), Baker::fieldSize(61, 37).width);
+    EXPECT_EQ(meadow.field->height(), Baker::fieldSize(61, 37).height);
+    EXPECT_EQ(Baker::fieldSize(61, 37), (Baker::Size{7, 4}));
+    EXPECT_EQ(Baker::fieldSize(3, 3), (Baker::Size{1, 1}));
+    EXPECT_FALSE(meadow.sunlight);
+    EXPECT_FALSE(meadow.tree);
+    EXPECT_FALSE(baker.hasTreeBake());
+    EXPECT_EQ(baker.auxPipeline().label(), "accumAuxFS");
+}
+
+TEST(Baker, FirstSnowAccumulatesItsDirectLight) {
+    auto gpu = bakeGpu();
+    ASSERT_TRUE(gpu);
+    Baker baker(gpu, {40, 26, 1, 7, true}, scene::Theme::firstSnow());
+    EXPECT_TRUE(baker.hasSunlight());
+    EXPECT_EQ(baker.auxPipeline().label(), "accumSnowFS");
+    bakeAll(baker);
+    const Meadow meadow = baker.meadow();
+    ASSERT_TRUE(meadow.sunlight);
+    EXPECT_EQ(meadow.sunlight->width(), 20);
+    EXPECT_EQ(meadow.sunlight->height(), 13);
+    EXPECT_EQ(meadow.sunlight->label(), "plate.direct");
+}
+
+TEST(Baker, LiveBladesComeFromTheKernel) {
+    auto gpu = bakeGpu();
+    ASSERT_TRUE(gpu);
+    Baker baker(gpu, {160, 100, 1, 7, true}, scene::Theme::golden());
+    bakeAll(baker);
+    ASSERT_TRUE(baker.hasLiveKernel());
+    EXPECT_GT(baker.liveSlots(), 0);
+    const Meadow meadow = baker.meadow();
+    ASSERT_TRUE(meadow.blades);
+    const LiveBlades& blades = *meadow.blades;
+    EXPECT_GT(blades.count(), 0);
+    EXPECT_LE(blades.count(), baker.liveSlots());
+    EXPECT_EQ(blades.data().size(), static_cast<std::size_t>(blades.count()) * LiveBlades::stride);
+    EXPECT_EQ(blades.buffer().label(), "live blades");
+    // Every record is live, near the camera and in key order.
+    float lastKey = 0;
+    for (int i = 0; i < blades.count(); ++i) {
+        const std::uint8_t* record = blades.data().data() + static_cast<std::size_t>(i) * LiveBlades::stride;
+        std::uint16_t mark;
+        float key;
+        std::memcpy(&mark, record + 12, 2);
+        std::memcpy(&key, record + 36, 4);
+        EXPECT_NE(mark, 0);
+        EXPECT_GE(key, lastKey);
+        EXPECT_LE(key, 38.5f);
+        lastKey = key;
+    }
+}
+
+TEST(Baker, WithoutLiveBladesTheKernelIsNotRun) {
+    auto gpu = bakeGpu();
+    ASSERT_TRUE(gpu);
+    BakeUniforms::bakesLiveBlades = false;
+    Baker baker(gpu, {40, 26, 1, 7, true}, scene::Theme::golden());
+    bakeAll(baker);
+    BakeUniforms::bakesLiveBlades = true;
+    EXPECT_EQ(baker.liveSlots(), 0);
+    EXPECT_FALSE(baker.meadow().blades);
+}
+
+} // namespace
+} // namespace fernlow::render
