@@ -237,6 +237,8 @@ TEST(SimulationCloudPiece, LandingInASharedRoomAddsToTheRoom) {
     Simulation scene(wide, Theme::golden(), 7);
     auto room = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
     scene.circle.flock = room;
+    // The first step in the room lays its flock and sky out.
+    scene.step(dt);
     const std::size_t flock = scene.sheep.size();
     const std::optional<float3> ground = scene.landingPoint({960, 860});
     ASSERT_TRUE(ground);
@@ -248,9 +250,12 @@ TEST(SimulationCloudPiece, LandingInASharedRoomAddsToTheRoom) {
         scene.step(dt);
         EXPECT_TRUE(piece->phase.is<Blob::Phase::Dissolving>());
     }
-    // Only the piece cast here placed a sheep, and it went to the room rather than to this meadow.
-    EXPECT_EQ(room->state().changes.size(), 1u);
-    EXPECT_EQ(scene.sheep.size(), flock);
+    // Only the piece cast here placed a sheep: it went to the room, and this meadow shows it as the room's sheep.
+    ASSERT_EQ(room->state().changes.size(), 1u);
+    const std::uint64_t key = room->state().changes.begin()->first;
+    ASSERT_EQ(scene.sheep.size(), flock + 1);
+    ASSERT_TRUE(scene.sheep.back()->route);
+    EXPECT_EQ(scene.sheep.back()->route->id, key);
 }
 
 TEST(SimulationLanding, TheMeadowKeepsAtMostMaxSheep) {

@@ -1,6 +1,7 @@
 #include "Scene/Simulation.h"
 
 #include "Circle/Records/FlockRoom.h"
+#include "Platform/ManualClock.h"
 #include "Scene/Base/Terrain.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,10 @@ TEST(SimulationStep, ContactBreezeLivesOnePointFiveFiveSeconds) {
 
 TEST(SimulationStep, SharedRoomKeepsTheSharedTime) {
     Simulation scene(wide, Theme::golden(), 1);
-    scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
-    scene.sharedTime = 1234.5;
+    const platform::ManualClock clock(1234.5);
+    scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1, clock);
     scene.step(0.02f);
+    EXPECT_EQ(scene.sharedTime, 1234.5);
     EXPECT_EQ(scene.lastSharedTime, 1234.5);
 }
 
@@ -191,7 +193,9 @@ TEST_F(SimulationHearGuests, AGustBlowsNearCloudsAndJoltsNearSheep) {
 TEST_F(SimulationHearGuests, NewsAboutNothingChangesNothing) {
     const std::uint64_t before = scene.rng.state;
     // A drop into the sky over nothing the scene can hit, and a call from a file that has gone.
-    scene.hearGuests({Guests::Sky{{960, 100}}, Guests::Curious{Guests::Mark{}}});
+    const float2 empty{960, 8};
+    ASSERT_FALSE(scene.hitTest(empty));
+    scene.hearGuests({Guests::Sky{empty}, Guests::Curious{Guests::Mark{}}});
     EXPECT_EQ(scene.rng.state, before);
 }
 
