@@ -302,6 +302,11 @@ std::shared_ptr<Buffer> Baker::block(const BakeUniforms& uniforms, CommandBuffer
 
 // ---- Encoding ----
 
+std::unique_ptr<RenderEncoder> Baker::renderPass(CommandBuffer& commands, const RenderPassDescriptor& pass) {
+    if (passesUntilFailure_ >= 0 && passesUntilFailure_-- == 0) return nullptr;
+    return commands.renderEncoder(pass);
+}
+
 std::shared_ptr<CommandBuffer> Baker::encode(int passes, Completion completion) {
     if (isComplete()) return nullptr;
     std::shared_ptr<CommandBuffer> commands = queue_->commandBuffer();
@@ -332,7 +337,7 @@ bool Baker::encodeSetUp(CommandBuffer& commands) {
     RenderPassDescriptor lightPass;
     lightPass.label = "bake.lightMap";
     lightPass.colorAttachments = {target(lightMap_, LoadAction::dontCare)};
-    std::unique_ptr<RenderEncoder> light = commands.renderEncoder(lightPass);
+    std::unique_ptr<RenderEncoder> light = renderPass(commands, lightPass);
     if (!light) return false;
     light->setPipeline(*lightMapPSO_);
     light->setFragmentBuffer(setUp.get(), 0, 0);
@@ -345,7 +350,7 @@ bool Baker::encodeSetUp(CommandBuffer& commands) {
         RenderPassDescriptor shadowPass;
         shadowPass.label = "bake.shadow";
         shadowPass.depthAttachment = depthTarget(shadowMaps_[static_cast<std::size_t>(i)], StoreAction::store);
-        std::unique_ptr<RenderEncoder> shadow = commands.renderEncoder(shadowPass);
+        std::unique_ptr<RenderEncoder> shadow = renderPass(commands, shadowPass);
         if (!shadow) return false;
         shadow->setPipeline(*shadowPSO_);
         shadow->setDepthState(depthWrite_);
@@ -397,7 +402,7 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
     scenePass.label = "bake.pass";
     scenePass.colorAttachments = {target(passColor_, LoadAction::clear), target(passAux_, LoadAction::clear)};
     scenePass.depthAttachment = depthTarget(passDepth_, StoreAction::dontCare);
-    std::unique_ptr<RenderEncoder> scene = commands.renderEncoder(scenePass);
+    std::unique_ptr<RenderEncoder> scene = renderPass(commands, scenePass);
     if (!scene) return false;
     scene->setVertexBuffer(uk.get(), 0, 0);
     scene->setFragmentBuffer(uk.get(), 0, 0);
@@ -432,7 +437,7 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
         treePass.label = "bake.tree";
         treePass.colorAttachments = {target(tree_->pass, LoadAction::clear)};
         treePass.depthAttachment = depthTarget(tree_->depth, StoreAction::dontCare);
-        std::unique_ptr<RenderEncoder> t = treeBlock ? commands.renderEncoder(treePass) : nullptr;
+        std::unique_ptr<RenderEncoder> t = treeBlock ? renderPass(commands, treePass) : nullptr;
         if (t) {
             t->setVertexBuffer(treeBlock.get(), 0, 0);
             t->setFragmentBuffer(treeBlock.get(), 0, 0);
@@ -453,29 +458,33 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
         }
     }
 
-    // From here on the pass reaches the means; a blend that cannot be encoded leaves them uneven for good.
+    // From here on the pass reaches the means. A blend that cannot be encoded leaves the pass uncounted; when an
+    // earlier blend of it went in, the means are uneven for good and the bake must not be kept.
     const float weight = 1.0f / static_cast<float>(k + 1);
     const LoadAction load = k == 0 ? LoadAction::clear : LoadAction::load;
+    int blended = 0;
     auto blend = [&](std::vector<RenderPassColorAttachment> targets, const RenderPipeline& pso, const Texture& source) {
         RenderPassDescriptor pass;
         pass.label = "bake.accumulate";
         pass.colorAttachments = std::move(targets);
-        std::unique_ptr<RenderEncoder> e = commands.renderEncoder(pass);
+        std::unique_ptr<RenderEncoder> e = renderPass(commands, pass);
         if (!e) {
-            sound_ = false;
-            return;
+            if (blended > 0) sound_ = false;
+            return false;
         }
         e->setPipeline(pso);
         e->setBlendColor(0, 0, 0, weight);
         e->setFragmentTexture(&source, 0);
         e->drawPrimitives(PrimitiveType::triangle, 0, 3);
         e->endEncoding();
+        ++blended;
+        return true;
     };
-    blend({target(accum_, load)}, *accumPSO_, *passColor_);
+    if (!blend({target(accum_, load)}, *accumPSO_, *passColor_)) return false;
     std::vector<RenderPassColorAttachment> auxTargets = {target(aux_, load)};
     if (sunlight_) auxTargets.push_back(target(sunlight_, load));
-    blend(std::move(auxTargets), *accumAuxPSO_, *passAux_);
-    if (tree_) blend({target(tree_->accum, load)}, *accumPSO_, *tree_->pass);
+    if (!blend(std::move(auxTargets), *accumAuxPSO_, *passAux_)) return false;
+    if (tree_ && !blend({target(tree_->accum, load)}, *accumPSO_, *tree_->pass)) return false;
     return true;
 }
 
@@ -495,7 +504,7 @@ bool Baker::encodeResolve(CommandBuffer& commands) {
     RenderPassDescriptor platePass;
     platePass.label = "bake.resolve";
     platePass.colorAttachments = {target(plate_, LoadAction::dontCare)};
-    std::unique_ptr<RenderEncoder> resolve = commands.renderEncoder(platePass);
+    std::unique_ptr<RenderEncoder> resolve = renderPass(commands, platePass);
     if (!resolve) return false;
     resolve->setPipeline(*resolvePSO_);
     resolve->setFragmentTexture(accum_.get(), 0);
@@ -512,7 +521,7 @@ bool Baker::encodeResolve(CommandBuffer& commands) {
         RenderPassDescriptor picturePass;
         picturePass.label = "bake.treeResolve";
         picturePass.colorAttachments = {target(tree_->picture, LoadAction::dontCare)};
-        std::unique_ptr<RenderEncoder> t = commands.renderEncoder(picturePass);
+        std::unique_ptr<RenderEncoder> t = renderPass(commands, picturePass);
         if (!t) return false;
         t->setPipeline(*tree_->resolvePSO);
         t->setFragmentTexture(tree_->accum.get(), 0);

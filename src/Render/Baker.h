@@ -19,6 +19,7 @@ namespace fernlow::render {
 
 class Buffer;
 class GPU;
+class RenderEncoder;
 
 // Bakes the static meadow of one theme and plate size (sky, hills, ground, about a million grass blades, flowers
 // and, in the snow scene, the fir tree) into its plate set, pass by pass: every pass renders the whole scene through
@@ -78,6 +79,10 @@ public:
         return BakeUniforms::make(settings, theme, camera, pass);
     }
 
+    // Makes one render pass unavailable, as a driver that cannot form its framebuffer would: the one after `skip`
+    // more passes the baker asks for (tests).
+    void failRenderPass(int skip) { passesUntilFailure_ = skip; }
+
     // Introspection for tests and the bench.
     bool hasTreeBake() const { return tree_.has_value(); }
     bool hasSunlight() const { return sunlight_ != nullptr; }
@@ -106,6 +111,7 @@ private:
     std::shared_ptr<RenderPipeline> pipeline(const RenderPipelineDescriptor& descriptor) const;
     std::shared_ptr<Buffer> block(const BakeUniforms& uniforms, CommandBuffer& commands) const;
 
+    std::unique_ptr<RenderEncoder> renderPass(CommandBuffer& commands, const RenderPassDescriptor& pass);
     bool encodeSetUp(CommandBuffer& commands);
     void encodeLiveBlades(CommandBuffer& commands, const std::shared_ptr<Buffer>& setUp);
     // Whether the pass counts: false when its scene pass could not be encoded (nothing of it reached the means).
@@ -147,6 +153,7 @@ private:
     BakeUniforms::Grid grid_;
     bool resolved_ = false;
     bool sound_ = true;
+    int passesUntilFailure_ = -1;
 };
 
 } // namespace fernlow::render

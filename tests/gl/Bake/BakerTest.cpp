@@ -1,6 +1,7 @@
 #include "BakeTestSupport.h"
 
 #include "Render/Baker.h"
+#include "Render/PlateCache.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,60 @@ TEST(Baker, WithoutLiveBladesTheKernelIsNotRun) {
     BakeUniforms::bakesLiveBlades = true;
     EXPECT_EQ(baker.liveSlots(), 0);
     EXPECT_FALSE(baker.meadow().blades);
+}
+
+} // namespace
+} // namespace fernlow::render
+
+namespace fernlow::render {
+namespace {
+
+// A pass that cannot be encoded used to count all the same, so the plate missed it for good and was cached that
+// way. Now it is tried again, and a pass that reached only some of the means spoils the bake for the cache.
+TEST(BakerFailures, APassWhoseScenePassFailsIsNotCounted) {
+    auto gpu = testing::bakeGpu();
+    ASSERT_TRUE(gpu);
+    Baker baker(gpu, {40, 24, 2, 7, true}, scene::Theme::golden());
+    baker.failRenderPass(0); // the light map of the set-up
+    baker.encode(1)->waitUntilCompleted();
+    EXPECT_EQ(baker.passesDone(), 0);
+    baker.encode(1)->waitUntilCompleted();
+    EXPECT_EQ(baker.passesDone(), 1);
+    baker.failRenderPass(0); // the scene pass of pass 1
+    baker.encode(1)->waitUntilCompleted();
+    EXPECT_EQ(baker.passesDone(), 1);
+    EXPECT_FALSE(baker.isComplete());
+    baker.encode(1)->waitUntilCompleted();
+    EXPECT_TRUE(baker.isComplete());
+    EXPECT_TRUE(baker.isSound()) << "nothing of the failed pass reached the plate";
+}
+
+TEST(BakerFailures, AHalfBlendedPassSpoilsTheBake) {
+    auto gpu = testing::bakeGpu();
+    ASSERT_TRUE(gpu);
+    Baker baker(gpu, {40, 24, 1, 7, true}, scene::Theme::golden());
+    // Light map, three shadow cascades, the scene pass, the colour mean: then the auxiliary mean fails.
+    baker.failRenderPass(6);
+    baker.encode(1)->waitUntilCompleted();
+    EXPECT_EQ(baker.passesDone(), 0);
+    EXPECT_FALSE(baker.isSound());
+    baker.encode(1)->waitUntilCompleted();
+    EXPECT_TRUE(baker.isComplete());
+    EXPECT_FALSE(baker.isSound());
+    EXPECT_FALSE(PlateCache::store(baker)) << "a spoilt bake is shown but not kept";
+}
+
+TEST(BakerFailures, AFailedResolveIsTriedAgain) {
+    auto gpu = testing::bakeGpu();
+    ASSERT_TRUE(gpu);
+    Baker baker(gpu, {40, 24, 1, 7, true}, scene::Theme::golden());
+    baker.failRenderPass(7); // after the set-up, the pass and its two means: the resolve
+    baker.encode(1)->waitUntilCompleted();
+    EXPECT_EQ(baker.passesDone(), 1);
+    EXPECT_FALSE(baker.isComplete());
+    ASSERT_TRUE(baker.encode(1));
+    EXPECT_TRUE(baker.isComplete());
+    EXPECT_TRUE(baker.isSound());
 }
 
 } // namespace

@@ -193,16 +193,16 @@ TEST_F(PlateCacheRoundTrip, TheSnowSceneStoresItsTreeAndMissesWhenTheBoxChanges)
     ASSERT_TRUE(loaded->tree);
     EXPECT_EQ(loaded->tree->texture->read(0), baked.meadow.tree->texture->read(0));
 
-    // A tree standing elsewhere makes another box: the stored picture no longer fits.
+    // A tree standing nearer makes a larger box: the stored picture no longer fits.
     BakeTree moved = tree;
-    moved.base.x += 1.5f;
+    moved.base = scene::Terrain::point(-2.85f, -9.0f);
     BakeTree::install(moved);
+    const std::optional<TreeBox> movedBox = Baker::treeBox(settings, baked.theme);
     const bool missed = !PlateCache::load(*bakeGpu(), settings, baked.theme);
-    const bool sameSize = Baker::treeBox(settings, baked.theme)->width == box->width &&
-                          Baker::treeBox(settings, baked.theme)->height == box->height;
     BakeTree::install(std::nullopt);
-    EXPECT_TRUE(missed || sameSize);
-    EXPECT_FALSE(sameSize);
+    ASSERT_TRUE(movedBox);
+    EXPECT_NE(movedBox->width * movedBox->height, box->width * box->height);
+    EXPECT_TRUE(missed);
 }
 
 TEST_F(PlateCacheRoundTrip, OnlyCompleteAndSoundBakesAreStored) {
