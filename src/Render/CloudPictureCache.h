@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame/CloudKey.h"
+#include "Render/Texture.h"
 #include "Frame/FrameData.h"
 #include "Frame/Vectors.h"
 
@@ -25,9 +26,9 @@ public:
     // A cloud whose look changed is drawn live until its look has held this long.
     static constexpr float settleTime = 0.2f;
 
-    // A sheet texture, released by whoever made it when the last holder lets go.
+    // A sheet texture: the GPU texture (none in tests that paint nothing) and its size.
     struct SheetTexture {
-        unsigned name = 0;
+        std::shared_ptr<Texture> texture;
         int width = 0;
         int height = 0;
     };

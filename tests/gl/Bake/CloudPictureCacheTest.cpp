@@ -12,7 +12,8 @@ class FakePainter : public Cache::Painter {
 public:
     std::shared_ptr<const Cache::SheetTexture> makeSheet(int width, int height) override {
         ++made;
-        return std::make_shared<Cache::SheetTexture>(Cache::SheetTexture{static_cast<unsigned>(made), width, height});
+        names.push_back(made);
+        return std::make_shared<Cache::SheetTexture>(Cache::SheetTexture{nullptr, width, height});
     }
     bool draw(const Cache::SheetDrawing& drawing) override {
         drawings.push_back(drawing);
@@ -20,6 +21,7 @@ public:
     }
 
     int made = 0;
+    std::vector<int> names;
     bool succeeds = true;
     std::vector<Cache::SheetDrawing> drawings;
 };
@@ -89,10 +91,10 @@ TEST(CloudPictureCacheRefresh, SheetsLeapfrogInSteadyDriftAndRestBetweenMoments)
     ASSERT_EQ(painter.drawings.size(), 2u);
     cache.refresh(frameAt(1.1f, 2, 2), 2, painter);
     EXPECT_EQ(painter.drawings.size(), 2u) << "between the sheet moments nothing is drawn";
-    const unsigned laterTexture = cache.later().texture->name;
+    const Cache::SheetTexture* laterTexture = cache.later().texture.get();
     cache.refresh(frameAt(1.3f, 2, 2), 2, painter);
     ASSERT_EQ(painter.drawings.size(), 3u) << "one sheet per step";
-    EXPECT_EQ(cache.earlier().texture->name, laterTexture);
+    EXPECT_EQ(cache.earlier().texture.get(), laterTexture);
     EXPECT_FLOAT_EQ(cache.earlier().time, 1.25f);
     EXPECT_FLOAT_EQ(cache.later().time, 1.5f);
     // A jump past both sheets redraws both.
