@@ -11,22 +11,22 @@ std::mutex& treeLock() {
     return lock;
 }
 
-std::optional<BakeTree>& installed() {
-    static std::optional<BakeTree> tree;
+std::shared_ptr<const BakeTree>& installed() {
+    static std::shared_ptr<const BakeTree> tree;
     return tree;
 }
 
 } // namespace
 
-// Preview bakes run on their own worker threads, so the installed tree is read under a lock and handed out as a copy.
-std::optional<BakeTree> BakeTree::standard() {
+// Preview bakes run on their own worker threads, so the installed tree is handed out under a lock.
+std::shared_ptr<const BakeTree> BakeTree::standard() {
     std::lock_guard guard(treeLock());
     return installed();
 }
 
 void BakeTree::install(std::optional<BakeTree> tree) {
     std::lock_guard guard(treeLock());
-    installed() = std::move(tree);
+    installed() = tree ? std::make_shared<const BakeTree>(std::move(*tree)) : nullptr;
 }
 
 } // namespace fernlow::render

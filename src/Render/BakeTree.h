@@ -3,6 +3,7 @@
 #include "Scene/Base/Vector.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,8 +24,8 @@ struct BakeTree {
     std::vector<Record> lumps;  // centre, axisX, axisZ
     std::vector<scene::float4> lamps; // position and size factor
 
-    // The installed tree, if any. Installing replaces it; the baker reads it on every bake.
-    static std::optional<BakeTree> standard();
+    // The installed tree, if any. Installing replaces it; a bake that already holds the old one keeps it.
+    static std::shared_ptr<const BakeTree> standard();
     static void install(std::optional<BakeTree> tree);
 };
 

@@ -147,7 +147,7 @@ std::shared_ptr<Texture> Baker::makeTreePicture(const GPU& gpu, TreeBox box) {
 
 std::optional<TreeBox> Baker::treeBox(const BakeSettings& settings, const scene::Theme& theme) {
     if (theme.kind != scene::Theme::Kind::christmas) return std::nullopt;
-    const std::optional<BakeTree> tree = BakeTree::standard();
+    const std::shared_ptr<const BakeTree> tree = BakeTree::standard();
     if (!tree) return std::nullopt;
     const float w = static_cast<float>(settings.width);
     const float h = static_cast<float>(settings.height);
@@ -216,6 +216,8 @@ Baker::Baker(std::shared_ptr<const GPU> gpu, BakeSettings settings, scene::Theme
     const int w = settings_.width;
     const int h = settings_.height;
     queue_ = g.makeCommandQueue("bake");
+    // Without a queue of its own the bake shares the context's (kept alive with the context).
+    if (!queue_) queue_ = std::shared_ptr<CommandQueue>(gpu_, &g.queue());
 
     const TextureUsage readTarget = TextureUsage::shaderRead | TextureUsage::renderTarget;
     passColor_ = g.texture(PixelFormat::rgba16Float, w, h, readTarget, "bake.passColor");
@@ -264,7 +266,7 @@ Baker::Baker(std::shared_ptr<const GPU> gpu, BakeSettings settings, scene::Theme
     lightMapPSO_ = pipeline(lightMap);
 
     if (const std::optional<TreeBox> box = treeBox(settings_, theme_)) {
-        const std::optional<BakeTree> tree = BakeTree::standard();
+        const std::shared_ptr<const BakeTree> tree = BakeTree::standard();
         TreeBake t;
         t.box = *box;
         t.resolvePSO = pipeline(quadStage("treeResolve", "treeResolveFS", {attachment(PixelFormat::bgra8UnormSrgb)}));

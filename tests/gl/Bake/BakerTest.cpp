@@ -2,6 +2,7 @@
 
 #include "Render/Baker.h"
 #include "Render/PlateCache.h"
+#include "Scene/Base/Terrain.h"
 
 #include <gtest/gtest.h>
 
@@ -89,19 +90,26 @@ TEST(Baker, LiveBladesComeFromTheKernel) {
     EXPECT_LE(blades.count(), baker.liveSlots());
     EXPECT_EQ(blades.data().size(), static_cast<std::size_t>(blades.count()) * LiveBlades::stride);
     EXPECT_EQ(blades.buffer().label(), "live blades");
-    // Every record is live, near the camera and in key order.
+    // Every record is live, stands on the ground near the camera, and the records are in key order.
     float lastKey = 0;
     for (int i = 0; i < blades.count(); ++i) {
         const std::uint8_t* record = blades.data().data() + static_cast<std::size_t>(i) * LiveBlades::stride;
         std::uint16_t mark;
-        float key;
+        float x, y, z, key;
+        std::memcpy(&x, record + 0, 4);
+        std::memcpy(&y, record + 4, 4);
+        std::memcpy(&z, record + 8, 4);
         std::memcpy(&mark, record + 12, 2);
         std::memcpy(&key, record + 36, 4);
-        EXPECT_NE(mark, 0);
-        EXPECT_GE(key, lastKey);
-        EXPECT_LE(key, 38.5f);
+        ASSERT_NE(mark, 0);
+        ASSERT_GE(key, lastKey);
+        ASSERT_LE(key, 38.5f);
+        ASSERT_NEAR(y, scene::Terrain::height(x, z), 0.01f);
+        ASSERT_LT(z, 0.0f) << "in front of the camera";
         lastKey = key;
     }
+    EXPECT_EQ(blades.runs().front().first, 0);
+    EXPECT_EQ(blades.runs().back().first + blades.runs().back().count, blades.count());
 }
 
 TEST(Baker, WithoutLiveBladesTheKernelIsNotRun) {
