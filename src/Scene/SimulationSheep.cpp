@@ -63,6 +63,10 @@ bool isPairSeat(const Sheep& sheep) { return sheep.member == "daisy" || sheep.me
 // The angle from `heading` to `to`, brought into [-pi, pi].
 float turnTowards(float to, float heading) {
     float e = to - heading;
+    // A heading wound up over a very long life is first brought near, so that the loops below stay short.
+    if (std::fabs(e) > 4 * twoPi) {
+        e = std::remainder(e, twoPi);
+    }
     while (e > pi) {
         e -= twoPi;
     }
