@@ -89,7 +89,7 @@ void stopWith(Sheep& sheep, Mode mode, float timer) {
 
 // One pass over every sheep. Each sheep goes through its steps in a fixed order, and the random draws follow that
 // order exactly, so that a scene of a given seed behaves alike every time. Sheep that leave are collected and taken
-// out only after the loop, so every query during the pass sees the flock as it was when the pass began.
+// out only after the loop, so every query during the pass sees each sheep that began it, where it has got to so far.
 class SheepPass {
 public:
     SheepPass(Simulation& scene, float dt) : scene(scene), dt(dt), rates(dt) {}

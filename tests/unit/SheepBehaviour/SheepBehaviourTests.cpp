@@ -186,6 +186,24 @@ TEST(SheepBehaviourHold, AHeldSheepFloatsAwayAfterOnePointSixFiveSeconds) {
     EXPECT_EQ(far->mode, Mode::grazing);
 }
 
+TEST(SheepBehaviourHold, TheOwnSheepFloatingAwayLeavesNoReferenceBehind) {
+    Simulation scene(wide, Theme::golden(), 5);
+    scene.setLocalLook(SheepLook());
+    const std::shared_ptr<Sheep> own = scene.companion;
+    ASSERT_TRUE(own);
+    scene.heldSheep = own;
+    scene.menuSheep = own; // as if its menu had been opened before the hold
+    advance(scene, 2);
+    EXPECT_EQ(std::find(scene.sheep.begin(), scene.sheep.end(), own), scene.sheep.end());
+    EXPECT_FALSE(scene.companion);
+    EXPECT_FALSE(scene.heldSheep);
+    EXPECT_FALSE(scene.menuSheep);
+    // A new look brings a new own sheep.
+    scene.setLocalLook(SheepLook());
+    EXPECT_TRUE(scene.companion);
+    EXPECT_NE(scene.companion, own);
+}
+
 TEST(SheepBehaviourHold, WithTheMenuOnHoldTheSheepStaysPuffedInstead) {
     const auto scene = emptyMeadow();
     const auto held = addSheep(*scene, {0, -22});
