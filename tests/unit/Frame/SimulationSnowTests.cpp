@@ -341,6 +341,32 @@ TEST(SimulationSnowPrints, AWalkingSheepLeavesPairsOfHoofPrints) {
     EXPECT_EQ(spritesOfShape(scene->frame(2), 13).size(), 4u);
 }
 
+// The same through the scene's own steps: a sheep sent across the snow walks there and leaves its trail.
+TEST(SimulationSnowPrints, PrintsFollowASheepWalkingThroughTheSteps) {
+    const auto scene = snowyMeadow();
+    const auto s = loneSheep(*scene);
+    const float2 start = s->pos;
+    s->target = start + float2{3, 0};
+    s->heading = 0;
+    s->mode = Sheep::Mode::walking;
+    s->timer = 10;
+    for (int i = 0; i < 120 && distance(s->pos, start) < 2.5f; ++i) {
+        scene->step(dt);
+    }
+    ASSERT_GT(distance(s->pos, start), 1.0f);
+    const auto from = scene->screenSpot(Sheep(1, start, 0, 0.5f, 3, -100, false));
+    const auto to = scene->screenSpot(*s);
+    ASSERT_TRUE(from && to);
+    const std::vector<PastureSnow::Print>& prints = scene->snowfall->prints;
+    ASSERT_GE(prints.size(), 4u);
+    EXPECT_EQ(prints.size() % 2, 0u);
+    for (const PastureSnow::Print& print : prints) {
+        EXPECT_GT(print.p.x, from->feet.x - 0.2f * from->ppm);
+        EXPECT_LT(print.p.x, to->feet.x + 0.2f * to->ppm);
+        EXPECT_NEAR(print.p.y, to->feet.y, 0.1f * to->ppm);
+    }
+}
+
 TEST(SimulationSnowPrints, TheOldestPrintsGiveWay) {
     const auto scene = snowyMeadow();
     const auto s = loneSheep(*scene);
