@@ -139,6 +139,32 @@ TEST_F(MemberSheep, AFriendsHappyMoodIsOwedAsSixHopsAtGrowingGaps) {
     EXPECT_EQ(amy->expressLeft, 9);
 }
 
+TEST_F(MemberSheep, OnTheDesktopAMoodWaitsUntilTheSheepCanBeSeen) {
+    scene.applyCircle(snapshot({member("me", now()), member("amy", now(), Mood::missing)}));
+    const auto amy = scene.player("amy");
+    bool there = false;
+    bool uncovered = false;
+    scene.someoneThere = [&] { return there; };
+    scene.desktopShows = [&](float2) { return uncovered; };
+    // Nobody at the computer: nothing is shown, nothing is spent.
+    EXPECT_FALSE(scene.friendShow(*amy, dt));
+    EXPECT_TRUE(amy->hearts.empty());
+    EXPECT_FALSE(amy->seen);
+    // Someone there, but windows cover the whole meadow: no open spot is found and the mood keeps.
+    there = true;
+    scene.time += 0.31;
+    EXPECT_FALSE(scene.friendShow(*amy, dt));
+    EXPECT_TRUE(amy->hearts.empty());
+    EXPECT_FALSE(amy->seeking);
+    EXPECT_EQ(amy->expressLeft, 10);
+    // The desktop shows again: the hearts come at the next look.
+    uncovered = true;
+    scene.time += 0.31;
+    EXPECT_FALSE(scene.friendShow(*amy, dt));
+    EXPECT_TRUE(amy->seen);
+    EXPECT_EQ(amy->hearts.size(), 3u);
+}
+
 TEST_F(MemberSheep, TheUsersOwnSheepShowsNoMood) {
     scene.applyCircle(snapshot({member("me", now(), Mood::happy)}));
     EXPECT_FALSE(scene.player("me")->owedMood);
