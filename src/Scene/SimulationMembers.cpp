@@ -24,6 +24,8 @@ constexpr double heartLife = 2.6;
 // Played nudge ids are kept while this few; beyond, the ids no snapshot holds any more are forgotten. A nudge
 // plays only while it is young, so a forgotten one that came back would play at most once more.
 constexpr std::size_t playedNudgesKept = 256;
+// The spot caches are kept for this many members; beyond, those no snapshot holds any more are forgotten.
+constexpr std::size_t spotsKept = 64;
 
 bool isPairSeat(const std::string& member) { return member == "daisy" || member == "iris"; }
 
@@ -187,6 +189,13 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
         if (sender && receiver) {
             playTouch(nudge.from, nudge.to, false);
         }
+    }
+    auto absent = [this](const auto& entry) { return circle.member(entry.first) == nullptr; };
+    if (memberSpots.size() > spotsKept) {
+        std::erase_if(memberSpots, absent);
+    }
+    if (priorSpots.size() > spotsKept) {
+        std::erase_if(priorSpots, absent);
     }
     if (playedNudges.size() > playedNudgesKept) {
         std::erase_if(playedNudges, [&](const std::string& id) {

@@ -209,6 +209,13 @@ TEST_F(MemberSheep, PlayedNudgesStayBounded) {
     }
     EXPECT_LE(scene.playedNudges.size(), 257u);
     EXPECT_TRUE(scene.playedNudges.contains("n599"));
+
+    // Members coming and going leave no growing cache of their spots behind.
+    for (int i = 0; i < 200; ++i) {
+        scene.applyCircle(snapshot({member("me", now()), member("m" + std::to_string(i), now())}));
+    }
+    EXPECT_LE(scene.memberSpots.size(), 65u);
+    EXPECT_TRUE(scene.memberSpots.contains("m199"));
 }
 
 TEST_F(MemberSheep, MembersWanderToTheirSpotAndJumpThereAfterASleep) {
