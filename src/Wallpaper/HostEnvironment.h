@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/RunLoop.h"
+#include "Render/BakeSettings.h"
+#include "Scene/Base/Theme.h"
+#include "Scene/Base/Vector.h"
+#include "Scene/LiveScene.h"
+#include "Wallpaper/ScreenInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace fernlow::wallpaper {
+
+class BakeQueue;
+class DesktopCoverage;
+class HostSurface;
+class MeadowBakery;
+class ScreenList;
+
+// Everything a screen host draws on besides its own screen: the main run loop and clocks, where meadows come from,
+// the shared bake queue, the desktop's coverage, how its window is made, and the pointer and idle time of the
+// session. The controller fills one in for all of its hosts; tests fill in stand-ins. Everything named here outlives
+// the hosts.
+struct HostEnvironment {
+    using SurfaceMaker = std::function<std::unique_ptr<HostSurface>(const ScreenInfo& screen,
+                                                                    const render::BakeSettings& drawableSize)>;
+    using SceneMaker = std::function<std::unique_ptr<scene::LiveScene>(scene::float2 size, const scene::Theme& theme,
+                                                                       std::uint64_t seed)>;
+
+    platform::RunLoop* loop = nullptr;
+    // The monotonic clock frames are timed by; the run loop's own clock unless set.
+    const platform::Clock* media = nullptr;
+    // The wall clock of scene seeds and bake times; the run loop's own clock unless set.
+    const platform::Clock* wall = nullptr;
+    MeadowBakery* bakery = nullptr;
+    BakeQueue* bakeQueue = nullptr;
+    // The connected screens; the first one is the primary screen, whose host bakes first.
+    const ScreenList* screens = nullptr;
+    // What other windows hide of the desktop; without it the desktop counts as showing everywhere.
+    DesktopCoverage* coverage = nullptr;
+    SurfaceMaker makeSurface;
+    // The pointer in screen points; none when it cannot be read.
+    std::function<std::optional<ScreenInfo::Point>()> pointerLocation;
+    // Seconds since the user last touched any input device; none when the system cannot tell.
+    std::function<std::optional<double>()> idleSeconds;
+    // makeLiveScene unless set.
+    SceneMaker makeScene;
+
+    const platform::Clock& mediaClock() const { return media ? *media : loop->clock(); }
+    const platform::Clock& wallClock() const { return wall ? *wall : loop->clock(); }
+};
+
+} // namespace fernlow::wallpaper

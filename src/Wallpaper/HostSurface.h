@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Frame/FrameData.h"
+#include "Render/Meadow.h"
+#include "Render/Texture.h"
+
+#include <memory>
+#include <optional>
+
+namespace fernlow::wallpaper {
+
+// What a screen host draws into: its borderless window at the desktop layer, covering one screen and letting the
+// pointer pass, with the drawables that frames are composed into and the compositor that composes them. The host
+// decides when and what to draw; the surface knows how. Main thread only.
+class HostSurface {
+public:
+    // The target of one frame. At most two frames are in flight: a drawable is only handed out once the frame
+    // before the previous one has reached the screen.
+    struct Drawable {
+        std::shared_ptr<render::Texture> texture;
+    };
+
+    virtual ~HostSurface() = default;
+
+    // Shows the window at its current alpha, regardless of which program is active; a window at alpha 0 is not
+    // seen.
+    virtual void orderFront() = 0;
+    virtual void orderOut() = 0;
+    virtual bool isOrderedFront() const = 0;
+    // 0 (not seen) to 1 (opaque).
+    virtual void setAlpha(double alpha) = 0;
+    virtual double alpha() const = 0;
+
+    // The target of the next frame; none when none came before the surface's timeout.
+    virtual std::optional<Drawable> nextDrawable() = 0;
+    // Starts the frame's GPU work; false when the GPU gives no command buffer, and then the frame is not drawn.
+    virtual bool makeCommandBuffer() = 0;
+    // Composes the frame over the meadow into the drawable with the command buffer just made, presents the
+    // drawable and commits.
+    virtual void drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow,
+                                const Drawable& drawable) = 0;
+};
+
+} // namespace fernlow::wallpaper

@@ -1,0 +1,151 @@
+// The screen host's meadow: taking it from the plate cache or a draft, waiting in the bake queue, the pass loop,
+// installing a meadow, the reveal, the theme switch in place and leaving window-only mode.
+
+#include "Wallpaper/ScreenHost.h"
+
+#include "Platform/Log.h"
+#include "Scene/Simulation.h"
+#include "Wallpaper/BakeQueue.h"
+#include "Wallpaper/MeadowBakery.h"
+
+#include <cstdio>
+
+namespace fernlow::wallpaper {
+
+const scene::Theme& ScreenHost::themeToBake() const { return pendingWeather_ ? *pendingWeather_ : theme_; }
+
+void ScreenHost::prepareMeadow(const std::optional<SceneSource>& draft) {
+    const scene::Theme& theme = themeToBake();
+    if (std::optional<render::Meadow> cached = env_.bakery->cached(bakeSettings_, theme)) {
+        install(*cached, false);
+        return;
+    }
+    bakeProgress_ = 0.0f;
+    // The main window's preview of the same scene at the same size is shown while the real bake runs.
+    if (draft && draft->theme == theme && draft->size == pointSize_) install(draft->meadow, true);
+    if (onBakeProgress) onBakeProgress();
+    env_.bakeQueue->join(*this, isPrimary());
+    if (env_.bakeQueue->isFirst(*this)) beginBake();
+}
+
+void ScreenHost::beginBake() {
+    if (invalidated_) return;
+    bake_ = env_.bakery->start(bakeSettings_, themeToBake());
+    bakeStarted_ = env_.wallClock().now();
+    bakeNextPass();
+}
+
+void ScreenHost::bakeNextPass() {
+    if (!bake_ || invalidated_) return;
+    std::weak_ptr<ScreenHost> weakHost = weak_from_this();
+    std::weak_ptr<MeadowBake> weakBake = bake_;
+    // A continuation of a bake that was cancelled or replaced since finds another bake (or none) and stops.
+    auto current = [weakHost, weakBake]() -> std::shared_ptr<ScreenHost> {
+        auto host = weakHost.lock();
+        auto bake = weakBake.lock();
+        if (!host || !bake || host->bake_ != bake) return nullptr;
+        return host;
+    };
+
+    if (!bake_->isComplete()) {
+        platform::RunLoop* loop = env_.loop;
+        bool encoded = bake_->encodePass([loop, current] {
+            loop->after(passGap, [current] {
+                auto host = current();
+                if (!host) return;
+                host->bakeProgress_ = host->bake_->progress();
+                if (host->onBakeProgress) host->onBakeProgress();
+                host->bakeNextPass();
+            });
+        });
+        if (!encoded) {
+            // The GPU took no pass: the bake keeps its place and tries again, rather than leaving the screen empty.
+            passRetry_ = env_.loop->after(passRetry, [current] {
+                auto host = current();
+                if (!host) return;
+                host->passRetry_ = platform::RunLoop::noTimer;
+                host->bakeNextPass();
+            });
+        }
+        return;
+    }
+
+    render::Meadow meadow = bake_->meadow();
+    bake_->store();
+    char message[160];
+    std::snprintf(message, sizeof message, "Meadow of %s (%dx%d, %s) baked in %.1f s", screen_.name.c_str(),
+                  bakeSettings_.width, bakeSettings_.height, bake_->theme().id.c_str(),
+                  env_.wallClock().now() - bakeStarted_);
+    platform::logInfo("wallpaper", message);
+    bake_.reset();
+    bakeProgress_.reset();
+    leaveBakeQueue();
+    install(meadow, false);
+    if (onBakeProgress) onBakeProgress();
+}
+
+void ScreenHost::leaveBakeQueue() { env_.bakeQueue->leave(*this); }
+
+void ScreenHost::cancelBake() {
+    bake_.reset();
+    leaveBakeQueue();
+    bakeProgress_.reset();
+    if (passRetry_ != platform::RunLoop::noTimer) {
+        env_.loop->cancel(std::exchange(passRetry_, platform::RunLoop::noTimer));
+    }
+}
+
+void ScreenHost::install(const render::Meadow& meadow, bool draft) {
+    if (invalidated_) return;
+    isDraft_ = draft;
+    if (pendingWeather_) {
+        // The scene's look and the meadow behind it change in the same frame.
+        theme_ = *pendingWeather_;
+        if (auto* pasture = simulation()) pasture->changeWeather(theme_);
+        pendingWeather_.reset();
+    }
+    meadow_ = meadow;
+    if (revealed_) {
+        renderFrame(mediaNow(), true);
+    } else {
+        reveal();
+    }
+}
+
+void ScreenHost::reveal() {
+    if (windowOnly_ || revealed_ || invalidated_) return;
+    revealed_ = true;
+    if (!clock_) {
+        std::weak_ptr<ScreenHost> weak = weak_from_this();
+        clock_ = std::make_unique<FrameClock>(*env_.loop, env_.mediaClock(), [weak](double now) {
+            if (auto host = weak.lock()) host->tick(now);
+        });
+        // May pause the clock at once: a covered screen shows its first frame and then waits.
+        applyPace();
+    }
+    renderFrame(mediaNow(), true);
+    fade_.start(WindowFade::revealSeconds, [this](double alpha) { surface_->setAlpha(alpha); });
+}
+
+void ScreenHost::switchWeather(const scene::Theme& theme, const std::optional<SceneSource>& prepared) {
+    cancelBake();
+    pendingWeather_.reset();
+    if (theme == theme_ && meadow_ && !isDraft_) return;
+    pendingWeather_ = theme;
+    if (!windowOnly_) prepareMeadow(prepared);
+}
+
+void ScreenHost::showOnDesktop(const std::optional<SceneSource>& prepared) {
+    if (!windowOnly_ || invalidated_) return;
+    prepareMeadow(prepared);
+    windowOnly_ = false;
+    surface_->orderFront();
+    if (meadow_) reveal();
+}
+
+std::optional<ScreenHost::ReadyMeadow> ScreenHost::sceneSource() const {
+    if (pendingWeather_ || !meadow_) return std::nullopt;
+    return ReadyMeadow{*meadow_, pointSize_};
+}
+
+} // namespace fernlow::wallpaper

@@ -1,0 +1,297 @@
+#include "Wallpaper/WallpaperController.h"
+
+#include "Circle/Records/CircleFeed.h"
+#include "Platform/Fatal.h"
+#include "Platform/Log.h"
+#include "Render/Compositor.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace fernlow::wallpaper {
+
+namespace {
+
+using Event = platform::SystemEvents::Event;
+
+scene::Theme storedTheme(const scene::Settings& settings) {
+    const scene::Theme& named = scene::Theme::named(settings.themeID());
+    for (const scene::Theme& offered : scene::Theme::offered()) {
+        if (offered == named) return named;
+    }
+    return scene::Theme::standard();
+}
+
+} // namespace
+
+WallpaperController::WallpaperController(scene::Settings& settings, Services services, Options options)
+    : settings_(settings), services_(std::move(services)),
+      usage_(services_.usage ? *services_.usage : scene::WallpaperUsage::shared()),
+      coverage_(*services_.probe, services_.loop->clock()), hostEnvironment_(services_.hosts),
+      theme_(storedTheme(settings)),
+      // A scene chosen in the welcome flow but not yet applied, or a welcome still to come, keeps the meadow in
+      // the main window until the user applies it.
+      windowOnly_(options.previewOnly || settings.awaitingApply() || settings.needsWelcome()) {
+    if (!services_.loop || !services_.screens || !services_.system || !services_.probe) {
+        platform::fatal("the wallpaper controller needs a run loop, screens, system events and a desktop probe");
+    }
+    hostEnvironment_.loop = services_.loop;
+    hostEnvironment_.bakeQueue = &bakeQueue_;
+    hostEnvironment_.coverage = &coverage_;
+    hostEnvironment_.screens = services_.screens;
+    if (!hostEnvironment_.idleSeconds) {
+        platform::DesktopProbe* probe = services_.probe;
+        hostEnvironment_.idleSeconds = [probe] { return probe->idleSeconds(); };
+    }
+}
+
+WallpaperController::~WallpaperController() {
+    if (started_) stop();
+    // Hosts of a controller that never started are torn down too.
+    for (auto& [display, host] : hosts_) host->invalidate();
+}
+
+void WallpaperController::later(double seconds, std::function<void()> task) {
+    std::weak_ptr<WallpaperController*> weak = self_;
+    services_.loop->after(seconds, [weak, task = std::move(task)] {
+        if (weak.lock()) task();
+    });
+}
+
+void WallpaperController::start() {
+    if (started_) return;
+    started_ = true;
+    syncScreens();
+
+    std::weak_ptr<WallpaperController*> weak = self_;
+    services_.screens->setOnChange([weak] {
+        if (auto self = weak.lock()) (*self)->syncScreens();
+    });
+    systemObserver_ = services_.system->observe([weak](Event event) {
+        if (auto self = weak.lock()) (*self)->observe(event);
+    });
+    timer_ = services_.loop->every(PaceRule::evaluationInterval, [weak] {
+        if (auto self = weak.lock()) (*self)->evaluate();
+    });
+    evaluate();
+}
+
+void WallpaperController::observe(Event event) {
+    switch (event) {
+    case Event::sleep: screensAsleep_ = true; break;
+    case Event::wake: screensAsleep_ = false; break;
+    case Event::lock: locked_ = true; break;
+    case Event::unlock: locked_ = false; break;
+    case Event::sessionActive: sessionActive_ = true; break;
+    case Event::sessionInactive: sessionActive_ = false; break;
+    case Event::powerChanged:
+    case Event::thermalChanged: break;
+    }
+    evaluate();
+}
+
+void WallpaperController::workspaceChanged() {
+    if (!started_) return;
+    evaluate();
+    later(PaceRule::settleDelay, [this] {
+        if (started_) evaluate();
+    });
+}
+
+void WallpaperController::syncScreens() {
+    std::set<std::uint32_t> seen;
+    for (const ScreenInfo& screen : services_.screens->screens()) {
+        std::uint32_t display = screen.displayNumber;
+        // Two outputs of one name would be one display; the first keeps it.
+        if (!seen.insert(display).second) continue;
+        auto found = hosts_.find(display);
+        if (found != hosts_.end() && found->second->signature() == ScreenHost::signature(screen)) continue;
+        if (found != hosts_.end()) found->second->invalidate();
+
+        auto host = ScreenHost::make(hostEnvironment_, screen, theme_, windowOnly_, settings_.sheepLook());
+        host->setInteractive(settings_.interactive());
+        std::weak_ptr<WallpaperController*> weak = self_;
+        host->onAnimalTouch = [weak] {
+            if (auto self = weak.lock(); self && (*self)->onAnimalTouch) (*self)->onAnimalTouch();
+        };
+        host->onBakeProgress = [weak] {
+            if (auto self = weak.lock()) (*self)->statusChanged();
+        };
+        host->onStill = [weak, display](const std::filesystem::path& still) {
+            if (auto self = weak.lock()) (*self)->desktop_.show(still, display);
+        };
+        hosts_.insert_or_assign(display, std::move(host));
+    }
+    for (auto it = hosts_.begin(); it != hosts_.end();) {
+        if (seen.count(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->invalidate();
+        desktop_.forget(it->first);
+        it = hosts_.erase(it);
+    }
+    evaluate();
+}
+
+void WallpaperController::account(bool showing, bool countsOnline) {
+    usage_.update(showing);
+    if (!onCompanionSample) return;
+    std::set<std::string> online;
+    if (countsOnline && onlineCompanions) online = onlineCompanions();
+    const platform::Clock& clock = services_.loop->clock();
+    onCompanionSample(showing, online, clock.now(), clock.uptime());
+}
+
+void WallpaperController::evaluate() {
+    PaceRule::State state;
+    state.windowOnly = windowOnly_;
+    state.paused = settings_.paused();
+    state.screensAsleep = screensAsleep_;
+    state.sessionActive = sessionActive_;
+    state.locked = locked_;
+    state.lowPowerMode = services_.system->lowPowerMode();
+    state.thermal = services_.system->thermalState();
+    state.quality = settings_.quality();
+    state.interactive = settings_.interactive();
+    state.flockRoom = circle::CircleFeed::snapshot().flock != nullptr;
+
+    bool running = PaceRule::isRunning(state);
+    bool showing = running && std::any_of(hosts_.begin(), hosts_.end(),
+                                          [](const auto& entry) { return entry.second->hasMeadow(); });
+    account(showing, PaceRule::countsOnlineCompanions(state));
+
+    std::vector<std::uint32_t> displays;
+    for (const auto& [display, host] : hosts_) displays.push_back(display);
+    // The window list is read only while some meadow may run.
+    std::map<std::uint32_t, float> covered = running ? coverage_.coveredFractions(displays)
+                                                     : std::map<std::uint32_t, float>{};
+    PaceRule::Plan plan = PaceRule::plan(state, displays, covered);
+    render::Compositor::sparesBlades = plan.rates.sparesBlades;
+
+    bool changed = false;
+    for (const auto& [display, host] : hosts_) {
+        host->setInteractive(state.interactive);
+        Pace pace = plan.paces.at(display);
+        if (host->pace() != pace) {
+            host->setPace(pace);
+            changed = true;
+        }
+    }
+    for (const auto& [display, host] : hosts_) host->setOwnsNoteAudio(plan.noteAudioOwner == display);
+
+    watchFileDrags_ = plan.watchFileDrags;
+    monitorPointer_ = plan.monitorPointer;
+    if (changed) statusChanged();
+}
+
+void WallpaperController::statusChanged() {
+    if (onStatusChange) onStatusChange();
+}
+
+void WallpaperController::pointerMoved(Point location) {
+    if (!monitorPointer_) return;
+    double now = services_.loop->clock().uptime();
+    if (now - lastMonitorEvent_ < pointerInterval) return;
+    lastMonitorEvent_ = now;
+    // A host may be torn down while the move is handed round; the table is copied first.
+    auto hosts = hosts_;
+    for (const auto& [display, host] : hosts) host->pointerMoved(location, now);
+}
+
+void WallpaperController::setTheme(const scene::Theme& theme, const std::optional<SceneSource>& prepared) {
+    if (theme == theme_) return;
+    bool inPlace = theme.usesOriginLens() && theme_.usesOriginLens();
+    theme_ = theme;
+    settings_.setThemeID(theme.id);
+    if (inPlace) {
+        for (const auto& [display, host] : hosts_) host->switchWeather(theme, prepared);
+    } else {
+        for (const auto& [display, host] : hosts_) host->invalidate();
+        hosts_.clear();
+        syncScreens();
+    }
+    statusChanged();
+}
+
+void WallpaperController::activateDesktop(const std::optional<SceneSource>& prepared) {
+    if (!windowOnly_) return;
+    settings_.setAwaitingApply(false);
+    windowOnly_ = false;
+    evaluate();
+    for (const auto& [display, host] : hosts_) host->showOnDesktop(prepared);
+    statusChanged();
+}
+
+void WallpaperController::setDesktopFollows(bool follows) {
+    desktop_.setEnabled(follows);
+    // Stills are asked of the hosts once the follow mode can set them.
+}
+
+bool WallpaperController::writeNoteOnDesktop() {
+    if (windowOnly_ || hosts_.empty()) return false;
+    std::optional<Point> pointer = hostEnvironment_.pointerLocation ? hostEnvironment_.pointerLocation() : std::nullopt;
+    if (pointer) {
+        for (const auto& [display, host] : hosts_) {
+            if (host->screen().contains(*pointer)) return host->writeNote();
+        }
+    }
+    return hosts_.begin()->second->writeNote();
+}
+
+void WallpaperController::resetFlocks() {
+    std::optional<scene::SheepLook> look = settings_.sheepLook();
+    for (const auto& [display, host] : hosts_) host->resetFlock(look);
+}
+
+void WallpaperController::updateCompanion() {
+    std::optional<scene::SheepLook> look = settings_.sheepLook();
+    for (const auto& [display, host] : hosts_) host->updateCompanion(look);
+}
+
+scene::float2 WallpaperController::previewSize() const {
+    std::vector<ScreenInfo> screens = services_.screens->screens();
+    if (screens.empty()) return fallbackPreviewSize;
+    const auto& frame = screens.front().frame;
+    return {static_cast<float>(frame.width), static_cast<float>(frame.height)};
+}
+
+std::optional<SceneSource> WallpaperController::previewSource() const {
+    if (hosts_.empty()) return std::nullopt;
+    // The main screen is the first of the list on this desktop.
+    const ScreenHost* host = hosts_.begin()->second.get();
+    std::vector<ScreenInfo> screens = services_.screens->screens();
+    if (!screens.empty()) {
+        if (auto found = hosts_.find(screens.front().displayNumber); found != hosts_.end()) host = found->second.get();
+    }
+    std::optional<ScreenHost::ReadyMeadow> ready = host->sceneSource();
+    if (!ready) return std::nullopt;
+    return SceneSource{services_.gpu, theme_, ready->meadow, ready->size};
+}
+
+std::optional<float> WallpaperController::bakeProgress() const {
+    std::optional<float> smallest;
+    for (const auto& [display, host] : hosts_) {
+        if (std::optional<float> progress = host->bakeProgress()) {
+            smallest = smallest ? std::min(*smallest, *progress) : *progress;
+        }
+    }
+    return smallest;
+}
+
+void WallpaperController::stop() {
+    if (!started_) return;
+    started_ = false;
+    account(false, false);
+    if (timer_ != platform::RunLoop::noTimer) services_.loop->cancel(std::exchange(timer_, platform::RunLoop::noTimer));
+    watchFileDrags_ = false;
+    monitorPointer_ = false;
+    services_.screens->setOnChange({});
+    if (systemObserver_) services_.system->removeObserver(*std::exchange(systemObserver_, std::nullopt));
+    for (const auto& [display, host] : hosts_) host->invalidate();
+    hosts_.clear();
+    desktop_.restore();
+}
+
+} // namespace fernlow::wallpaper
