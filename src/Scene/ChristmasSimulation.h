@@ -1,37 +1,15 @@
 #pragma once
 
-#include "Scene/Base/Theme.h"
-#include "Scene/LiveScene.h"
-
-#include <cstdint>
+#include "Scene/QuietScene.h"
 
 namespace fernlow::scene {
 
 // The snow scene of a christmas theme, with its fir tree. Its sky, tree, snowball and snowfall come with the
-// seasonal scenes; until then it shows the theme's sky and meadow with no creatures, takes no press and never
-// animates.
-class ChristmasSimulation final : public LiveScene {
+// seasonal scenes; until then it shows the theme's sky and meadow with no creatures.
+class ChristmasSimulation final : public QuietScene {
 public:
-    ChristmasSimulation(float2 size, const Theme& theme, std::uint64_t seed);
-
-    bool isLively() const override { return false; }
-    bool isDragging() const override { return false; }
-    std::optional<HitTarget> hoveredTarget() const override { return std::nullopt; }
-    int population() const override { return 0; }
-    std::string summary() const override;
-    void pointerMoved(std::optional<float2>) override {}
-    std::optional<HitTarget> hitTest(float2) const override { return std::nullopt; }
-    std::optional<ScreenRect> rect(HitTarget) const override { return std::nullopt; }
-    bool pointerDown(float2) override { return false; }
-    void pointerDragged(float2) override {}
-    void pointerUp(float2) override {}
-    void step(float dt) override;
-    frame::FrameData frame(float scale) const override;
-
-    float2 size;
-    Theme theme;
-    std::uint64_t seed;
-    double time = 0;
+    ChristmasSimulation(float2 size, const Theme& theme, std::uint64_t seed)
+        : QuietScene(size, theme, seed, "snow scene (no creatures)") {}
 };
 
 } // namespace fernlow::scene
