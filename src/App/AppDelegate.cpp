@@ -1,0 +1,411 @@
+#include "App/AppDelegate.h"
+
+#include "App/CircleHub.h"
+#include "App/Commerce.h"
+#include "App/DockIconChoice.h"
+#include "Platform/Log.h"
+#include "Platform/RunLoop.h"
+#include "Scene/Base/Text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace fernlow::app {
+
+using scene::L;
+
+namespace {
+
+constexpr std::string_view category = "app";
+
+} // namespace
+
+AppDelegate::AppDelegate(LaunchOptions options, ControllerMaker makeController)
+    : options_(std::move(options)), context_(std::make_unique<QObject>()), makeController_(std::move(makeController)),
+      menuLamb_(CloudLambStatus::shared()) {}
+
+AppDelegate::~AppDelegate() {
+    // The process-wide objects outlive the delegate; their callbacks must not reach it any more.
+    CircleHub& hub = CircleHub::shared();
+    hub.onSharedTheme = nullptr;
+    hub.onChange = nullptr;
+    Commerce& account = Commerce::shared();
+    account.changed = nullptr;
+    account.onBusyChange = nullptr;
+    if (controller_) {
+        controller_->onStatusChange = nullptr;
+        controller_->onAnimalTouch = nullptr;
+        controller_->onlineCompanions = nullptr;
+    }
+    friends_.onVisibilityChange = nullptr;
+    menuLamb_.attach(nullptr);
+}
+
+std::function<void()> AppDelegate::weakly(std::function<void(AppDelegate&)> call) {
+    return [weak = std::weak_ptr<AppDelegate*>(self_), call = std::move(call)] {
+        if (auto self = weak.lock()) call(**self);
+    };
+}
+
+std::string AppDelegate::noGpuMessage() {
+    return L("这台电脑不支持 OpenGL 4.5，Fernlow 无法运行。", "This computer does not support OpenGL 4.5, so Fernlow cannot run.");
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    // 1. The controller, with the GPU context every screen draws with.
+    platform::Result<std::shared_ptr<wallpaper::WallpaperController>> made = makeController_(settings_);
+    if (!made || !made.value()) {
+        platform::logError(category, "The desktop meadow cannot run: " +
+                                         (made ? std::string("no controller was made") : made.error().message));
+        showNoGpuAlert();
+        return false;
+    }
+    controller_ = std::move(made.value());
+
+    // 2. The tray icon and the shared-pasture menu; the tray's menu stands in for the main menu, which a Linux
+    // desktop has no bar for.
+    installStatusItem();
+
+    // 4 to 6. The hub's, the controller's and the account's callbacks; the account starts.
+    installCallbacks();
+    Commerce::shared().start();
+    DockIconChoice::shared().refresh();
+
+    // 7.
+    controller_->start();
+    CircleHub::shared().start();
+
+    // 8.
+    openFirstWindow();
+    return true;
+}
+
+void AppDelegate::showNoGpuAlert() {
+    QMessageBox alert;
+    alert.setWindowTitle("Fernlow");
+    alert.setIcon(QMessageBox::Critical);
+    alert.setText(QString::fromStdString(noGpuMessage()));
+    alert.setStandardButtons(QMessageBox::Ok);
+    alert.setObjectName("no-gpu");
+    alert.activateWindow();
+    alert.exec();
+}
+
+void AppDelegate::installStatusItem() {
+    statusItem_ = std::make_unique<QSystemTrayIcon>();
+    statusItem_->setObjectName("Fernlow.CloudLamb");
+    menuLamb_.attach(statusItem_.get());
+
+    friends_.onVisibilityChange = [weak = std::weak_ptr<AppDelegate*>(self_)](bool visible) {
+        if (auto self = weak.lock()) (*self)->menuLamb_.setFriendsVisible(visible);
+    };
+
+    // A left click opens the friends; the context menu holds what the menu bar and the Dock menu hold elsewhere.
+    QObject::connect(statusItem_.get(), &QSystemTrayIcon::activated, context_.get(),
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger) toggleFriends();
+                     });
+    statusMenu_ = std::make_unique<QMenu>();
+    QObject::connect(statusMenu_->addAction(QString::fromStdString(L("打开 Fernlow", "Open Fernlow"))),
+                     &QAction::triggered, context_.get(), [this] { showMainWindow(); });
+    statusMenu_->addSeparator();
+    QObject::connect(statusMenu_->addAction(QString::fromStdString(L("退出 Fernlow", "Quit Fernlow"))),
+                     &QAction::triggered, context_.get(), [this] { quit(); });
+    statusItem_->setContextMenu(statusMenu_.get());
+
+    refreshIcon();
+
+    circleMenu_ = std::make_unique<CircleMenu>();
+    std::weak_ptr<AppDelegate*> weak(self_);
+    circleMenu_->anchor = [weak]() -> std::optional<QPoint> {
+        if (auto self = weak.lock()) return (*self)->statusAnchor();
+        return std::nullopt;
+    };
+    circleMenu_->onBusyChange = weakly([](AppDelegate& self) {
+        self.refreshMainWindow();
+        self.updateOpenPopover();
+    });
+    Commerce::shared().onBusyChange = weakly([](AppDelegate& self) {
+        if (self.circleMenu_ && self.circleMenu_->onBusyChange) self.circleMenu_->onBusyChange();
+    });
+    friends_.onAccountPair = [weak](bool joining) {
+        auto self = weak.lock();
+        if (!self) return;
+        AppDelegate& delegate = **self;
+        if (!delegate.friends_.isShown() || !delegate.circleMenu_ || delegate.circleMenu_->busy()) return;
+        delegate.friends_.close();
+        if (joining) delegate.circleMenu_->joinPlay();
+        else delegate.circleMenu_->startPlay();
+    };
+    friends_.onPair = [weak](const std::string& text, std::function<void(std::optional<std::string>)> answer) {
+        auto self = weak.lock();
+        if (!self || !(*self)->circleMenu_) {
+            if (answer) answer(std::nullopt);
+            return;
+        }
+        (*self)->circleMenu_->pairInPopover(text, std::move(answer));
+    };
+    circleMenu_->openPairingCard = [weak](FriendList::Invitation::Entry entry) {
+        auto self = weak.lock();
+        if (!self) return false;
+        AppDelegate& delegate = **self;
+        if (!delegate.statusItem_ || !delegate.statusItem_->isVisible()) return false;
+        if (!delegate.currentFriends().invitation) return false;
+        platform::RunLoop::main().post([weak, entry] {
+            auto again = weak.lock();
+            if (!again) return;
+            AppDelegate& later = **again;
+            FriendList list = later.currentFriends();
+            if (list.invitation && !list.invitation->busy) list.invitation->entry = entry;
+            if (later.friends_.isShown()) later.friends_.update(list);
+            else if (auto anchor = later.statusAnchor()) later.friends_.show(list, *anchor);
+        });
+        return true;
+    };
+
+    statusItem_->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        platform::logInfo(category, "No system tray on this desktop yet; the lamb shows once one appears, and "
+                                    "starting the program again opens its window");
+}
+
+void AppDelegate::installCallbacks() {
+    std::weak_ptr<AppDelegate*> weak(self_);
+    CircleHub& hub = CircleHub::shared();
+    hub.onSharedTheme = [weak](const scene::Theme& theme) {
+        auto self = weak.lock();
+        if (!self) return;
+        AppDelegate& delegate = **self;
+        if (!delegate.controller_ || delegate.controller_->theme() != theme)
+            delegate.switchScene(theme, std::nullopt, true);
+    };
+    hub.onChange = weakly([](AppDelegate& self) {
+        self.refreshMainWindow();
+        self.refreshIcon();
+        self.updateOpenPopover();
+    });
+
+    controller_->onlineCompanions = [] { return CircleHub::shared().onlineCompanions(); };
+    controller_->onStatusChange = weakly([](AppDelegate& self) { self.refreshMainWindow(); });
+    controller_->onAnimalTouch = weakly([](AppDelegate& self) { self.menuLamb_.react(CloudLamb::happy); });
+
+    // The account's change reaches the controller even when the delegate is gone, which it keeps alive for that.
+    Commerce::shared().changed = [weak, controller = controller_] {
+        DockIconChoice::shared().refresh();
+        controller->evaluate();
+        CircleHub::shared().accessChanged();
+        auto self = weak.lock();
+        if (!self) return;
+        AppDelegate& delegate = **self;
+        delegate.updateOpenPopover();
+        if (delegate.mainWindow_) delegate.mainWindow_->accessChanged();
+        delegate.refreshMainWindow();
+    };
+
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context_.get(), [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+        else applicationWillResignActive();
+    });
+}
+
+void AppDelegate::openFirstWindow() {
+    firstWindow_ = LaunchRules::chooseFirstWindow(pendingHandoff_.has_value(), options_, settings_.needsWelcome());
+    switch (*firstWindow_) {
+    case LaunchRules::FirstWindow::continueHandoff: continueWebLogin(); break;
+    case LaunchRules::FirstWindow::none: break;
+    case LaunchRules::FirstWindow::welcome: showWelcome(false); break;
+    case LaunchRules::FirstWindow::mainWindow: showMainWindow(); break;
+    }
+}
+
+void AppDelegate::handOver(const std::vector<std::string>& arguments) {
+    LaunchOptions later = LaunchOptions::parse(arguments);
+    if (!later.urls.empty()) open(later.urls);
+    else applicationShouldHandleReopen();
+}
+
+void AppDelegate::applicationShouldHandleReopen() { showMainWindow(); }
+
+void AppDelegate::applicationWillResignActive() {
+    if (mainWindow_) mainWindow_->suspendPreview();
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    if (mainWindow_) mainWindow_->syncPreview();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    CircleHub::shared().goodbye();
+    if (controller_) controller_->stop();
+}
+
+void AppDelegate::quit() { QCoreApplication::quit(); }
+
+void AppDelegate::open(const std::vector<std::string>& urls) {
+    if (urls.size() != 1) return;
+    std::optional<DesktopHandoff> handoff = DesktopHandoff::make(urls.front());
+    if (!handoff) return;
+    if (options_.previewOnly) return;
+    pendingHandoff_ = std::move(handoff);
+    if (controller_) continueWebLogin();
+}
+
+void AppDelegate::continueWebLogin() {
+    if (!pendingHandoff_) return;
+    DesktopHandoff handoff = std::move(*pendingHandoff_);
+    pendingHandoff_.reset();
+    if (circleMenu_ && circleMenu_->invitationVisible()) {
+        circleMenu_->openBrindo();
+    } else if ((welcome_ || settings_.needsWelcome()) && circleMenu_) {
+        circleMenu_->openBrindo();
+        if (circleMenu_->invitationVisible()) {
+            if (welcome_) welcome_->window().hide();
+            circleMenu_->afterInvitationClosed = weakly([](AppDelegate& self) {
+                if (self.welcome_ || self.settings_.needsWelcome()) self.showWelcome(false);
+            });
+        } else {
+            showMainWindow();
+        }
+    } else {
+        showMainWindow();
+    }
+    Commerce::shared().signInFromWeb(handoff, weakly([](AppDelegate& self) {
+                                         if (self.circleMenu_ && self.circleMenu_->invitationVisible())
+                                             self.circleMenu_->openBrindo();
+                                     }));
+}
+
+void AppDelegate::showMainWindow() {
+    if (circleMenu_ && circleMenu_->afterInvitationClosed && circleMenu_->invitationVisible()) {
+        circleMenu_->openBrindo();
+        return;
+    }
+    if (welcome_) {
+        welcome_->show();
+        return;
+    }
+    if (settings_.needsWelcome()) {
+        showWelcome(false);
+        return;
+    }
+    if (!controller_) return;
+    if (!mainWindow_) {
+        if (!circleMenu_) return;
+        mainWindow_ = std::make_unique<MainWindow>(*controller_, settings_, *circleMenu_);
+        mainWindow_->onQuit = weakly([](AppDelegate& self) { self.quit(); });
+    }
+    mainWindow_->show();
+}
+
+void AppDelegate::showWelcome(bool dressOnly) {
+    if (welcome_) {
+        welcome_->show();
+        return;
+    }
+    if (!controller_) return;
+    bool firstRun = settings_.needsWelcome();
+    scene::SheepLook look = settings_.sheepLook().value_or(scene::SheepLook{});
+    welcome_ = std::make_shared<WelcomeWindow>(controller_->gpu(), look, controller_->theme(), dressOnly);
+    WelcomeWindow* window = welcome_.get();
+    std::weak_ptr<AppDelegate*> weak(self_);
+    welcome_->onClose = [weak, window] {
+        auto self = weak.lock();
+        if (!self || (*self)->welcome_.get() != window) return;
+        // Closing runs inside the window's own event; it is let go of on the next turn.
+        std::shared_ptr<WelcomeWindow> closing = std::move((*self)->welcome_);
+        platform::RunLoop::main().post([closing] {});
+    };
+    welcome_->onFinish = [weak, window, firstRun, dressOnly](const WelcomeFlow& flow) {
+        auto self = weak.lock();
+        if (!self || (*self)->welcome_.get() != window) return;
+        (*self)->finishWelcome(flow, firstRun, dressOnly);
+    };
+    welcome_->show();
+}
+
+void AppDelegate::finishWelcome(const WelcomeFlow& flow, bool firstRun, bool /*dressOnly*/) {
+    settings_.setSheepLook(flow.look);
+    CircleHub::shared().outfitChanged();
+    if (firstRun) {
+        settings_.setAwaitingApply(controller_->windowOnly());
+        settings_.setWelcomed(true);
+    }
+    controller_->updateCompanion();
+    if (mainWindow_) mainWindow_->updateCompanion();
+    if (firstRun && flow.choice) switchScene(*flow.choice, std::nullopt, false);
+    if (welcome_) welcome_->close();
+    showMainWindow();
+    if (flow.inviteAfterWelcome) {
+        platform::RunLoop::main().post(weakly([](AppDelegate& self) {
+            if (self.circleMenu_) self.circleMenu_->openBrindo();
+        }));
+    }
+}
+
+void AppDelegate::switchScene(const scene::Theme& theme, const std::optional<wallpaper::SceneSource>& prepared,
+                              bool /*remote*/) {
+    if (!controller_) return;
+    controller_->setTheme(theme, prepared);
+    refreshIcon();
+    refreshMainWindow();
+}
+
+void AppDelegate::toggleFriends() {
+    if (friends_.isShown()) {
+        friends_.close();
+        return;
+    }
+    if (auto anchor = statusAnchor()) friends_.show(currentFriends(), *anchor);
+}
+
+FriendList AppDelegate::currentFriends() const {
+    FriendList list;
+    if (list.invitation) list.invitation->acceptsLinks = Commerce::shared().account().has_value();
+    return list;
+}
+
+void AppDelegate::refreshIcon() {
+    CircleHub& hub = CircleHub::shared();
+    CloudLamb state = cloudLambStatus(hub.reconnecting(), hub.unopenedVisits() > 0, settings_.paused());
+    std::vector<std::string> parts;
+    parts.push_back(L("Fernlow", "Fernlow"));
+    if (controller_) parts.push_back(controller_->theme().sceneTitle());
+    switch (state) {
+    case CloudLamb::visit: parts.push_back(L("有人来过", "Someone came by")); break;
+    case CloudLamb::sleep: parts.push_back(L("已暂停", "Paused")); break;
+    case CloudLamb::reconnecting: parts.push_back(L("正在重新连接", "Reconnecting")); break;
+    case CloudLamb::idle:
+    case CloudLamb::happy:
+    case CloudLamb::wink: break;
+    }
+    std::string description;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!description.empty()) description += " · ";
+        description += part;
+    }
+    menuLamb_.update(state, description);
+}
+
+void AppDelegate::refreshMainWindow() {
+    if (mainWindow_) mainWindow_->refresh();
+}
+
+void AppDelegate::updateOpenPopover() {
+    if (friends_.isShown()) friends_.update(currentFriends());
+}
+
+std::optional<QPoint> AppDelegate::statusAnchor() const {
+    if (statusItem_) {
+        QRect place = statusItem_->geometry();
+        if (place.isValid() && !place.isEmpty()) return QPoint(place.center().x(), place.bottom());
+    }
+    return QCursor::pos();
+}
+
+} // namespace fernlow::app

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "App/CircleMenu.h"
+#include "App/CloudLambStatus.h"
+#include "App/DesktopHandoff.h"
+#include "App/FriendList.h"
+#include "App/FriendsPopover.h"
+#include "App/LaunchOptions.h"
+#include "App/LaunchRules.h"
+#include "App/MainWindow.h"
+#include "App/WelcomeWindow.h"
+#include "Platform/Result.h"
+#include "Scene/Base/Theme.h"
+#include "Scene/Settings.h"
+#include "Wallpaper/SceneSource.h"
+#include "Wallpaper/WallpaperController.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fernlow::app {
+
+// The application: made once at start-up and alive until the process ends. It owns the settings, the wallpaper
+// controller, the tray icon with its lamb, the friends popover and the shared-pasture menu, and the main and
+// welcome windows while they exist; it runs the launch in its fixed order, answers a later start of the program,
+// and quits cleanly. Main thread only.
+//
+// Every closure it installs on an object that may outlive it (the hub, the account session, the controller, the
+// windows) holds it weakly and does nothing once it is gone.
+class AppDelegate {
+public:
+    // Makes the wallpaper controller with its GPU context; fails when no OpenGL 4.5 context can be had.
+    using ControllerMaker =
+        std::function<platform::Result<std::shared_ptr<wallpaper::WallpaperController>>(scene::Settings&)>;
+
+    AppDelegate(LaunchOptions options, ControllerMaker makeController);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The launch, in its order. False when the program cannot run (no OpenGL 4.5): the user has been told, and
+    // nothing else was started.
+    bool applicationDidFinishLaunching();
+    // A later start of the program handed over its arguments: one sign-in URL is opened, anything else reopens.
+    void handOver(const std::vector<std::string>& arguments);
+    // A click on the program's launcher while it runs, or a later start: the program's window.
+    void applicationShouldHandleReopen();
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    // At quit: the pasture says goodbye first, then the meadow stops and the desktop is put back. Runs once.
+    void applicationWillTerminate();
+    // URLs given to the program; only a single sign-in URL is taken.
+    void open(const std::vector<std::string>& urls);
+
+    // Asks the application to quit; the quit runs applicationWillTerminate.
+    void quit();
+
+    void showMainWindow();
+    void showWelcome(bool dressOnly);
+    void toggleFriends();
+    void refreshIcon();
+    void continueWebLogin();
+    void switchScene(const scene::Theme& theme, const std::optional<wallpaper::SceneSource>& prepared, bool remote);
+    FriendList currentFriends() const;
+
+    // The state, for the program's tests.
+    scene::Settings& settings() { return settings_; }
+    wallpaper::WallpaperController* controller() const { return controller_.get(); }
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    FriendsPopover& friends() { return friends_; }
+    MainWindow* mainWindow() const { return mainWindow_.get(); }
+    WelcomeWindow* welcome() const { return welcome_.get(); }
+    CircleMenu* circleMenu() const { return circleMenu_.get(); }
+    const std::optional<DesktopHandoff>& pendingHandoff() const { return pendingHandoff_; }
+    const std::optional<LaunchRules::FirstWindow>& firstWindow() const { return firstWindow_; }
+    bool hasTerminated() const { return terminated_; }
+
+    // The words of the one failure the program tells its user about.
+    static std::string noGpuMessage();
+
+private:
+    void installStatusItem();
+    void installCallbacks();
+    void openFirstWindow();
+    void showNoGpuAlert();
+    void finishWelcome(const WelcomeFlow& flow, bool firstRun, bool dressOnly);
+    void refreshMainWindow();
+    void updateOpenPopover();
+    std::optional<QPoint> statusAnchor() const;
+    // Runs the call with the delegate while it exists.
+    std::function<void()> weakly(std::function<void(AppDelegate&)> call);
+
+    LaunchOptions options_;
+    // The receiver of the toolkit's signals; gone with the delegate, which disconnects them.
+    std::unique_ptr<QObject> context_;
+    ControllerMaker makeController_;
+    scene::Settings settings_;
+    std::shared_ptr<wallpaper::WallpaperController> controller_;
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<QMenu> statusMenu_;
+    FriendsPopover friends_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    // Shared, so that a window closing from inside its own button can be let go of on a later turn.
+    std::shared_ptr<WelcomeWindow> welcome_;
+    std::unique_ptr<CircleMenu> circleMenu_;
+    std::optional<DesktopHandoff> pendingHandoff_;
+    CloudLambStatus& menuLamb_;
+    std::optional<LaunchRules::FirstWindow> firstWindow_;
+    bool terminated_ = false;
+    std::shared_ptr<AppDelegate*> self_ = std::make_shared<AppDelegate*>(this);
+};
+
+} // namespace fernlow::app
