@@ -25,7 +25,18 @@ constexpr std::string_view category = "app";
 
 AppDelegate::AppDelegate(LaunchOptions options, ControllerMaker makeController)
     : options_(std::move(options)), context_(std::make_unique<QObject>()), makeController_(std::move(makeController)),
-      menuLamb_(CloudLambStatus::shared()) {}
+      menuLamb_(CloudLambStatus::shared()) {
+    showAlert = [](const std::string& message) {
+        QMessageBox alert;
+        alert.setWindowTitle("Fernlow");
+        alert.setIcon(QMessageBox::Critical);
+        alert.setText(QString::fromStdString(message));
+        alert.setStandardButtons(QMessageBox::Ok);
+        alert.setObjectName("no-gpu");
+        alert.activateWindow();
+        alert.exec();
+    };
+}
 
 AppDelegate::~AppDelegate() {
     // The process-wide objects outlive the delegate; their callbacks must not reach it any more.
@@ -60,7 +71,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (!made || !made.value()) {
         platform::logError(category, "The desktop meadow cannot run: " +
                                          (made ? std::string("no controller was made") : made.error().message));
-        showNoGpuAlert();
+        if (showAlert) showAlert(noGpuMessage());
         return false;
     }
     controller_ = std::move(made.value());
@@ -81,17 +92,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 8.
     openFirstWindow();
     return true;
-}
-
-void AppDelegate::showNoGpuAlert() {
-    QMessageBox alert;
-    alert.setWindowTitle("Fernlow");
-    alert.setIcon(QMessageBox::Critical);
-    alert.setText(QString::fromStdString(noGpuMessage()));
-    alert.setStandardButtons(QMessageBox::Ok);
-    alert.setObjectName("no-gpu");
-    alert.activateWindow();
-    alert.exec();
 }
 
 void AppDelegate::installStatusItem() {

@@ -84,12 +84,13 @@ public:
 
     // The words of the one failure the program tells its user about.
     static std::string noGpuMessage();
+    // How that message is shown: a modal alert, unless replaced before the launch.
+    std::function<void(const std::string& message)> showAlert;
 
 private:
     void installStatusItem();
     void installCallbacks();
     void openFirstWindow();
-    void showNoGpuAlert();
     void finishWelcome(const WelcomeFlow& flow, bool firstRun, bool dressOnly);
     void refreshMainWindow();
     void updateOpenPopover();

@@ -1,0 +1,302 @@
+#include "AppTestSupport.h"
+
+#include "App/AppDelegate.h"
+#include "App/CircleHub.h"
+#include "App/CloudLambStatus.h"
+#include "App/Commerce.h"
+#include "Platform/ManualRunLoop.h"
+#include "Platform/MemoryDefaults.h"
+#include "Platform/ScriptedDesktopProbe.h"
+#include "Platform/ScriptedSystemEvents.h"
+#include "Scene/Base/Theme.h"
+#include "Wallpaper/ScreenList.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fernlow::app {
+namespace {
+
+using LaunchWindow = LaunchRules::FirstWindow;
+
+const std::string signIn(const char digit) {
+    return "com.quorrin.fernlow://signin/" + std::string(64, digit);
+}
+
+class NoScreens : public wallpaper::ScreenList {
+public:
+    std::vector<wallpaper::ScreenInfo> screens() const override { return {}; }
+    void setOnChange(std::function<void()>) override {}
+};
+
+// The program's user defaults for the whole test program: installed before anything reads them, emptied for
+// every test.
+platform::MemoryDefaults& defaults() {
+    static platform::MemoryDefaults* store = [] {
+        auto* memory = new platform::MemoryDefaults();
+        platform::Defaults::setStandard(memory);
+        return memory;
+    }();
+    return *store;
+}
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        for (const std::string& key : defaults().keys()) defaults().remove(key);
+        platform::RunLoop::setMain(&loop);
+    }
+    void TearDown() override {
+        delegate.reset();
+        platform::RunLoop::setMain(nullptr);
+    }
+
+    void welcomed() { scene::Settings(defaults()).setWelcomed(true); }
+
+    // A delegate whose controller stands on a desktop without screens, or that finds no GPU.
+    AppDelegate& make(std::vector<std::string> arguments, bool hasGpu = true) {
+        delegate = std::make_unique<AppDelegate>(LaunchOptions::parse(arguments), [this, hasGpu](scene::Settings& settings)
+                                                     -> platform::Result<std::shared_ptr<wallpaper::WallpaperController>> {
+            ++controllersMade;
+            if (!hasGpu) return platform::Error("OpenGL 4.5 core is needed, the desktop offers 3.3");
+            wallpaper::WallpaperController::Services services;
+            services.loop = &loop;
+            services.screens = &screens;
+            services.system = &system;
+            services.probe = &probe;
+            wallpaper::WallpaperController::Options options;
+            options.previewOnly = LaunchOptions::parse(launchArguments).previewOnly;
+            return std::make_shared<wallpaper::WallpaperController>(settings, std::move(services), options);
+        });
+        launchArguments = std::move(arguments);
+        delegate->showAlert = [this](const std::string& message) { alerts.push_back(message); };
+        return *delegate;
+    }
+
+    platform::ManualRunLoop loop;
+    NoScreens screens;
+    platform::ScriptedSystemEvents system;
+    platform::ScriptedDesktopProbe probe;
+    std::vector<std::string> launchArguments;
+    std::unique_ptr<AppDelegate> delegate;
+    std::vector<std::string> alerts;
+    int controllersMade = 0;
+};
+
+TEST_F(AppDelegateTest, LaunchStartsEverythingAndWelcomesAFirstTimeUser) {
+    AppDelegate& app = make({});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_NE(app.controller(), nullptr);
+    EXPECT_TRUE(app.controller()->isStarted());
+    EXPECT_TRUE(app.controller()->windowOnly()) << "the meadow waits in the windows until the welcome is done";
+    EXPECT_TRUE(CircleHub::shared().isStarted());
+    EXPECT_TRUE(Commerce::shared().isStarted());
+    ASSERT_NE(app.statusItem(), nullptr);
+    ASSERT_NE(app.circleMenu(), nullptr);
+
+    EXPECT_EQ(app.firstWindow(), LaunchWindow::welcome);
+    ASSERT_NE(app.welcome(), nullptr);
+    EXPECT_TRUE(app.welcome()->window().isVisible());
+    EXPECT_EQ(app.mainWindow(), nullptr);
+
+    // The tray's lamb names the program and the scene.
+    EXPECT_EQ(app.statusItem()->toolTip().toStdString(), "Fernlow · " + app.controller()->theme().sceneTitle());
+    EXPECT_EQ(CloudLambStatus::shared().showing(), CloudLamb::idle);
+}
+
+TEST_F(AppDelegateTest, OpensNothingWhenToldOrAsALoginItemUntilTheProgramIsStartedAgain) {
+    for (const char* argument : {"--no-welcome", "--open-window", "--login-item"}) {
+        AppDelegate& app = make({argument});
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        EXPECT_EQ(app.firstWindow(), LaunchWindow::none) << argument;
+        EXPECT_EQ(app.welcome(), nullptr) << argument;
+        EXPECT_EQ(app.mainWindow(), nullptr) << argument;
+        EXPECT_NE(app.statusItem(), nullptr) << argument;
+        EXPECT_TRUE(app.controller()->isStarted()) << argument;
+
+        // A later start without arguments reopens: the welcome while it is due.
+        app.handOver({});
+        EXPECT_NE(app.welcome(), nullptr) << argument;
+        app.applicationWillTerminate();
+        delegate.reset();
+    }
+
+    welcomed();
+    AppDelegate& app = make({"--open-window"});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(app.mainWindow(), nullptr);
+    app.handOver({"--open-window"});
+    ASSERT_NE(app.mainWindow(), nullptr);
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+    EXPECT_EQ(app.welcome(), nullptr);
+}
+
+TEST_F(AppDelegateTest, AWelcomedUserGetsTheMainWindowWithTheMeadowOnTheDesktop) {
+    welcomed();
+    AppDelegate& app = make({});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(app.firstWindow(), LaunchWindow::mainWindow);
+    ASSERT_NE(app.mainWindow(), nullptr);
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+    EXPECT_FALSE(app.controller()->windowOnly());
+
+    // Closing the window leaves the program running; a later start shows the same window again.
+    MainWindow* window = app.mainWindow();
+    window->window().close();
+    EXPECT_FALSE(window->isVisible());
+    app.applicationShouldHandleReopen();
+    EXPECT_EQ(app.mainWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(AppDelegateTest, WithoutAGpuTheUserIsToldAndNothingElseStarts) {
+    AppDelegate& app = make({}, false);
+    EXPECT_FALSE(app.applicationDidFinishLaunching());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front(), AppDelegate::noGpuMessage());
+    EXPECT_EQ(alerts.front(), "This computer does not support OpenGL 4.5, so Fernlow cannot run.");
+    EXPECT_EQ(app.controller(), nullptr);
+    EXPECT_EQ(app.statusItem(), nullptr);
+    EXPECT_EQ(app.circleMenu(), nullptr);
+    EXPECT_FALSE(app.firstWindow());
+    EXPECT_EQ(app.welcome(), nullptr);
+    // Nothing to stop at the end either.
+    app.applicationWillTerminate();
+}
+
+TEST_F(AppDelegateTest, ASignInUrlBeforeTheLaunchEndsIsContinuedInPlaceOfTheFirstWindow) {
+    welcomed();
+    AppDelegate& app = make({"--no-welcome"});
+    app.open({signIn('a')});
+    app.open({signIn('b')});
+    ASSERT_TRUE(app.pendingHandoff());
+    EXPECT_EQ(app.pendingHandoff()->launch, std::string(64, 'b')) << "a later URL replaces an earlier one";
+
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(app.firstWindow(), LaunchWindow::continueHandoff);
+    EXPECT_FALSE(app.pendingHandoff());
+    EXPECT_EQ(Commerce::shared().lastHandoff(), std::string(64, 'b'));
+    ASSERT_NE(app.mainWindow(), nullptr) << "the sign-in shows where it matters";
+}
+
+TEST_F(AppDelegateTest, ALaterStartsSignInUrlIsTakenAtOnceAndAnythingElseIsIgnored) {
+    welcomed();
+    AppDelegate& app = make({"--no-welcome"});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+
+    app.handOver({signIn('a'), signIn('c')});
+    EXPECT_EQ(app.mainWindow(), nullptr) << "two URLs are not a sign-in";
+    app.handOver({"com.quorrin.fernlow://signin/short"});
+    EXPECT_EQ(app.mainWindow(), nullptr) << "a URL that is not a sign-in opens nothing";
+
+    app.handOver({"--open-window", signIn('c')});
+    EXPECT_FALSE(app.pendingHandoff());
+    EXPECT_EQ(Commerce::shared().lastHandoff(), std::string(64, 'c'));
+    EXPECT_NE(app.mainWindow(), nullptr);
+}
+
+TEST_F(AppDelegateTest, PreviewOnlyIgnoresSignInUrls) {
+    AppDelegate& app = make({"--preview-only", "--no-welcome"});
+    app.open({signIn('d')});
+    EXPECT_FALSE(app.pendingHandoff());
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(app.firstWindow(), LaunchWindow::none);
+}
+
+TEST_F(AppDelegateTest, FinishingTheFirstWelcomeRecordsItAndOpensTheMainWindow) {
+    AppDelegate& app = make({});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_NE(app.welcome(), nullptr);
+    QPushButton* proceed = app.welcome()->window().findChild<QPushButton*>();
+    ASSERT_NE(proceed, nullptr);
+    proceed->click();
+    loop.runPending();
+
+    scene::Settings settings(defaults());
+    EXPECT_FALSE(settings.needsWelcome());
+    EXPECT_TRUE(settings.awaitingApply()) << "the meadow still waits for the user to put it on the desktop";
+    EXPECT_TRUE(settings.sheepLook());
+    EXPECT_EQ(app.welcome(), nullptr);
+    ASSERT_NE(app.mainWindow(), nullptr);
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+
+    // The main window's button puts the meadow on the desktop.
+    QPushButton* apply = nullptr;
+    for (QPushButton* button : app.mainWindow()->window().findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->text() == "Show on the Desktop") apply = button;
+    }
+    ASSERT_NE(apply, nullptr);
+    apply->click();
+    EXPECT_FALSE(app.controller()->windowOnly());
+    EXPECT_FALSE(settings.awaitingApply());
+    EXPECT_FALSE(apply->isVisible());
+}
+
+TEST_F(AppDelegateTest, TheQuitStopsTheMeadowOnce) {
+    welcomed();
+    AppDelegate& app = make({"--no-welcome"});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    app.applicationWillTerminate();
+    EXPECT_TRUE(app.hasTerminated());
+    EXPECT_FALSE(app.controller()->isStarted());
+    app.applicationWillTerminate();
+    EXPECT_FALSE(app.controller()->isStarted());
+}
+
+TEST_F(AppDelegateTest, TheLambReactsToATouchAndTellsThePause) {
+    welcomed();
+    AppDelegate& app = make({"--no-welcome"});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    CloudLambStatus& lamb = CloudLambStatus::shared();
+
+    // Two touches close together keep the happy face until 0.68 s after the second.
+    app.controller()->onAnimalTouch();
+    EXPECT_EQ(lamb.showing(), CloudLamb::happy);
+    loop.advance(0.5);
+    app.controller()->onAnimalTouch();
+    loop.advance(0.6);
+    EXPECT_EQ(lamb.showing(), CloudLamb::happy);
+    loop.advance(0.1);
+    EXPECT_EQ(lamb.showing(), CloudLamb::idle);
+
+    // Paused: the sleeping lamb, the state in the tooltip, and no reaction to touches.
+    app.settings().setPaused(true);
+    app.refreshIcon();
+    EXPECT_EQ(lamb.showing(), CloudLamb::sleep);
+    EXPECT_EQ(app.statusItem()->toolTip().toStdString(),
+              "Fernlow · " + app.controller()->theme().sceneTitle() + " · Paused");
+    app.controller()->onAnimalTouch();
+    EXPECT_EQ(lamb.showing(), CloudLamb::sleep);
+
+    // The friends popover puts the chevron in the lamb's place and gives it back when it closes.
+    app.settings().setPaused(false);
+    app.refreshIcon();
+    app.toggleFriends();
+    EXPECT_TRUE(app.friends().isShown());
+    EXPECT_TRUE(lamb.showingFriends());
+    EXPECT_EQ(app.statusItem()->toolTip().toStdString(), "Close · Friends");
+    app.toggleFriends();
+    EXPECT_FALSE(app.friends().isShown());
+    EXPECT_FALSE(lamb.showingFriends());
+    EXPECT_EQ(lamb.showing(), CloudLamb::idle);
+    EXPECT_EQ(app.statusItem()->toolTip().toStdString(), "Fernlow · " + app.controller()->theme().sceneTitle());
+}
+
+TEST(CloudLamb, TheStateReconnectingWinsOverAVisitWhichWinsOverThePause) {
+    EXPECT_EQ(cloudLambStatus(false, false, false), CloudLamb::idle);
+    EXPECT_EQ(cloudLambStatus(false, false, true), CloudLamb::sleep);
+    EXPECT_EQ(cloudLambStatus(false, true, true), CloudLamb::visit);
+    EXPECT_EQ(cloudLambStatus(true, true, true), CloudLamb::reconnecting);
+    for (CloudLamb lamb : allCloudLambs) EXPECT_EQ(cloudLambNamed(rawValue(lamb)), lamb);
+    EXPECT_FALSE(cloudLambNamed("idle"));
+}
+
+} // namespace
+} // namespace fernlow::app

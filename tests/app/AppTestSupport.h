@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
+
+namespace fernlow::app::testing {
+
+// One application object for the whole program, as Qt allows only one: widgets on the offscreen platform, so that
+// no display is needed.
+inline QApplication& application() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Runs Qt's event loop until the condition holds, or gives up after a generous real-time bound.
+inline bool runEventsUntil(const std::function<bool()>& done, int limitMs = 5000) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(limitMs);
+    while (!done() && guard.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// A folder of the test's own, removed with it.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fernlow-app-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace fernlow::app::testing
