@@ -1,29 +1,138 @@
-// The coverage of one cloud at a pixel: the soft union of its run of puffs. Stages that include this bind the
+// One cloud at a pixel: the soft union of its run of puffs, frayed by drifting noise, flattened at its base and lit
+// as a heap of rounded billows by the theme's light from the screen-space sun. Stages that include this bind the
 // puffs at fragment buffer 2 and the noise at fragment texture 0, and declare the frame uniforms first.
+//
+// The record lanes read here (the scene's frame building fills them):
+//   rect    the screen box, pixels
+//   shape   first puff, the cloud's own puffs, extra puffs (necks and hanging pieces), base line y (pixels)
+//   look    softness (pixels), opacity, seed, base radius R0 (pixels)
+//   anim    raggedness, 1 for a cloud with a flat base, glow, fray (pixels)
+//   origin  reference point x, y (pixels), reach above it (pixels), 1 for vapour
+// A puff is (x, y, radius) in pixels with its depth (or a tag) in w.
 layout(std430, binding = FRAGMENT_BUFFER(2)) readonly buffer PuffBlock { Puff puffs[]; };
 layout(binding = FRAGMENT_TEXTURE(0)) uniform sampler2D noise;
 
 // A cloud is drawn from at most this many puffs; a run past the end of the uploaded puffs stops there too.
 const int maxPuffsPerCloud = 96;
 
-float cloudCoverage(CloudInstance cloud, vec2 pixel, float clock) {
+// The cloud clock runs in a loop (it wraps every 5 units); the noise is read along a circle so that the wrap does
+// not show.
+vec2 cloudDrift(float clock, float seed) {
+    float a = clock * (6.2831853 / 5.0) + seed * 6.2831853;
+    return vec2(cos(a), sin(a)) * 0.55;
+}
+
+struct CloudSurface {
+    float cover; // 0 to 1, before the cloud's opacity
+    vec3 n;      // billow normal: x right, y up, z towards the viewer
+    float depth; // 0 at the outline, 1 well inside
+    float height; // 0 at the top of the cloud, 1 at its base
+};
+
+CloudSurface cloudSurface(CloudInstance cloud, vec2 pixel, float clock) {
+    CloudSurface surface;
     int first = max(int(cloud.shape.x), 0);
     int count = min(int(cloud.shape.y + cloud.shape.z), maxPuffsPerCloud);
     int end = min(first + max(count, 0), puffs.length());
-    float soft = max(cloud.look.x, 1.0);
-    float wobble = texture(noise, pixel / 512.0 + vec2(clock, 0.0)).r - 0.5;
-    float coverage = 0.0;
+    float r0 = max(cloud.look.w, 1.0);
+    float soft = max(cloud.look.x * 0.62, 0.8);
+    float seed = cloud.look.z;
+    vec2 drift = cloudDrift(clock, seed);
+
+    // Soft union of the puffs, and the surface of the nearest billow with its neighbours blended in.
+    float k = 0.28 * r0;
+    float sd = 1.0e6;
+    float best = -1.0e6;
     for (int i = first; i < end; ++i) {
         vec4 puff = puffs[i].a;
-        float edge = length(pixel - puff.xy) - puff.z + wobble * soft;
-        coverage = max(coverage, 1.0 - smooth01(edge / soft + 0.5));
+        float r = max(puff.z, 0.5);
+        float e = length(pixel - puff.xy) - r;
+        float h = clamp(0.5 + 0.5 * (sd - e) / k, 0.0, 1.0);
+        sd = mix(sd, e, h) - k * h * (1.0 - h);
+        vec2 local = (pixel - puff.xy) / r;
+        float lift = sqrt(max(1.0 - dot(local, local), 0.0));
+        best = max(best, (lift + 0.25 * clamp(puff.w, -1.0, 1.0)) * r);
     }
-    return coverage;
+    vec3 normal = vec3(0.0);
+    float weight = 0.0;
+    for (int i = first; i < end; ++i) {
+        vec4 puff = puffs[i].a;
+        float r = max(puff.z, 0.5);
+        vec2 local = (pixel - puff.xy) / r;
+        float inside = dot(local, local);
+        if (inside > 1.6) continue;
+        float lift = sqrt(max(1.0 - inside, 0.0));
+        float z = (lift + 0.25 * clamp(puff.w, -1.0, 1.0)) * r;
+        float w = exp(max((z - best) / (0.22 * r0), -30.0));
+        normal += vec3(local.x, -local.y, max(lift, 0.05)) * w;
+        weight += w;
+    }
+    if (end <= first) sd = length(pixel - cloud.origin.xy) - r0;
+
+    // Fraying: two octaves of noise drifting with the clock eat into the outline.
+    // One tile of the noise spans four base radii, so that its broadest octave gives billows and its finer ones only
+    // texture them; the mip chain keeps the finest from glittering.
+    vec2 uv = pixel / (r0 * 4.0) + seed * vec2(3.1, 1.7);
+    float coarse = texture(noise, uv + drift).r;
+    float fine = texture(noise, uv * 2.0 + drift * 1.9 + 0.37).g;
+    float ragged = clamp(cloud.anim.x, 0.0, 1.0);
+    float fray = max(cloud.anim.w, 0.0);
+    sd += ((coarse - 0.5) * 1.4 + (fine - 0.5) * 0.45) * (fray * (0.6 + ragged));
+
+    // A cloud ends on a flat, softly lit base.
+    bool vapour = cloud.origin.w > 0.5;
+    float base = cloud.shape.w + 0.16 * r0;
+    if (!vapour && cloud.anim.y > 0.5) sd = max(sd, (pixel.y - base) * 1.4 - soft * 0.3);
+
+    surface.cover = 1.0 - smooth01(sd / soft + 0.5);
+    surface.depth = smooth01(-sd / (0.55 * r0));
+    vec3 n = weight > 0.0 ? normal / weight : vec3(0.0, 0.0, 1.0);
+    // Billows within billows: the noise tilts the surface a little.
+    vec2 tilt = texture(noise, uv * 1.5 - drift).ba;
+    n.xy += (tilt - 0.5) * 0.45;
+    surface.n = normalize(n);
+    float top = cloud.origin.y - max(cloud.origin.z, 1.0);
+    float bottom = vapour ? cloud.origin.y + r0 : base;
+    surface.height = clamp((pixel.y - top) / max(bottom - top, 1.0), 0.0, 1.0);
+    return surface;
+}
+
+// Premultiplied colour and coverage of the cloud at full opacity (the caller applies the cloud's own).
+vec4 cloudColor(CloudInstance cloud, vec2 pixel, float clock) {
+    CloudSurface surface = cloudSurface(cloud, pixel, clock);
+    if (surface.cover <= 0.0) return vec4(0.0);
+    vec3 warm = u.lightWarm.w > 0.0 ? u.lightWarm.rgb : vec3(1.0, 0.96, 0.9);
+    vec3 cool = u.lightCool.w > 0.0 ? u.lightCool.rgb : vec3(0.3, 0.33, 0.42);
+    vec3 sun = length(u.sunScreen.xyz) > 0.01 ? normalize(u.sunScreen.xyz) : normalize(vec3(0.4, 0.7, 0.5));
+    vec3 n = surface.n;
+
+    // Sun on the billows, wrapped softly round them; the sky's light from above; the base in its own shade.
+    float direct = clamp((dot(n, sun) + 0.45) / 1.45, 0.0, 1.0);
+    direct *= mix(1.0, 0.55, smooth01((surface.height - 0.45) * 1.8));
+    vec3 sky = cool * 2.5 + vec3(0.04, 0.05, 0.08);
+    vec3 ambient = sky * (0.62 + 0.38 * n.y) * mix(1.06, 0.72, surface.height);
+    vec3 colour = warm * direct * 0.92 + ambient;
+    // With the sun behind the clouds their thin edges shine.
+    float behind = clamp(0.25 - sun.z, 0.0, 1.0);
+    colour += warm * (1.0 - surface.depth) * behind * 0.9;
+    // A glowing cloud (at dusk, over the bedroom) keeps some warmth in its shade.
+    colour += warm * clamp(cloud.anim.z, 0.0, 2.0) * 0.22 * (1.0 - 0.5 * surface.height);
+    // Vapour is thinner than cloud.
+    float opacity = cloud.origin.w > 0.5 ? 0.82 : 1.0;
+    float alpha = surface.cover * opacity;
+    return vec4(colour * alpha, alpha);
+}
+
+// The two halves of cloudColor for stages that apply coverage and light apart; cloudLight repeats the surface of
+// the last cloudCoverage call.
+float cloudLastClock = 0.0;
+
+float cloudCoverage(CloudInstance cloud, vec2 pixel, float clock) {
+    cloudLastClock = clock;
+    return cloudColor(cloud, pixel, clock).a;
 }
 
 vec3 cloudLight(CloudInstance cloud, vec2 pixel) {
-    float below = clamp((pixel.y - cloud.origin.y) / max(cloud.look.w, 1.0), -1.0, 1.0);
-    vec3 warm = u.lightWarm.w > 0.0 ? u.lightWarm.rgb : vec3(1.0);
-    vec3 cool = u.lightCool.w > 0.0 ? u.lightCool.rgb : vec3(0.78, 0.8, 0.88);
-    return mix(warm, cool, 0.5 + 0.5 * below);
+    vec4 c = cloudColor(cloud, pixel, cloudLastClock);
+    return c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
 }

@@ -1,32 +1,462 @@
-// A sheep in its quad, in metres around its feet (x across the screen, y up): a woolly body and a darker head on
-// the side the sheep faces. Stages that include this bind the noise at fragment texture 0 and the fleece curls at
-// fragment texture 3, and declare the frame uniforms first.
+// A sheep, drawn as a little scene of its own: a body of wool puffs (it was a piece of cloud once), a dark face with
+// a woolly cap, ears, eyes, legs, a tail, and what it wears. The parts are spheres and capsules placed in the
+// sheep's own frame, turned to its heading and seen from a little above; each pixel keeps the two nearest parts
+// that cover it, so the edges inside the sheep are as soft as its outline. Lit by the theme's sprite light from the
+// screen-space sun, with the sky from above and the meadow's bounce from below.
+//
+// Stages that include this bind the noise at fragment texture 0 and the fleece curls at fragment texture 3, and
+// declare the frame uniforms first. `metres` is the pixel's place around the sheep's feet, x across the screen,
+// y up, in metres at the sheep's distance.
+//
+// The instance lanes read here (filled by the scene's frame building):
+//   place    feet x, y (pixels), pixels per metre, depth-of-field blur (pixels)
+//   pose     cos and sin of the heading (x across the screen, y towards the viewer), graze (head down), walk phase
+//   state    cloudiness (a sheep still half cloud), presence, height squash, seed
+//   extra    grass depth at the hooves (metres), ground-shadow strength, head turn (-1..1), lift off the ground
+//   tint     wool tint rgb (shade and dye included), walk amplitude
+//   depth    depth values at the front and the back (multisampled path), roll (radians), slide (metres)
+//   snow     snow dusting, eyes closed, a look of its own (the face of a sheep someone owns), skip phase
+//   deco     scarf (on > 0; a bedded sheep's blanket scarf < 0), flower index (1..8), flower open, swing
+//   deco2    tilt, lag of the worn items, walk turn, walk climb
+//   fleece   rest, breath, wind sway, sway; brush: contact point (metres), pull
+//   scarfDye custom scarf colour with w = 1, else the gold scarf
 layout(binding = FRAGMENT_TEXTURE(0)) uniform sampler2D noise;
 layout(binding = FRAGMENT_TEXTURE(3)) uniform sampler2D locks;
 
-float ellipse(vec2 p, vec2 centre, vec2 radius, float soft) {
-    float d = length((p - centre) / radius) - 1.0;
-    return 1.0 - smooth01(d / soft + 0.5);
+const float sheepTilt = 0.26; // radians: the camera looks down on the meadow
+const int partWool = 0;
+const int partFace = 1;
+const int partLeg = 2;
+const int partEar = 3;
+const int partScarf = 4;
+const int partFlower = 5;
+const int partHorn = 6;
+
+struct SheepLayer {
+    float z;    // towards the viewer, metres
+    float cover;
+    vec3 n;     // view-space normal: x right, y up, z towards the viewer
+    vec3 at;    // view-space point
+    int part;
+    float shade; // where on the part: along a capsule, out from a disc's centre
+    float edge;  // metres inside the part's outline
+};
+
+// Sheep-local (along the heading, up, to the sheep's left) to view space (x right, y up, z towards the viewer).
+vec3 sheepToView(vec3 local, float c, float s, float lift) {
+    float x = local.x * c - local.z * s;
+    float z = local.x * s + local.z * c;
+    float y = local.y + lift;
+    return vec3(x, y * cos(sheepTilt) - z * sin(sheepTilt), y * sin(sheepTilt) + z * cos(sheepTilt));
+}
+
+vec3 dirToView(vec3 local, float c, float s) {
+    float x = local.x * c - local.z * s;
+    float z = local.x * s + local.z * c;
+    return vec3(x, local.y * cos(sheepTilt) - z * sin(sheepTilt), local.y * sin(sheepTilt) + z * cos(sheepTilt));
+}
+
+void keepLayer(inout SheepLayer near, inout SheepLayer next, inout float clear, SheepLayer layer) {
+    if (layer.cover <= 0.0) return;
+    clear *= 1.0 - layer.cover;
+    if (layer.z > near.z) {
+        next = near;
+        near = layer;
+    } else if (layer.z > next.z) {
+        next = layer;
+    }
+}
+
+SheepLayer noLayer() {
+    SheepLayer l;
+    l.z = -1.0e6;
+    l.cover = 0.0;
+    l.n = vec3(0.0, 0.0, 1.0);
+    l.at = vec3(0.0);
+    l.part = -1;
+    l.shade = 1.0;
+    l.edge = 0.0;
+    return l;
+}
+
+// A sphere of view-space centre c and radius r at the pixel p.
+SheepLayer sphereLayer(vec2 p, vec3 c, float r, float aa, int part) {
+    SheepLayer l = noLayer();
+    vec2 d = p - c.xy;
+    float dd = length(d);
+    l.cover = clamp((r - dd) / aa + 0.5, 0.0, 1.0);
+    if (l.cover <= 0.0) return l;
+    float inside = min(dd, r * 0.999);
+    float nz = sqrt(r * r - inside * inside);
+    l.n = vec3(d / max(dd, 1e-6) * inside, nz) / r;
+    l.z = c.z + nz;
+    l.at = vec3(p, l.z);
+    l.part = part;
+    l.edge = r - dd;
+    return l;
+}
+
+// A capsule between view-space points a and b of radius r.
+SheepLayer capsuleLayer(vec2 p, vec3 a, vec3 b, float r, float aa, int part) {
+    SheepLayer l = noLayer();
+    vec2 ab = b.xy - a.xy;
+    float t = clamp(dot(p - a.xy, ab) / max(dot(ab, ab), 1e-8), 0.0, 1.0);
+    vec2 closest = a.xy + ab * t;
+    vec2 d = p - closest;
+    float dd = length(d);
+    l.cover = clamp((r - dd) / aa + 0.5, 0.0, 1.0);
+    if (l.cover <= 0.0) return l;
+    float inside = min(dd, r * 0.999);
+    float nz = sqrt(r * r - inside * inside);
+    l.n = vec3(d / max(dd, 1e-6) * inside, nz) / r;
+    l.z = mix(a.z, b.z, t) + nz;
+    l.at = vec3(p, l.z);
+    l.part = part;
+    l.shade = t; // 0 at a, 1 at b
+    l.edge = r - dd;
+    return l;
+}
+
+// A flat ellipse facing the viewer, half axes along `axis` and across it.
+SheepLayer discLayer(vec2 p, vec3 c, vec2 axis, float along, float across, float aa, int part) {
+    SheepLayer l = noLayer();
+    vec2 d = p - c.xy;
+    vec2 q = vec2(dot(d, axis), dot(d, vec2(-axis.y, axis.x)));
+    float k = length(q / vec2(along, across));
+    float edge = (1.0 - k) * min(along, across);
+    l.cover = clamp(edge / aa + 0.5, 0.0, 1.0);
+    if (l.cover <= 0.0) return l;
+    float bulge = sqrt(max(1.0 - k * k, 0.0));
+    l.n = normalize(vec3(d / max(along, across) * 0.8, bulge + 0.2));
+    l.z = c.z + bulge * across * 0.5;
+    l.at = vec3(p, l.z);
+    l.part = part;
+    l.shade = k;
+    l.edge = edge;
+    return l;
+}
+
+float sheepHash(float n) {
+    return fract(sin(n * 12.9898 + 4.1414) * 43758.5453);
+}
+
+vec3 flowerColour(int index) {
+    // The eight flowers of the looks, in their order: blue star, pink blossom, lily of the valley, orange daisy,
+    // mint sprig, red tulip, chamomile, four-leaf clover.
+    const vec3 colours[8] = vec3[8](vec3(0.16, 0.34, 0.98), vec3(0.98, 0.30, 0.46), vec3(0.56, 0.40, 0.96),
+                                    vec3(1.00, 0.46, 0.05), vec3(0.22, 0.76, 0.42), vec3(0.90, 0.12, 0.12),
+                                    vec3(1.00, 0.94, 0.76), vec3(0.09, 0.50, 0.12));
+    return colours[clamp(index - 1, 0, 7)];
+}
+
+// The light of a surface: sun with a soft wrap (wool lets light round its edge), sky from above, meadow from below.
+vec3 sheepLight(vec3 n, vec3 sun, float wrap, float occlusion) {
+    vec3 warm = u.lightWarm.w > 0.0 ? u.lightWarm.rgb : vec3(1.0, 0.95, 0.88);
+    vec3 cool = u.lightCool.w > 0.0 ? u.lightCool.rgb : vec3(0.28, 0.3, 0.36);
+    vec3 bounce = u.bounce.w > 0.0 ? u.bounce.rgb : vec3(0.14, 0.13, 0.08);
+    float direct = clamp((dot(n, sun) + wrap) / (1.0 + wrap), 0.0, 1.0);
+    float skyward = 0.55 + 0.45 * n.y;
+    float groundward = clamp(0.5 - 0.5 * n.y, 0.0, 1.0);
+    return warm * direct + (cool * skyward * 1.25 + bounce * groundward) * occlusion;
 }
 
 vec4 sheepColor(SheepInstance sheep, vec2 metres) {
     float presence = clamp(sheep.state.y, 0.0, 1.0);
+    if (presence <= 0.0) return vec4(0.0);
+    float ppm = max(sheep.place.z, 1.0);
+    float aa = max(1.0, min(sheep.place.w, 24.0) * 0.7) / ppm;
     float squash = sheep.state.z > 0.0 ? sheep.state.z : 1.0;
-    float facing = sheep.pose.x >= 0.0 ? 1.0 : -1.0;
-    vec2 p = vec2(metres.x, metres.y / squash);
-    float soft = 0.06 + clamp(sheep.place.w / max(sheep.place.z, 1.0), 0.0, 0.5);
+    float seed = sheep.state.w;
+    float cloudy = clamp(sheep.state.x, 0.0, 1.0);
+    float c = sheep.pose.x;
+    float s = sheep.pose.y;
+    float len = length(vec2(c, s));
+    if (len < 1e-4) {
+        c = 1.0;
+        s = 0.0;
+    } else {
+        c /= len;
+        s /= len;
+    }
+    float graze = clamp(sheep.pose.z, 0.0, 1.0);
+    float walkPhase = sheep.pose.w;
+    float walk = clamp(sheep.tint.w, 0.0, 1.5);
+    float lift = max(sheep.extra.w, 0.0);
+    float turn = clamp(sheep.extra.z, -1.0, 1.0);
+    float asleep = clamp(sheep.snow.y, 0.0, 1.0);
+    float owned = clamp(sheep.snow.z, 0.0, 1.0);
 
-    float curls = texture(locks, metres * 1.7 + sheep.state.w).r;
-    float body = ellipse(p, vec2(0.0, 0.62), vec2(0.55, 0.36), soft);
-    float head = ellipse(p, vec2(0.5 * facing, 0.74), vec2(0.17, 0.14), soft);
-    float legs = step(abs(abs(p.x) - 0.28), 0.05) * step(p.y, 0.34) * step(0.0, p.y);
+    // The pixel in the sheep's upright frame: undo the play roll and slide, and the squash of its height.
+    vec2 p = metres;
+    float roll = sheep.depth.z;
+    p.x -= sheep.depth.w;
+    vec2 pivot = vec2(0.0, 0.42 + lift);
+    p = pivot + mat2(cos(roll), -sin(roll), sin(roll), cos(roll)) * (p - pivot);
+    p.y /= squash;
 
-    vec3 wool = sheep.tint.rgb * (0.82 + 0.18 * curls);
-    vec3 light = u.lightWarm.w > 0.0 ? u.lightWarm.rgb : vec3(1.0);
-    vec3 dark = vec3(0.16, 0.13, 0.12);
-    float woolAlpha = body;
-    float darkAlpha = max(head, legs) * (1.0 - body);
-    float alpha = clamp(woolAlpha + darkAlpha, 0.0, 1.0) * presence;
-    vec3 rgb = (wool * light * woolAlpha + dark * darkAlpha) / max(woolAlpha + darkAlpha, 0.0001);
-    return vec4(rgb * alpha, alpha);
+    vec3 sunView = length(u.sunScreen.xyz) > 0.01 ? normalize(u.sunScreen.xyz) : normalize(vec3(0.5, 0.6, 0.5));
+
+    SheepLayer near = noLayer();
+    SheepLayer next = noLayer();
+    float clear = 1.0;
+
+    // A walk bobs the body and swings the legs in pairs; breathing swells the wool.
+    float bob = walk * 0.012 * abs(sin(walkPhase));
+    float breath = sheep.fleece.x > 0.0 ? sheep.fleece.y * 0.018 : 0.0;
+    float swayTop = sheep.fleece.x > 0.0 ? sheep.fleece.z * 0.025 : 0.0;
+    float bodyLift = lift + bob;
+
+    vec3 bodyView = sheepToView(vec3(0.0, 0.45, 0.0), c, s, bodyLift);
+    // Wool puffs: along, up, side, radius. A few vary with the seed, so that no two sheep are quite alike.
+    const vec4 puffs[12] = vec4[12](vec4(0.00, 0.44, 0.00, 0.29), vec4(0.21, 0.46, 0.02, 0.25),
+                                    vec4(-0.22, 0.45, -0.02, 0.25), vec4(0.06, 0.60, 0.03, 0.19),
+                                    vec4(-0.16, 0.59, 0.00, 0.18), vec4(0.23, 0.58, -0.03, 0.16),
+                                    vec4(0.02, 0.42, 0.14, 0.23), vec4(-0.03, 0.42, -0.14, 0.23),
+                                    vec4(0.13, 0.30, 0.00, 0.19), vec4(-0.15, 0.30, 0.00, 0.19),
+                                    vec4(-0.36, 0.45, 0.00, 0.16), vec4(0.33, 0.40, 0.00, 0.16));
+    for (int i = 0; i < 12; ++i) {
+        vec4 puff = puffs[i];
+        float jitter = sheepHash(seed * 17.0 + float(i)) - 0.5;
+        float r = puff.w * (1.0 + 0.12 * jitter) + breath;
+        vec3 local = puff.xyz + vec3(0.0, 0.0, 0.0);
+        local.x += 0.02 * jitter;
+        if (local.y > 0.55) local.x += swayTop;
+        vec3 centre = sheepToView(local, c, s, bodyLift);
+        keepLayer(near, next, clear, sphereLayer(p, centre, r, aa, partWool));
+    }
+    // The tail, a small tuft at the rump.
+    keepLayer(near, next, clear,
+              sphereLayer(p, sheepToView(vec3(-0.47, 0.50, 0.0), c, s, bodyLift), 0.075, aa, partWool));
+
+    // Legs: front left with back right, then the other pair. A cloud-born sheep grows its legs last.
+    float legAlpha = 1.0 - smooth01(cloudy * 1.6);
+    if (legAlpha > 0.0) {
+        const vec2 legs[4] = vec2[4](vec2(0.20, 0.13), vec2(0.20, -0.13), vec2(-0.20, 0.13), vec2(-0.20, -0.13));
+        for (int i = 0; i < 4; ++i) {
+            float phase = walkPhase + ((i == 0 || i == 3) ? 0.0 : 3.14159);
+            float swing = walk * 0.09 * sin(phase);
+            float raise = walk * 0.035 * max(cos(phase), 0.0);
+            vec3 hip = sheepToView(vec3(legs[i].x, 0.30, legs[i].y), c, s, bodyLift);
+            vec3 hoof = sheepToView(vec3(legs[i].x + swing, raise, legs[i].y), c, s, lift + raise * 0.0);
+            SheepLayer leg = capsuleLayer(p, hip, hoof, 0.042, aa, partLeg);
+            leg.cover *= legAlpha;
+            // Hooves stand in the grass: the lowest centimetres of a leg thin out into blades.
+            float grass = max(sheep.extra.x, 0.0);
+            if (grass > 0.0 && leg.cover > 0.0) {
+                float above = (1.0 - leg.shade) * (0.30 - raise) + raise + lift;
+                float blades = texture(noise, vec2(p.x * 5.0 + float(i) * 0.3, 0.3 + seed)).r;
+                float reach = grass * (0.35 + 1.1 * blades);
+                leg.cover *= smooth01((above - reach * 0.6) / max(reach * 0.5, aa));
+            }
+            keepLayer(near, next, clear, leg);
+        }
+    }
+
+    // The head turns with the look and dips to graze; the face, its muzzle, the woolly cap, the ears.
+    float headAngle = turn * 0.55;
+    float hc = cos(headAngle), hs = sin(headAngle);
+    vec3 forward = vec3(hc, 0.0, hs);          // sheep-local
+    vec3 side = vec3(-hs, 0.0, hc);
+    vec3 neck = vec3(0.34, 0.52, 0.0);
+    vec3 headAt = mix(vec3(0.47, 0.60, 0.0), vec3(0.55, 0.19, 0.0), graze);
+    headAt = neck + (headAt - neck) * vec3(1.0, 1.0, 1.0) + side * 0.0;
+    headAt.z += hs * 0.10;
+    float headR = mix(0.125, 0.14, owned);
+    vec3 headUp = normalize(mix(vec3(0.0, 1.0, 0.0), vec3(0.45, 0.6, 0.0), graze));
+    vec3 muzzleAt = headAt + forward * 0.095 - headUp * 0.045;
+    vec3 capAt = headAt + headUp * 0.085 - forward * 0.035;
+    float faceAlpha = 1.0 - smooth01(cloudy * 1.4);
+
+    // A woolly neck joins the head to the body, whatever the head does.
+    vec3 neckTop = mix(neck, headAt, 0.62) - forward * 0.03;
+    keepLayer(near, next, clear,
+              capsuleLayer(p, sheepToView(neck, c, s, bodyLift), sheepToView(neckTop, c, s, bodyLift), 0.12, aa,
+                           partWool));
+    vec3 headView = sheepToView(headAt, c, s, bodyLift);
+    SheepLayer skull = sphereLayer(p, headView, headR, aa, partFace);
+    skull.cover *= faceAlpha;
+    keepLayer(near, next, clear, skull);
+    SheepLayer muzzle = sphereLayer(p, sheepToView(muzzleAt, c, s, bodyLift), headR * 0.70, aa, partFace);
+    muzzle.cover *= faceAlpha;
+    keepLayer(near, next, clear, muzzle);
+    keepLayer(near, next, clear, sphereLayer(p, sheepToView(capAt, c, s, bodyLift), headR * 0.78, aa, partWool));
+
+    for (int k = -1; k <= 1; k += 2) {
+        float sideSign = float(k);
+        float droop = 0.5 + 0.3 * sin(walkPhase * 0.5 + seed * 6.0) * walk;
+        vec3 root = headAt + side * (sideSign * headR * 0.85) + headUp * 0.035;
+        vec3 tip = root + side * (sideSign * 0.10) - headUp * (0.035 + 0.03 * droop) - forward * 0.02;
+        vec3 rootView = sheepToView(root, c, s, bodyLift);
+        vec3 tipView = sheepToView(tip, c, s, bodyLift);
+        SheepLayer ear = capsuleLayer(p, rootView, tipView, 0.032 * (1.0 + 0.15 * owned), aa, partEar);
+        ear.cover *= faceAlpha;
+        keepLayer(near, next, clear, ear);
+    }
+
+    // The scarf: a collar between head and body and an end that swings.
+    float scarf = sheep.deco.x;
+    vec3 scarfColour = sheep.scarfDye.w > 0.5 ? sheep.scarfDye.rgb : vec3(1.0, 0.60, 0.105);
+    if (abs(scarf) > 0.01) {
+        float on = clamp(abs(scarf), 0.0, 1.0);
+        vec3 collar = mix(neck, headAt, 0.36) - headUp * 0.02;
+        SheepLayer band = sphereLayer(p, sheepToView(collar, c, s, bodyLift) + vec3(0.0, 0.0, 0.015), 0.128, aa,
+                                      partScarf);
+        band.cover *= on * faceAlpha;
+        keepLayer(near, next, clear, band);
+        float swing = clamp(sheep.deco.w, -1.5, 1.5);
+        vec3 endTop = collar + side * 0.07 - forward * 0.02;
+        vec3 endLow = endTop + vec3(-0.04 - 0.05 * swing - 0.04 * sheep.deco2.y, -0.17, 0.02 * swing);
+        SheepLayer end = capsuleLayer(p, sheepToView(endTop, c, s, bodyLift), sheepToView(endLow, c, s, bodyLift),
+                                      0.036, aa, partScarf);
+        end.cover *= on * faceAlpha;
+        keepLayer(near, next, clear, end);
+    }
+
+    // The flower, tucked in by an ear, facing the viewer.
+    int flower = int(sheep.deco.y + 0.5);
+    if (flower >= 1 && flower <= 8) {
+        float open = clamp(sheep.deco.z, 0.3, 1.0);
+        vec3 stem = headAt + headUp * (headR * 0.95) + side * (headR * 0.55) - forward * 0.02;
+        vec3 at = sheepToView(stem, c, s, bodyLift) + vec3(0.0, 0.0, 0.06);
+        float size = 0.062 * open;
+        vec2 d = p - at.xy;
+        float angle = atan(d.y, d.x) + seed * 3.0 + sheep.deco2.x;
+        float petals = flower == 5 || flower == 8 ? 4.0 : 5.0;
+        float lobe = 0.62 + 0.38 * abs(cos(angle * petals * 0.5));
+        float radius = size * lobe;
+        SheepLayer bloom = noLayer();
+        bloom.cover = clamp((radius - length(d)) / aa + 0.5, 0.0, 1.0) * faceAlpha;
+        bloom.z = at.z;
+        bloom.n = normalize(vec3(d / size * 0.5, 1.0));
+        bloom.at = vec3(p, at.z);
+        bloom.part = partFlower;
+        bloom.shade = length(d) / size;
+        keepLayer(near, next, clear, bloom);
+    }
+
+    float alpha = 1.0 - clear;
+    if (alpha <= 0.002) {
+        // Only the ground shadow can show here.
+        vec2 g = p - vec2(-sunView.x * 0.12, 0.0);
+        float spread = 0.55 * (abs(c) * 0.9 + 0.35);
+        float fall = 1.0 - smooth01(length(g / vec2(spread, 0.11)) - 0.3);
+        float a = clamp(sheep.extra.y, 0.0, 1.0) * fall * presence / (1.0 + 3.0 * lift);
+        return vec4(0.0, 0.0, 0.0, a * 0.85);
+    }
+
+    // Shade the two nearest parts and mix them by the nearer one's cover.
+    vec3 colours[2];
+    SheepLayer layers[2] = SheepLayer[2](near, next);
+    for (int k = 0; k < 2; ++k) {
+        SheepLayer l = layers[k];
+        vec3 n = l.n;
+        vec3 colour = vec3(0.0);
+        if (l.part == partWool || l.part < 0) {
+            // Curls: the fleece texture on the puff, tilting the normal and darkening the hollows between curls.
+            vec2 curlUV = (l.at.xy + n.xy * 0.06) * 0.95 + vec2(seed * 0.37, seed * 0.71);
+            vec4 curl = texture(locks, curlUV);
+            float height = curl.r;
+            float step_ = 2.0 / 512.0;
+            vec2 slope = vec2(texture(locks, curlUV + vec2(step_, 0.0)).r - height,
+                              texture(locks, curlUV + vec2(0.0, step_)).r - height);
+            // The fleece is lit as one round body as much as as its puffs, so that it keeps its form.
+            vec3 whole = normalize((l.at - bodyView) * vec3(1.0, 1.25, 1.0));
+            vec3 bumped = normalize(mix(n, whole, 0.4) + vec3(-slope * 3.0, 0.0));
+            float rim = 1.0 - n.z;
+            float hollow = mix(0.8, 1.0, smooth01(height * 1.4 + (1.0 - curl.a))) * mix(0.82, 1.0, smooth01(n.z * 2.2));
+            vec3 albedo = sheep.tint.rgb * mix(0.86, 1.0, curl.g) * hollow;
+            // A half-cloud sheep is whiter and smoother.
+            albedo = mix(albedo, vec3(0.97, 0.97, 0.99), cloudy * 0.7);
+            bumped = normalize(mix(bumped, n, cloudy));
+            colour = albedo * sheepLight(bumped, sunView, 0.45, hollow);
+            // Light shining through the wool at its edge when the sun is behind the sheep.
+            float behind = clamp(-sunView.z + 0.25, 0.0, 1.0);
+            vec3 warm = u.lightWarm.w > 0.0 ? u.lightWarm.rgb : vec3(1.0);
+            colour += warm * albedo * pow(rim, 2.5) * behind * 0.55 * clamp(dot(n.xy, sunView.xy) + 0.6, 0.0, 1.0);
+            // Snow settles on top.
+            float dusting = clamp(sheep.snow.x, 0.0, 1.0) * smooth01((n.y - 0.25) * 2.5 + (height - 0.5));
+            colour = mix(colour, vec3(0.95, 0.96, 1.0) * sheepLight(n, sunView, 0.3, 1.0), dusting);
+        } else if (l.part == partFace || l.part == partEar) {
+            vec3 skin = mix(vec3(0.16, 0.125, 0.11), vec3(0.25, 0.19, 0.16), owned * 0.5);
+            vec3 albedo = l.part == partEar ? skin * 1.15 : skin;
+            vec3 lit = albedo * sheepLight(n, sunView, 0.2, 1.0);
+            // A faint sheen on the nose and brow.
+            vec3 half_ = normalize(sunView + vec3(0.0, 0.0, 1.0));
+            lit += vec3(0.08) * pow(max(dot(n, half_), 0.0), 18.0);
+            if (l.part == partFace) {
+                // Eyes sit on the head's surface, so they turn with it and hide on its far side.
+                vec3 headCentre = headView;
+                vec3 fv = dirToView(forward, c, s);
+                vec3 uv = dirToView(headUp, c, s);
+                vec3 sv = dirToView(side, c, s);
+                vec3 nl = normalize(l.at - headCentre);
+                float eyeSize = mix(0.26, 0.34, owned);
+                float px = aa / (headR * sin(eyeSize));
+                vec3 white = vec3(0.92, 0.91, 0.87) * sheepLight(n, sunView, 0.6, 1.0);
+                vec3 lidColour = vec3(0.36, 0.3, 0.28) * sheepLight(n, sunView, 0.4, 1.0);
+                for (int k2 = -1; k2 <= 1; k2 += 2) {
+                    vec3 eyeDir = normalize(fv * 0.62 + uv * 0.30 + sv * (0.72 * float(k2)));
+                    float along = dot(nl, eyeDir);
+                    if (along < cos(eyeSize * 1.4)) continue;
+                    vec3 eu = normalize(uv - eyeDir * dot(uv, eyeDir));
+                    vec3 er = cross(eu, eyeDir);
+                    vec2 q = vec2(dot(nl, er), dot(nl, eu)) / sin(eyeSize);
+                    float cover = clamp((1.0 - length(q)) / px + 0.5, 0.0, 1.0);
+                    // Open: a white eye, a dark pupil looking a little down and forward, a glint of the sky.
+                    float pupil = clamp((0.6 - length(q - vec2(0.0, -0.12))) / px + 0.5, 0.0, 1.0);
+                    float glint = clamp((0.2 - length(q - vec2(0.2, 0.18))) / px + 0.5, 0.0, 1.0);
+                    vec3 eye = mix(mix(white, vec3(0.025, 0.02, 0.018), pupil), vec3(0.95), glint);
+                    vec3 open = mix(lit, eye, cover);
+                    // Closed: a pale lid line curving down, like a smile turned over.
+                    float line = clamp((0.16 - abs(q.y + 0.05 + 0.35 * q.x * q.x)) / px + 0.5, 0.0, 1.0) *
+                                 (1.0 - smooth01((abs(q.x) - 0.85) * 6.0));
+                    vec3 shut = mix(lit, lidColour, line);
+                    lit = mix(open, shut, asleep);
+                }
+            }
+            colour = lit;
+        } else if (l.part == partLeg) {
+            // Legs darken to the hooves.
+            vec3 albedo = mix(vec3(0.17, 0.135, 0.115), vec3(0.06, 0.05, 0.045), smooth01((l.shade - 0.75) * 4.0));
+            colour = albedo * sheepLight(n, sunView, 0.2, 1.0);
+        } else if (l.part == partScarf) {
+            float knit = texture(noise, l.at.xy * 9.0 + seed).r;
+            float rib = 0.82 + 0.18 * sin((l.at.x * 0.6 + l.at.y) * 140.0);
+            vec3 albedo = scarfColour * rib * mix(0.85, 1.05, knit);
+            colour = albedo * sheepLight(n, sunView, 0.3, 1.0);
+        } else if (l.part == partFlower) {
+            vec3 petal = flowerColour(flower);
+            vec3 heart = flower == 7 || flower == 4 ? vec3(1.0, 0.74, 0.12) : vec3(1.0, 0.9, 0.55);
+            vec3 albedo = mix(heart, petal, smooth01((l.shade - 0.28) * 8.0));
+            colour = albedo * sheepLight(n, sunView, 0.5, 1.0);
+        }
+        colours[k] = colour;
+    }
+    vec3 rgb = colours[0];
+    // Wool runs into wool: one puff over another blends across a few centimetres instead of a pixel.
+    float front = near.cover;
+    if (near.part == partWool && next.part == partWool) front *= smooth01(near.edge / 0.045);
+    if (front < 0.999 && next.cover > 0.0) {
+        float behindCover = next.cover * (1.0 - front);
+        rgb = (colours[0] * front + colours[1] * behindCover) / max(front + behindCover, 1e-4);
+    }
+
+    // The ground shadow, under everything.
+    vec2 g = p - vec2(-sunView.x * 0.12, 0.0);
+    float spread = 0.55 * (abs(c) * 0.9 + 0.35);
+    float fall = 1.0 - smooth01(length(g / vec2(spread, 0.11)) - 0.3);
+    float shadow = clamp(sheep.extra.y, 0.0, 1.0) * fall * 0.85 / (1.0 + 3.0 * lift);
+
+    alpha *= presence;
+    shadow *= presence;
+    float a = alpha + shadow * (1.0 - alpha);
+    return vec4(rgb * alpha, a);
+}
+
+// The depth of a sheep's pixel on the multisampled path: the hooves stand at the front depth, the back rises to the
+// back depth, so that blades before the hooves cover them and blades behind the sheep do not.
+float sheepFragmentDepth(SheepInstance sheep, vec2 metres) {
+    float front = clamp(sheep.depth.x, 0.0, 1.0);
+    float back = clamp(sheep.depth.y, 0.0, 1.0);
+    return mix(front, back, smooth01(metres.y / 0.45));
 }

@@ -2,6 +2,7 @@
 #include "Common.glsl"
 #include "Records.glsl"
 
+// A cloud, a cloud piece or a wisp of vapour drawn live from its puffs, at its own opacity.
 FRAGMENT_FRAME_UNIFORMS;
 #include "CloudShape.glsl"
 layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer CloudFragmentBlock { CloudInstance items[]; } cloudsBlock;
@@ -13,6 +14,5 @@ layout(location = 0) out vec4 color;
 
 void main() {
     CloudInstance cloud = clouds[cloudIndex];
-    float alpha = cloudCoverage(cloud, pixel, u.time.y) * clamp(cloud.look.y, 0.0, 1.0);
-    color = vec4(cloudLight(cloud, pixel) * alpha, alpha);
+    color = cloudColor(cloud, pixel, u.time.y) * clamp(cloud.look.y, 0.0, 1.0);
 }

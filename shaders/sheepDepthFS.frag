@@ -2,7 +2,7 @@
 #include "Common.glsl"
 #include "Records.glsl"
 
-// The multisampled path: the sheep is tested against the live blades' depth, nearer at its front than its back.
+// The multisampled path: the sheep is tested against the live blades' depth, nearer at its hooves than its back.
 FRAGMENT_FRAME_UNIFORMS;
 #include "SheepShape.glsl"
 layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer SheepFragmentBlock { SheepInstance items[]; } sheepBlock;
@@ -16,7 +16,5 @@ void main() {
     SheepInstance s = sheep[sheepIndex];
     color = sheepColor(s, metres);
     if (color.a < 0.004) discard;
-    float front = clamp(s.depth.x, 0.0, 1.0);
-    float back = clamp(s.depth.y, 0.0, 1.0);
-    gl_FragDepth = mix(front, max(front, back), clamp(metres.y / 1.2, 0.0, 1.0));
+    gl_FragDepth = sheepFragmentDepth(s, metres);
 }

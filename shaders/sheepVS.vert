@@ -3,7 +3,8 @@
 #include "Records.glsl"
 #include "Instancing.glsl"
 
-// A quad around each sheep's feet, sized by its pixels per metre; its depth is the sheep's own depth value.
+// A quad around each sheep's feet, sized by its pixels per metre, roomy enough for a skip, a raised head with its
+// flower and the ground shadow; its depth is the sheep's own depth value.
 VERTEX_FRAME_UNIFORMS;
 layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer SheepVertexBlock { SheepInstance items[]; } sheepBlock;
 #define sheep sheepBlock.items
@@ -15,8 +16,12 @@ void main() {
     sheepIndex = instanceIndex();
     SheepInstance s = sheep[sheepIndex];
     float ppm = max(s.place.z, 0.0);
+    // The lens blur spreads the sheep beyond its outline.
+    float blur = clamp(s.place.w, 0.0, 24.0) / max(ppm, 1.0);
+    float top = 1.2 + max(s.extra.w, 0.0) + blur;
     vec2 corner = quadCorner(gl_VertexID);
-    metres = vec2(mix(-0.95, 0.95, corner.x), mix(1.35, -0.15, corner.y));
+    metres = vec2(mix(-0.95 - blur, 0.95 + blur + abs(s.depth.w), corner.x), mix(top, -0.22 - blur, corner.y));
+    if (s.depth.w < 0.0) metres.x = mix(-0.95 - blur + s.depth.w, 0.95 + blur, corner.x);
     vec2 pixel = s.place.xy + vec2(metres.x, -metres.y) * ppm;
     gl_Position = pixelToClip(pixel, u.viewport);
     gl_Position.z = clamp(s.depth.x, 0.0, 1.0);

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Render/CloudPictureCache.h"
+#include "Render/ColliePortrait.h"
 #include "Render/DepthState.h"
 #include "Render/Fence.h"
 #include "Render/GPU.h"
+#include "Render/Meadow.h"
 #include "Render/RenderPipeline.h"
 #include "Render/ResourceBundle.h"
 #include "Render/Texture.h"
 
 #include "Frame/FrameCapacity.h"
+#include "Frame/FrameData.h"
 #include "Frame/Vectors.h"
 
 #include <array>
@@ -79,6 +82,40 @@ public:
     static std::shared_ptr<Texture> makeLocks(const GPU& gpu, std::shared_ptr<Texture> noise,
                                               const ResourceBundle& bundle = ResourceBundle::main());
 
+    // Encodes one frame into the command buffer: the frame's records uploaded, the cloud pictures refreshed, the
+    // breeze and press maps, the baked plate with the clouds, live blades, glows, sprites, sheep and tree over it,
+    // then the visit pass when a sheep is at the glass. Every pixel of `into` (in pixelFormat) is written. It only
+    // encodes: the caller presents and commits.
+    void draw(frame::FrameData frame, const Meadow& meadow, const std::shared_ptr<Texture>& into,
+              CommandBuffer& commandBuffer);
+
+    // What the last draw encoded, in order: enough to check its passes and draw counts without reading pixels.
+    struct DrawCall {
+        const RenderPipeline* pipeline = nullptr;
+        int vertices = 0;
+        int instances = 0;
+        int firstInstance = 0;
+    };
+    struct FrameRecord {
+        bool deep = false;
+        bool picturesUsed = false;
+        bool breezeDrawn = false;
+        bool pressDrawn = false;
+        bool mainPass = false;
+        bool inkDrawn = false;
+        bool visitDrawn = false;
+        // The visit pass was given the frame's twelve ink drops rather than the uniforms.
+        bool inkDropsBound = false;
+        int bufferSet = -1;
+        const Texture* target = nullptr;
+        std::vector<DrawCall> draws;
+    };
+    const FrameRecord& lastFrame() const { return lastFrame_; }
+
+    // The sheepdog's portrait renderer, made on the first frame with a dog.
+    ColliePortrait& portrait();
+    bool hasPortrait() const { return portrait_ != nullptr; }
+
     // Made on first use and kept.
     const std::shared_ptr<Texture>& locks();
     // "Lodge.png", tried once on first use; null when it is missing or unreadable, and then never tried again.
@@ -123,6 +160,7 @@ private:
     std::shared_ptr<RenderPipeline> pipeline(const RenderPipelineDescriptor& descriptor) const;
 
     std::shared_ptr<const GPU> gpu_;
+    std::unique_ptr<ColliePortrait> portrait_;
     ResourceBundle bundle_;
     PixelFormat pixelFormat_;
     std::shared_ptr<RenderPipeline> visitPipeline_;
@@ -143,6 +181,7 @@ private:
     std::shared_ptr<Texture> pressMap_;
     std::array<BufferSet, bufferSetCount> sets_;
     long frameIndex_ = 0;
+    FrameRecord lastFrame_;
 };
 
 } // namespace fernlow::render
