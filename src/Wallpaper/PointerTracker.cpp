@@ -14,23 +14,28 @@ PointerTracker::Point PointerTracker::localPoint(Point screenPoint, const Screen
 }
 
 PointerTracker::PointerTracker(const ScreenInfo::Rect& screenFrame, Host host, Panel* panel)
-    : frame_(screenFrame), host_(std::move(host)), panel_(panel) {
+    : frame_(screenFrame), host_(std::move(host)) {
     if (!host_.scene || !host_.takesHover || !host_.interactive || !host_.isDesktop || !host_.activeUntil ||
         !host_.updateFrameRate || !host_.now || !host_.countClick || !host_.animalTouched) {
         platform::fatal("a pointer tracker needs every member of its host");
     }
-    if (panel_) {
-        panel_->onDown = [this](Point p) { pointerDown(p); };
-        panel_->onDrag = [this](Point p) { pointerDragged(p); };
-        panel_->onUp = [this](Point p) { pointerUp(p); };
-    }
+    setPanel(panel);
 }
 
-PointerTracker::~PointerTracker() {
+PointerTracker::~PointerTracker() { setPanel(nullptr); }
+
+void PointerTracker::setPanel(Panel* panel) {
+    if (panel_ == panel) return;
+    if (panel_) {
+        panel_->onDown = nullptr;
+        panel_->onDrag = nullptr;
+        panel_->onUp = nullptr;
+    }
+    panel_ = panel;
     if (!panel_) return;
-    panel_->onDown = nullptr;
-    panel_->onDrag = nullptr;
-    panel_->onUp = nullptr;
+    panel_->onDown = [this](Point p) { pointerDown(p); };
+    panel_->onDrag = [this](Point p) { pointerDragged(p); };
+    panel_->onUp = [this](Point p) { pointerUp(p); };
 }
 
 void PointerTracker::poll(Point location, double now) {

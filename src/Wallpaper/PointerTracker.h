@@ -105,6 +105,9 @@ public:
     PointerTracker(const PointerTracker&) = delete;
     PointerTracker& operator=(const PointerTracker&) = delete;
 
+    // Another panel, or none; the one before is left without callbacks.
+    void setPanel(Panel* panel);
+    Panel* panel() const { return panel_; }
     // The ring, once the host has one; none closes nothing.
     void setRing(Ring* ring) { ring_ = ring; }
 
@@ -155,7 +158,7 @@ private:
 
     ScreenInfo::Rect frame_;
     Host host_;
-    Panel* panel_;
+    Panel* panel_ = nullptr;
     Ring* ring_ = nullptr;
     std::optional<Point> lastPointer_;
     bool pointerInside_ = false;

@@ -303,6 +303,19 @@ TEST_F(PointerTrackerTest, APollRehoversOnlyWhileTheSceneHasThePointer) {
     EXPECT_EQ(probes, probed);
 }
 
+TEST_F(PointerTrackerTest, AnotherPanelTakesOverTheCallbacks) {
+    FakePanel other;
+    tracker->setPanel(&other);
+    EXPECT_FALSE(panel.onDown || panel.onDrag || panel.onUp);
+    ASSERT_TRUE(other.onDown && other.onDrag && other.onUp);
+    moveTo(onSheep);
+    EXPECT_TRUE(other.visible);
+    EXPECT_FALSE(panel.visible);
+
+    tracker.reset();
+    EXPECT_FALSE(other.onDown) << "a panel outliving its tracker calls nothing";
+}
+
 // The ring a held press opens around a sheep.
 
 class PointerTrackerRingTest : public PointerTrackerTest {
