@@ -1,0 +1,204 @@
+// What the desktop meadow costs the machine: the processor time of the program over 20 seconds while one screen shows
+// the meadow at its quiet rate, and over 20 seconds while another window covers that screen whole. The second figure
+// should be next to nothing: a live wallpaper must not burn power behind windows.
+//
+// It needs an X server (a window manager is optional) and runs on whatever OpenGL the session has, e.g.
+//   xvfb-run -a -s "-screen 0 1280x800x24" bench/HostingBench
+// The meadow is taken from a plate cache of its own, seeded with a one-pass bake, so that the figures are those of
+// the running host and not of the bake.
+
+#include "Platform/MemoryDefaults.h"
+#include "Platform/Qt/QtRunLoop.h"
+#include "Platform/ScriptedSystemEvents.h"
+#include "Render/Baker.h"
+#include "Render/PlateCache.h"
+#include "Scene/Settings.h"
+#include "Scene/WallpaperUsage.h"
+#include "Wallpaper/QtScreenList.h"
+#include "Wallpaper/WallpaperDesktop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fernlow::wallpaper {
+namespace {
+
+using namespace std::chrono_literals;
+
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool runUntil(const std::function<bool()>& condition, std::chrono::duration<double> limit) {
+    if (condition()) return true;
+    // The event loop sleeps between events; a light timer looks at the condition meanwhile.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition() || std::chrono::steady_clock::now() >= deadline) loop.quit();
+    });
+    check.start(20);
+    loop.exec();
+    return condition();
+}
+
+// The program's desktop meadow on the session's primary screen, made once for both measurements.
+struct Session {
+    static Session* get() {
+        static std::unique_ptr<Session> session = make();
+        return session.get();
+    }
+
+    static std::unique_ptr<Session> make() {
+        if (!std::getenv("DISPLAY")) return nullptr;
+        auto session = std::make_unique<Session>();
+        if (!session->start()) return nullptr;
+        return session;
+    }
+
+    bool start() {
+        char pattern[] = "/tmp/fernlow-bench-XXXXXX";
+        if (!mkdtemp(pattern)) return false;
+        folder = pattern;
+        render::PlateCache::setRoot(folder / "plates");
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char name[] = "HostingBench";
+        static char* argv[] = {name, nullptr};
+        application = std::make_unique<QGuiApplication>(argc, argv);
+        loop = std::make_unique<platform::QtRunLoop>();
+        platform::RunLoop::setMain(loop.get());
+
+        defaults.set("welcomed", platform::DefaultsValue(true));
+        WallpaperDesktop::Options options;
+        options.systemEvents = &events;
+        options.usage = &usage;
+        auto made = WallpaperDesktop::make(settings, options);
+        if (!made) return false;
+        desktop = std::move(made).value();
+        if (!seedMeadow()) return false;
+        desktop->controller().start();
+        return runUntil([this] { return host() && host()->isRevealed() && host()->framesDrawn() > 5; }, 120s);
+    }
+
+    bool seedMeadow() {
+        render::BakeSettings settings64 = ScreenHost::bakeSettings(QtScreenList::info(*QGuiApplication::primaryScreen()));
+        const scene::Theme& theme = desktop->controller().theme();
+        render::BakeSettings quick = settings64;
+        quick.passes = 1;
+        render::Baker baker(desktop->gpu(), quick, theme);
+        while (!baker.isComplete()) {
+            auto buffer = baker.encode(1);
+            if (!buffer) return false;
+            buffer->waitUntilCompleted();
+        }
+        std::optional<bool> stored;
+        render::PlateCache::store(baker.meadow(), settings64, theme, [&stored](bool ok) { stored = ok; }, loop.get());
+        return runUntil([&stored] { return stored.has_value(); }, 60s) && *stored;
+    }
+
+    ScreenHost* host() const {
+        const auto& hosts = desktop->controller().hosts();
+        return hosts.empty() ? nullptr : hosts.begin()->second.get();
+    }
+
+    ~Session() {
+        desktop.reset();
+        platform::RunLoop::setMain(nullptr);
+        loop.reset();
+        application.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<QGuiApplication> application;
+    std::unique_ptr<platform::QtRunLoop> loop;
+    platform::MemoryDefaults defaults;
+    scene::Settings settings{defaults};
+    scene::WallpaperUsage usage{defaults};
+    platform::ScriptedSystemEvents events;
+    std::shared_ptr<WallpaperDesktop> desktop;
+};
+
+// Runs the program for the span and reports its processor use and the frames drawn.
+void measure(benchmark::State& state, Session& session, std::chrono::duration<double> span) {
+    for (auto _ : state) {
+        long frames = session.host()->framesDrawn();
+        double cpu = processorSeconds();
+        auto start = std::chrono::steady_clock::now();
+        // Only the program's own timers wake it meanwhile.
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(span), &loop, &QEventLoop::quit);
+        loop.exec();
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double used = processorSeconds() - cpu;
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent"] = 100 * used / wall;
+        state.counters["cpu_seconds"] = used;
+        state.counters["frames_per_second"] = static_cast<double>(session.host()->framesDrawn() - frames) / wall;
+        state.counters["applied_fps"] = session.host()->appliedFPS();
+        // Non-zero when drawables came late and frames were held back.
+        state.counters["stall_backoff"] = session.host()->stallBackoff();
+    }
+}
+
+void BM_HostShowingTheMeadow(benchmark::State& state) {
+    Session* session = Session::get();
+    if (!session) {
+        state.SkipWithError("needs an X server with OpenGL 4.5 (DISPLAY)");
+        return;
+    }
+    measure(state, *session, 20s);
+}
+
+void BM_HostCoveredByAWindow(benchmark::State& state) {
+    Session* session = Session::get();
+    if (!session) {
+        state.SkipWithError("needs an X server with OpenGL 4.5 (DISPLAY)");
+        return;
+    }
+    Display* x = XOpenDisplay(nullptr);
+    QRect area = QGuiApplication::primaryScreen()->geometry();
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+    Window cover = XCreateWindow(x, DefaultRootWindow(x), area.x(), area.y(), static_cast<unsigned>(area.width()),
+                                 static_cast<unsigned>(area.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel, &attributes);
+    XMapRaised(x, cover);
+    XSync(x, False);
+    if (!runUntil([session] { return session->host()->pace().isStopped(); }, 10s)) {
+        state.SkipWithError("the covering window did not stop the meadow");
+    } else {
+        measure(state, *session, 20s);
+    }
+    XDestroyWindow(x, cover);
+    XCloseDisplay(x);
+}
+
+BENCHMARK(BM_HostShowingTheMeadow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_HostCoveredByAWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+} // namespace fernlow::wallpaper

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Render/BakeSettings.h"
+#include "Render/CommandBuffer.h"
+#include "Render/GPU.h"
+#include "Wallpaper/HostSurface.h"
+#include "Wallpaper/QtGlContext.h"
+#include "Wallpaper/ScreenInfo.h"
+
+#include <deque>
+#include <memory>
+
+class QScreen;
+class QWindow;
+
+namespace fernlow::render {
+class Compositor;
+}
+
+namespace fernlow::wallpaper {
+
+// A screen host's window on X11: a borderless Qt window covering one screen, typed as the desktop
+// (_NET_WM_WINDOW_TYPE_DESKTOP, kept below every other window) and with an empty input region, so the pointer and
+// every click go to whatever lies under it. Frames are composed with the host's compositor into a texture of the
+// drawable size, then presented: the GPU context is made current on the window for the copy to its back buffer (the
+// one place the picture is turned to the window's bottom-up rows) and the buffer swap. Main thread only.
+//
+// A window at alpha 0 is kept unmapped: without a compositing manager X11 ignores a window's opacity, and a mapped
+// desktop window would show black over the desktop's own background while the meadow bakes.
+class QtScreenWindow final : public HostSurface {
+public:
+    // A drawable is waited for at most this long, so that a display that stopped taking frames is let go of.
+    static constexpr double drawableTimeout = 1.0;
+    static constexpr int maxFramesInFlight = 2;
+
+    QtScreenWindow(std::shared_ptr<const render::GPU> gpu, QtGlContext& context, QScreen& screen,
+                   const ScreenInfo& info, const render::BakeSettings& drawableSize);
+    ~QtScreenWindow() override;
+    QtScreenWindow(const QtScreenWindow&) = delete;
+    QtScreenWindow& operator=(const QtScreenWindow&) = delete;
+
+    void orderFront() override;
+    void orderOut() override;
+    bool isOrderedFront() const override { return front_; }
+    void setAlpha(double alpha) override;
+    double alpha() const override { return alpha_; }
+
+    std::optional<Drawable> nextDrawable() override;
+    bool makeCommandBuffer() override;
+    void drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow, const Drawable& drawable) override;
+
+    // The Qt window, for the window tests.
+    QWindow& window() const;
+    // Frames that reached the window.
+    long framesPresented() const { return presented_; }
+
+private:
+    class Window;
+
+    void present();
+    void releaseFences();
+
+    std::shared_ptr<const render::GPU> gpu_;
+    QtGlContext& context_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<render::Compositor> compositor_;
+    std::shared_ptr<render::Texture> drawable_;
+    std::shared_ptr<render::CommandBuffer> commands_;
+    // One mark per frame still on its way to the screen, oldest first.
+    std::deque<void*> inFlight_;
+    bool front_ = false;
+    double alpha_ = 1;
+    bool hasFrame_ = false;
+    long presented_ = 0;
+};
+
+} // namespace fernlow::wallpaper
