@@ -244,7 +244,11 @@ void AppDelegate::applicationWillTerminate() {
     if (controller_) controller_->stop();
 }
 
-void AppDelegate::quit() { QCoreApplication::quit(); }
+void AppDelegate::quit() {
+    // exit() rather than quit(): quit() is ignored until the main loop runs, and the alert of the launch runs a loop
+    // of its own, which has to end too.
+    QCoreApplication::exit(0);
+}
 
 void AppDelegate::open(const std::vector<std::string>& urls) {
     if (urls.size() != 1) return;

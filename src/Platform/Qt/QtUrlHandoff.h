@@ -23,8 +23,8 @@ namespace fernlow::platform {
 class QtUrlHandoff final : public UrlHandoff {
 public:
     // How long a later start keeps trying to reach a running instance that may still be starting, and then waits
-    // for its answer.
-    static constexpr double defaultAnswerTimeout = 10;
+    // for its answer: a launch on a software renderer compiles its first shaders before it serves.
+    static constexpr double defaultAnswerTimeout = 30;
     // A connection that has not sent a whole message by then is dropped.
     static constexpr double readTimeout = 5;
 

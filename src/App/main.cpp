@@ -1,0 +1,118 @@
+#include "App/AppDelegate.h"
+#include "App/LaunchOptions.h"
+#include "App/LaunchRules.h"
+#include "App/NuzzlePreviewDelegate.h"
+#include "App/QuitSignals.h"
+#include "Platform/Log.h"
+#include "Platform/Qt/GnomeReduceMotionSource.h"
+#include "Platform/Qt/QtRunLoop.h"
+#include "Platform/Qt/QtUrlHandoff.h"
+#include "Scene/Base/Motion.h"
+#include "Wallpaper/WallpaperDesktop.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+using namespace fernlow;
+
+namespace {
+
+constexpr std::string_view category = "app";
+
+// The single instance: true when this start handed its arguments to the running one and should end now.
+bool handedOver(std::unique_ptr<platform::QtUrlHandoff>& handoff, const app::LaunchOptions& options, int& exitCode) {
+    platform::Result<std::filesystem::path> folder = platform::QtUrlHandoff::defaultFolder();
+    if (!folder) {
+        platform::logWarning(category, "Running without a single instance: " + folder.error().message);
+        return false;
+    }
+    handoff = std::make_unique<platform::QtUrlHandoff>(folder.value());
+    platform::Result<platform::UrlHandoff::Claim> claim = handoff->claim(options.arguments);
+    if (claim) {
+        if (claim.value() == platform::UrlHandoff::Claim::running) return false;
+        exitCode = 0;
+        return true;
+    }
+    if (claim.error().is(std::errc::device_or_resource_busy)) {
+        std::fprintf(stderr, "fernlow: Fernlow is already running, but %s\n", claim.error().message.c_str());
+        exitCode = 1;
+        return true;
+    }
+    platform::logWarning(category, "Running without a single instance: " + claim.error().message);
+    handoff.reset();
+    return false;
+}
+
+int runApplication(QApplication& application, const app::LaunchOptions& options, platform::QtUrlHandoff* handoff) {
+    platform::QtRunLoop loop;
+    platform::RunLoop::setMain(&loop);
+
+    platform::GnomeReduceMotionSource motion;
+    scene::Motion::setSource(&motion);
+    scene::Motion::watch();
+
+    int code = 0;
+    if (app::LaunchRules::chooseDelegate(FERNLOW_BUNDLE_ID, options) == app::LaunchRules::Delegate::nuzzlePreview) {
+        app::NuzzlePreviewDelegate preview;
+        app::QuitSignals quitSignals([](int) { QCoreApplication::quit(); });
+        preview.applicationDidFinishLaunching();
+        code = application.exec();
+    } else {
+        app::AppDelegate delegate(options, [&options](scene::Settings& settings) {
+            wallpaper::WallpaperDesktop::Options desktop;
+            desktop.previewOnly = options.previewOnly;
+            return wallpaper::WallpaperDesktop::makeController(settings, desktop);
+        });
+        app::QuitSignals quitSignals([&delegate](int) { delegate.quit(); });
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, &application,
+                         [&delegate] { delegate.applicationWillTerminate(); });
+        // URLs of this start arrive before the launch has finished; the launch continues a sign-in at its end.
+        delegate.open(options.urls);
+        if (handoff) handoff->setOnArguments([&delegate](platform::UrlHandoff::Arguments arguments) {
+            delegate.handOver(arguments);
+        });
+        if (delegate.applicationDidFinishLaunching()) {
+            code = application.exec();
+            delegate.applicationWillTerminate();
+        } else {
+            code = 1;
+        }
+        if (handoff) handoff->setOnArguments(nullptr);
+    }
+    scene::Motion::setSource(nullptr);
+    platform::RunLoop::setMain(nullptr);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    app::LaunchOptions options = app::LaunchOptions::parse(argc, argv);
+    app::LaunchOptions::setProcess(options);
+
+    // A later start ends here, before it touches the display.
+    std::unique_ptr<platform::QtUrlHandoff> handoff;
+    int exitCode = 0;
+    if (app::LaunchRules::chooseDelegate(FERNLOW_BUNDLE_ID, options) == app::LaunchRules::Delegate::application &&
+        handedOver(handoff, options, exitCode))
+        return exitCode;
+
+    // The desktop windows are X11 windows of the desktop type; under Wayland they run through XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int code = 0;
+    {
+        QApplication application(argc, argv);
+        QApplication::setApplicationName("fernlow");
+        QApplication::setApplicationDisplayName("Fernlow");
+        QApplication::setDesktopFileName("fernlow");
+        // Closing every window leaves the meadow and the tray icon running.
+        QApplication::setQuitOnLastWindowClosed(false);
+        code = runApplication(application, options, handoff.get());
+        // Its notifiers belong to the application's event loop.
+        handoff.reset();
+    }
+    return code;
+}
