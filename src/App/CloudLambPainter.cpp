@@ -107,22 +107,24 @@ void drawLamb(QPainter& p, CloudLamb lamb) {
         }
         break;
     case CloudLamb::sleep: {
-        QPen pen(cloudLine, 0.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
         QPainterPath z;
         z.moveTo(17.0, 2.6);
         z.lineTo(19.6, 2.6);
         z.lineTo(17.0, 5.4);
         z.lineTo(19.6, 5.4);
+        p.setBrush(Qt::NoBrush);
+        // A light halo under the dark mark keeps it readable on dark panels.
+        p.setPen(QPen(cloudFill, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(z);
+        p.setPen(QPen(cloudLine, 0.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(z);
         break;
     }
     case CloudLamb::reconnecting: {
         // Three dots: still trying.
-        p.setPen(Qt::NoPen);
+        p.setPen(QPen(cloudFill, 0.7));
         p.setBrush(cloudLine);
-        for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(15.6 + 1.9 * i, 4.0), 0.75, 0.75);
+        for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(15.6 + 1.9 * i, 4.0), 0.8, 0.8);
         break;
     }
     case CloudLamb::idle:

@@ -66,7 +66,9 @@ int runApplication(QApplication& application, const app::LaunchOptions& options,
             return wallpaper::WallpaperDesktop::makeController(settings, desktop);
         });
         app::QuitSignals quitSignals([&delegate](int) { delegate.quit(); });
-        QObject::connect(&application, &QCoreApplication::aboutToQuit, &application,
+        // Connected for as long as the delegate exists.
+        QObject delegateLifetime;
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegateLifetime,
                          [&delegate] { delegate.applicationWillTerminate(); });
         // URLs of this start arrive before the launch has finished; the launch continues a sign-in at its end.
         delegate.open(options.urls);
