@@ -106,15 +106,20 @@ vec4 cloudColor(CloudInstance cloud, vec2 pixel, float clock) {
     vec3 sun = length(u.sunScreen.xyz) > 0.01 ? normalize(u.sunScreen.xyz) : normalize(vec3(0.4, 0.7, 0.5));
     vec3 n = surface.n;
 
+    // At dusk (light mode 1) the sun is low behind the clouds: their bodies sink into the cool of the sky and the
+    // low light catches their edges and their undersides.
+    float dusk = u.sunRay.w > 0.5 && u.sunRay.w < 1.5 ? 1.0 : 0.0;
+
     // Sun on the billows, wrapped softly round them; the sky's light from above; the base in its own shade.
     float direct = clamp((dot(n, sun) + 0.45) / 1.45, 0.0, 1.0);
-    direct *= mix(1.0, 0.55, smooth01((surface.height - 0.45) * 1.8));
-    vec3 sky = cool * 2.5 + vec3(0.04, 0.05, 0.08);
+    direct *= mix(1.0, 0.55, smooth01((surface.height - 0.45) * 1.8) * (1.0 - dusk));
+    vec3 sky = cool * mix(2.5, 1.75, dusk) + vec3(0.04, 0.05, 0.08);
     vec3 ambient = sky * (0.62 + 0.38 * n.y) * mix(1.06, 0.72, surface.height);
     vec3 colour = warm * direct * 0.92 + ambient;
     // With the sun behind the clouds their thin edges shine.
     float behind = clamp(0.25 - sun.z, 0.0, 1.0);
-    colour += warm * (1.0 - surface.depth) * behind * 0.9;
+    colour += warm * (1.0 - surface.depth) * behind * mix(0.9, 1.3, dusk);
+    colour += warm * dusk * 0.6 * smooth01((surface.height - 0.35) * 1.6) * clamp(0.6 - n.y, 0.0, 1.0);
     // A glowing cloud (at dusk, over the bedroom) keeps some warmth in its shade.
     colour += warm * clamp(cloud.anim.z, 0.0, 2.0) * 0.22 * (1.0 - 0.5 * surface.height);
     // Vapour is thinner than cloud.

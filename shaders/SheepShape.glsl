@@ -12,7 +12,8 @@
 //   place    feet x, y (pixels), pixels per metre, depth-of-field blur (pixels)
 //   pose     cos and sin of the heading (x across the screen, y towards the viewer), graze (head down), walk phase
 //   state    cloudiness (a sheep still half cloud), presence, height squash, seed
-//   extra    grass depth at the hooves (metres), ground-shadow strength, head turn (-1..1), lift off the ground
+//   extra    ground cover at the hooves (0.115 grass hides them partly; 0.066 snow or a clear ground leaves them
+//            whole), ground-shadow strength, head turn (-1..1), lift off the ground
 //   tint     wool tint rgb (shade and dye included), walk amplitude
 //   depth    depth values at the front and the back (multisampled path), roll (radians), slide (metres)
 //   snow     snow dusting, eyes closed, a look of its own (the face of a sheep someone owns), skip phase
@@ -160,6 +161,22 @@ vec3 sheepLight(vec3 n, vec3 sun, float wrap, float occlusion) {
     return warm * direct + (cool * skyward * 1.25 + bounce * groundward) * occlusion;
 }
 
+// What lies under the sheep, premultiplied: its soft shadow on the ground, cast a little away from the sun, or the
+// straw of its bed.
+vec4 sheepGround(SheepInstance sheep, vec2 p, float c, vec3 sunView, float lift, bool bedded, float seed) {
+    vec2 g = p - vec2(-sunView.x * 0.12, 0.0);
+    float spread = 0.55 * (abs(c) * 0.9 + 0.35);
+    if (bedded) {
+        float nest = 1.0 - smooth01((length(g / vec2(spread * 1.05, 0.16)) - 0.85) / 0.2);
+        float straw = texture(noise, p * vec2(9.0, 22.0) + seed).r;
+        vec3 colour = vec3(0.78, 0.39, 0.1) * (0.6 + 0.6 * straw);
+        return vec4(colour * nest, nest);
+    }
+    float fall = 1.0 - smooth01(length(g / vec2(spread, 0.11)) - 0.3);
+    float shadow = clamp(sheep.extra.y, 0.0, 1.0) * fall * 0.85 / (1.0 + 3.0 * lift);
+    return vec4(0.0, 0.0, 0.0, shadow);
+}
+
 vec4 sheepColor(SheepInstance sheep, vec2 metres) {
     float presence = clamp(sheep.state.y, 0.0, 1.0);
     if (presence <= 0.0) return vec4(0.0);
@@ -178,7 +195,10 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
         c /= len;
         s /= len;
     }
+    // A sheep put to bed (lamp: bed slot + 1, a stir of the head, breathing in and out) lies down in its straw.
+    bool bedded = sheep.lamp.x > 0.5;
     float graze = clamp(sheep.pose.z, 0.0, 1.0);
+    if (bedded) graze = clamp(graze - 0.35 * sheep.lamp.y, 0.0, 1.0);
     float walkPhase = sheep.pose.w;
     float walk = clamp(sheep.tint.w, 0.0, 1.5);
     float lift = max(sheep.extra.w, 0.0);
@@ -203,8 +223,9 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
     // A walk bobs the body and swings the legs in pairs; breathing swells the wool.
     float bob = walk * 0.012 * abs(sin(walkPhase));
     float breath = sheep.fleece.x > 0.0 ? sheep.fleece.y * 0.018 : 0.0;
+    if (bedded) breath += 0.016 * (sheep.lamp.z - 0.6 * sheep.lamp.w);
     float swayTop = sheep.fleece.x > 0.0 ? sheep.fleece.z * 0.025 : 0.0;
-    float bodyLift = lift + bob;
+    float bodyLift = lift + bob - (bedded ? 0.2 : 0.0);
 
     vec3 bodyView = sheepToView(vec3(0.0, 0.45, 0.0), c, s, bodyLift);
     // Wool puffs: along, up, side, radius. A few vary with the seed, so that no two sheep are quite alike.
@@ -229,7 +250,7 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
               sphereLayer(p, sheepToView(vec3(-0.47, 0.50, 0.0), c, s, bodyLift), 0.075, aa, partWool));
 
     // Legs: front left with back right, then the other pair. A cloud-born sheep grows its legs last.
-    float legAlpha = 1.0 - smooth01(cloudy * 1.6);
+    float legAlpha = bedded ? 0.0 : 1.0 - smooth01(cloudy * 1.6);
     if (legAlpha > 0.0) {
         const vec2 legs[4] = vec2[4](vec2(0.20, 0.13), vec2(0.20, -0.13), vec2(-0.20, 0.13), vec2(-0.20, -0.13));
         for (int i = 0; i < 4; ++i) {
@@ -240,8 +261,9 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
             vec3 hoof = sheepToView(vec3(legs[i].x + swing, raise, legs[i].y), c, s, lift + raise * 0.0);
             SheepLayer leg = capsuleLayer(p, hip, hoof, 0.042, aa, partLeg);
             leg.cover *= legAlpha;
-            // Hooves stand in the grass: the lowest centimetres of a leg thin out into blades.
-            float grass = max(sheep.extra.x, 0.0);
+            // Hooves stand in the grass: the lowest centimetres of a leg thin out into blades. Snow and the
+            // studio's clear ground (0.066) leave them whole.
+            float grass = max(sheep.extra.x - 0.066, 0.0) * 2.2;
             if (grass > 0.0 && leg.cover > 0.0) {
                 float above = (1.0 - leg.shade) * (0.30 - raise) + raise + lift;
                 float blades = texture(noise, vec2(p.x * 5.0 + float(i) * 0.3, 0.3 + seed)).r;
@@ -295,19 +317,24 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
 
     // The scarf: a collar between head and body and an end that swings.
     float scarf = sheep.deco.x;
+    // A look's own dye, else the gold scarf; the bedroom's sleepers wear the scarves of their beds.
     vec3 scarfColour = sheep.scarfDye.w > 0.5 ? sheep.scarfDye.rgb : vec3(1.0, 0.60, 0.105);
+    if (sheep.deco.x < -1.5) scarfColour = vec3(0.08, 0.42, 0.12);
+    else if (sheep.deco.x < -0.5) scarfColour = vec3(0.75, 0.06, 0.05);
     if (abs(scarf) > 0.01) {
         float on = clamp(abs(scarf), 0.0, 1.0);
-        vec3 collar = mix(neck, headAt, 0.36) - headUp * 0.02;
-        SheepLayer band = sphereLayer(p, sheepToView(collar, c, s, bodyLift) + vec3(0.0, 0.0, 0.015), 0.128, aa,
+        vec3 collar = mix(neck, headAt, 0.3) - headUp * 0.05 + forward * 0.02;
+        SheepLayer band = sphereLayer(p, sheepToView(collar, c, s, bodyLift) + vec3(0.0, 0.0, 0.04), 0.135, aa,
                                       partScarf);
         band.cover *= on * faceAlpha;
         keepLayer(near, next, clear, band);
         float swing = clamp(sheep.deco.w, -1.5, 1.5);
-        vec3 endTop = collar + side * 0.07 - forward * 0.02;
-        vec3 endLow = endTop + vec3(-0.04 - 0.05 * swing - 0.04 * sheep.deco2.y, -0.17, 0.02 * swing);
-        SheepLayer end = capsuleLayer(p, sheepToView(endTop, c, s, bodyLift), sheepToView(endLow, c, s, bodyLift),
-                                      0.036, aa, partScarf);
+        vec3 endTop = collar + side * 0.08 + forward * 0.04;
+        vec3 endLow = endTop + vec3(-0.03 - 0.05 * swing - 0.04 * sheep.deco2.y, -0.19, 0.03 * swing);
+        // The end lies over the wool of the chest.
+        vec3 lying = vec3(0.0, 0.0, 0.06);
+        SheepLayer end = capsuleLayer(p, sheepToView(endTop, c, s, bodyLift) + lying,
+                                      sheepToView(endLow, c, s, bodyLift) + lying, 0.036, aa, partScarf);
         end.cover *= on * faceAlpha;
         keepLayer(near, next, clear, end);
     }
@@ -335,14 +362,8 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
     }
 
     float alpha = 1.0 - clear;
-    if (alpha <= 0.002) {
-        // Only the ground shadow can show here.
-        vec2 g = p - vec2(-sunView.x * 0.12, 0.0);
-        float spread = 0.55 * (abs(c) * 0.9 + 0.35);
-        float fall = 1.0 - smooth01(length(g / vec2(spread, 0.11)) - 0.3);
-        float a = clamp(sheep.extra.y, 0.0, 1.0) * fall * presence / (1.0 + 3.0 * lift);
-        return vec4(0.0, 0.0, 0.0, a * 0.85);
-    }
+    vec4 ground = sheepGround(sheep, p, c, sunView, lift, bedded, seed) * presence;
+    if (alpha <= 0.002) return ground;
 
     // Shade the two nearest parts and mix them by the nearer one's cover.
     vec3 colours[2];
@@ -354,17 +375,21 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
         if (l.part == partWool || l.part < 0) {
             // Curls: the fleece texture on the puff, tilting the normal and darkening the hollows between curls.
             vec2 curlUV = (l.at.xy + n.xy * 0.06) * 0.95 + vec2(seed * 0.37, seed * 0.71);
-            vec4 curl = texture(locks, curlUV);
-            float height = curl.r;
+            // The curls' domes without their grooves: a softer mip of the fleece.
+            vec4 curl = texture(locks, curlUV, 1.5);
+            vec4 small = texture(locks, curlUV * 2.3 + vec2(0.37, 0.11), 1.0);
+            float height = mix(curl.r, small.r, 0.45);
             float step_ = 2.0 / 512.0;
-            vec2 slope = vec2(texture(locks, curlUV + vec2(step_, 0.0)).r - height,
-                              texture(locks, curlUV + vec2(0.0, step_)).r - height);
+            vec2 slope = vec2(texture(locks, curlUV + vec2(step_, 0.0), 1.5).r - curl.r,
+                              texture(locks, curlUV + vec2(0.0, step_), 1.5).r - curl.r);
+            // Clumps of wool a hand wide, lighter and darker, so that the curls do not read as a pattern.
+            float clump = texture(noise, l.at.xy * 1.7 + seed).r;
             // The fleece is lit as one round body as much as as its puffs, so that it keeps its form.
             vec3 whole = normalize((l.at - bodyView) * vec3(1.0, 1.25, 1.0));
-            vec3 bumped = normalize(mix(n, whole, 0.4) + vec3(-slope * 3.0, 0.0));
+            vec3 bumped = normalize(mix(n, whole, 0.4) + vec3(-slope * 2.0, 0.0) + vec3((clump - 0.5) * 0.3, 0.0, 0.0));
             float rim = 1.0 - n.z;
-            float hollow = mix(0.8, 1.0, smooth01(height * 1.4 + (1.0 - curl.a))) * mix(0.82, 1.0, smooth01(n.z * 2.2));
-            vec3 albedo = sheep.tint.rgb * mix(0.86, 1.0, curl.g) * hollow;
+            float hollow = mix(0.86, 1.0, smooth01(height * 1.4 + (1.0 - curl.a))) * mix(0.82, 1.0, smooth01(n.z * 2.2));
+            vec3 albedo = sheep.tint.rgb * mix(0.9, 1.0, curl.g) * hollow * mix(0.92, 1.04, clump);
             // A half-cloud sheep is whiter and smoother.
             albedo = mix(albedo, vec3(0.97, 0.97, 0.99), cloudy * 0.7);
             bumped = normalize(mix(bumped, n, cloudy));
@@ -441,16 +466,10 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
         rgb = (colours[0] * front + colours[1] * behindCover) / max(front + behindCover, 1e-4);
     }
 
-    // The ground shadow, under everything.
-    vec2 g = p - vec2(-sunView.x * 0.12, 0.0);
-    float spread = 0.55 * (abs(c) * 0.9 + 0.35);
-    float fall = 1.0 - smooth01(length(g / vec2(spread, 0.11)) - 0.3);
-    float shadow = clamp(sheep.extra.y, 0.0, 1.0) * fall * 0.85 / (1.0 + 3.0 * lift);
-
+    // The bedroom's lamp, not the night, lights its sleepers.
+    if (bedded) rgb *= vec3(1.65, 1.12, 0.72);
     alpha *= presence;
-    shadow *= presence;
-    float a = alpha + shadow * (1.0 - alpha);
-    return vec4(rgb * alpha, a);
+    return vec4(rgb * alpha, alpha) + ground * (1.0 - alpha);
 }
 
 // The depth of a sheep's pixel on the multisampled path: the hooves stand at the front depth, the back rises to the

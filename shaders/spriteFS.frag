@@ -8,11 +8,12 @@
 //   12  a snow grain: a small soft crystal; extra.y blurs it, extra.z is its distance cue
 //   13  a pressed snow mark: a shaded dent
 //   14  a frosty breath puff: a wisp that grows and thins with its age (extra.y)
-//   17  the shell of the bedroom: the lodge picture (texture 2) with its footing in extra.x
+//   17  the shell of the bedroom (the room's width in extra.y, the depth value of its floor in extra.x)
 //   18  a wake furrow swept through the snow along shape.z, fading with its age (extra.y)
 //   19  a powder crystal thrown by the sweep, turning with shape.z
 //   20  the front of the bedroom, drawn before its sheep
-// Any other kind is a soft round spot. Textures: 0 the noise, 1 the plate, 2 the lodge picture (or the noise).
+// Any other kind is a soft round spot. Textures: 0 the noise, 1 the plate, 2 the lodge picture (or the noise); the
+// bedroom is drawn here in full, so that it needs no picture and matches the room the scene lays its beds in.
 FRAGMENT_FRAME_UNIFORMS;
 layout(std430, binding = FRAGMENT_BUFFER(1)) readonly buffer SpriteFragmentBlock { SpriteInstance items[]; } spritesBlock;
 #define sprites spritesBlock.items
@@ -34,6 +35,98 @@ vec3 spriteLight() {
 
 vec3 shadowColour() {
     return u.shadowTint.w > 0.0 ? u.shadowTint.rgb : vec3(0.55, 0.58, 0.75);
+}
+
+// The bedroom of Christmas Eve, seen through its open front: an A-framed room of warm planks under a snowy roof.
+// Room coordinates as the scene's bedroom uses them: rx from the room's right edge (0) to its left (1), ry from
+// its top (0) to its bottom (1); e (extra.y) is the room's width in pixels.
+vec2 roomCoordinates(SpriteInstance sprite, vec2 local) {
+    float e = max(sprite.extra.y, 1.0);
+    return vec2(0.5 - local.x / e, local.y / (0.625 * e) + 0.5);
+}
+
+float roomRoof(float rx) {
+    return 0.045 + 0.95 * max(abs(rx - 0.54) - 0.023, 0.0);
+}
+
+float roomFloor(float rx) {
+    return 0.895 + 0.086 * rx;
+}
+
+vec4 bedroomShell(SpriteInstance sprite, vec2 local) {
+    vec2 r = roomCoordinates(sprite, local);
+    float e = max(sprite.extra.y, 1.0);
+    float px = 1.0 / e; // one pixel in room units
+    float roof = roomRoof(r.x);
+    float floorLine = roomFloor(r.x);
+    vec3 moon = spriteLight();
+    vec3 lamp = vec3(1.0, 0.62, 0.28);
+    float inside = smooth01((r.y - roof) / (2.0 * px)) * (1.0 - smooth01((r.y - floorLine) / (2.0 * px))) *
+                   smooth01((r.x - 0.055) / (2.0 * px)) * (1.0 - smooth01((r.x - 0.94) / (2.0 * px)));
+    // The back wall: upright planks in the lamp's warm light, brightest round the lamp above the beds.
+    float plank = fract(r.x * 16.0);
+    float seam = smooth01(abs(plank - 0.5) * 2.0 - 0.86) * 0.5;
+    float grain = texture(noise, vec2(r.x * 4.0, r.y * 0.6)).r;
+    vec3 wood = vec3(0.42, 0.22, 0.1) * (0.85 + 0.3 * grain) * (1.0 - seam);
+    float glow = 1.0 - smooth01(length((r - vec2(0.5, 0.45)) * vec2(1.0, 1.3)) / 0.6);
+    vec3 wall = wood * lamp * (0.55 + 1.1 * glow);
+    // The floor: boards running into the room, darker towards the back.
+    float board = smooth01((r.y - (floorLine - 0.12)) / (2.0 * px));
+    vec3 boards = vec3(0.3, 0.16, 0.07) * lamp * (0.7 + 0.3 * smooth01(fract(r.x * 9.0 + r.y * 3.0) * 4.0)) *
+                  (0.6 + 0.8 * glow);
+    wall = mix(wall, boards, board);
+    // The frame round the opening: roof beams under snow, the walls' log ends, a snowy sill below.
+    float beam = 0.055;
+    float roofBand = smooth01((r.y - (roof - beam)) / (2.0 * px)) * (1.0 - smooth01((r.y - roof) / (2.0 * px)));
+    float snowBand = smooth01((r.y - (roof - beam - 0.05 - 0.02 * sin(r.x * 40.0))) / (2.0 * px)) *
+                     (1.0 - smooth01((r.y - (roof - beam)) / (2.0 * px)));
+    float walls = (smooth01((r.x - 0.005) / (2.0 * px)) * (1.0 - smooth01((r.x - 0.055) / (2.0 * px))) +
+                   smooth01((r.x - 0.94) / (2.0 * px)) * (1.0 - smooth01((r.x - 0.99) / (2.0 * px)))) *
+                  smooth01((r.y - roof) / (2.0 * px)) * (1.0 - smooth01((r.y - floorLine - 0.04) / (2.0 * px)));
+    float sill = smooth01((r.y - floorLine) / (2.0 * px)) * (1.0 - smooth01((r.y - floorLine - 0.07) / (2.0 * px))) *
+                 smooth01((r.x + 0.02) / (2.0 * px)) * (1.0 - smooth01((r.x - 1.02) / (2.0 * px)));
+    float logs = 0.75 + 0.25 * sin(r.y * 90.0);
+    vec3 timber = vec3(0.3, 0.17, 0.08) * logs * (moon * 0.9 + lamp * 0.25);
+    vec3 snow = vec3(0.92, 0.95, 1.0) * (moon * 1.1 + 0.05);
+    vec3 colour = wall;
+    float cover = inside;
+    colour = mix(colour, timber, max(roofBand, walls));
+    cover = max(cover, max(roofBand, walls));
+    colour = mix(colour, snow, max(snowBand, sill));
+    cover = max(cover, max(snowBand, sill));
+    return vec4(colour, cover);
+}
+
+// Before the beds: the front beam of the floor and a string of lights under the roof, twinkling.
+vec4 bedroomFront(SpriteInstance sprite, vec2 local) {
+    vec2 r = roomCoordinates(sprite, local);
+    float e = max(sprite.extra.y, 1.0);
+    float px = 1.0 / e;
+    float floorLine = roomFloor(r.x);
+    float beam = smooth01((r.y - (floorLine - 0.035)) / (2.0 * px)) * (1.0 - smooth01((r.y - floorLine) / (2.0 * px)));
+    vec3 lamp = vec3(1.0, 0.62, 0.28);
+    vec3 colour = vec3(0.34, 0.19, 0.09) * (spriteLight() * 0.7 + lamp * 0.5);
+    float cover = beam;
+    // The lights hang in a sagging string a little under the roof.
+    float roof = roomRoof(r.x);
+    float k = floor(r.x * 14.0);
+    float sag = 0.03 * sin(fract(r.x * 3.5) * 3.14159);
+    vec2 bulb = vec2((k + 0.5) / 14.0, roomRoof((k + 0.5) / 14.0) + 0.075 + sag);
+    float d = length((r - bulb) * vec2(1.0, 0.625)) / px;
+    float lit = 1.0 - smooth01((d - 1.6) / 1.4);
+    const vec3 bulbs[4] = vec3[4](vec3(1.0, 0.2, 0.15), vec3(0.2, 0.9, 0.3), vec3(1.0, 0.8, 0.2), vec3(0.3, 0.5, 1.0));
+    float twinkle = 0.7 + 0.3 * sin(u.time.x * 2.3 + k * 1.7);
+    vec3 light = bulbs[int(mod(k, 4.0))] * (1.6 * twinkle);
+    float wire = (1.0 - smooth01(abs(r.y - (roof + 0.07 + 0.03 * sin(fract(r.x * 3.5) * 3.14159))) / px - 0.3)) * 0.5;
+    if (r.x < 0.07 || r.x > 0.93) {
+        lit = 0.0;
+        wire = 0.0;
+    }
+    colour = mix(colour, vec3(0.05, 0.04, 0.03), wire * (1.0 - cover));
+    cover = max(cover, wire);
+    colour = mix(colour, light, lit);
+    cover = max(cover, lit);
+    return vec4(colour, cover);
 }
 
 float softEllipse(vec2 p, vec2 half_, float soft) {
@@ -66,9 +159,11 @@ void main() {
         vec2 p = local / half_;
         float r = length(p);
         float angle = atan(p.y, p.x) + sprite.shape.z;
-        float star = pow(abs(cos(3.0 * angle)), 12.0) * (1.0 - smooth01(r));
+        // Only a crystal a few pixels across shows its points; a big near one is a soft disc.
+        float pointed = (1.0 - blur) * (1.0 - smooth01((half_.x - 1.5) / 2.5));
+        float star = pow(abs(cos(3.0 * angle)), 12.0) * (1.0 - smooth01(r)) * pointed;
         float core = 1.0 - smooth01((r - 0.25) / mix(0.75, 1.2, blur));
-        coverage = clamp(core + star * (1.0 - blur) * 0.6, 0.0, 1.0);
+        coverage = clamp(core * mix(1.0, 0.55, smooth01((half_.x - 3.0) / 6.0)) + star * 0.6, 0.0, 1.0);
         if (kind == 19) coverage *= 0.7 + 0.3 * abs(sin(sprite.shape.z * 3.0));
         rgb *= spriteLight() * 1.05 + 0.1;
     } else if (kind == 13) {
@@ -88,13 +183,15 @@ void main() {
         float wisp = texture(noise, uv).r;
         coverage = softEllipse(local, half_, 1.2) * smooth01(wisp * 1.6 - 0.2);
         rgb *= spriteLight() * 0.9 + 0.12;
-    } else if (kind == 17 || kind == 20) {
-        // The lodge picture over the room's box; its front part only covers the lowest wall.
-        vec2 uv = local / half_ * 0.5 + 0.5;
-        if (kind == 20) uv = vec2(uv.x, mix(0.78, 1.0, uv.y));
-        vec4 picture = u.sunRay.w > 1.5 ? texture(lodge, uv) : vec4(0.0);
-        coverage = picture.a;
-        rgb = picture.rgb * spriteLight();
+    } else if (kind == 17) {
+        vec4 room = bedroomShell(sprite, local);
+        rgb = room.rgb;
+        coverage = room.a;
+        alpha = 1.0;
+    } else if (kind == 20) {
+        vec4 front = bedroomFront(sprite, local);
+        rgb = front.rgb;
+        coverage = front.a;
         alpha = 1.0;
     } else if (kind == 18) {
         // A furrow: a trough along the sweep's direction, its sides thrown up and lit.

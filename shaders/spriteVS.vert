@@ -20,4 +20,6 @@ void main() {
     float tilt = int(sprite.shape.x) == 5 ? sprite.shape.z : 0.0;
     vec2 turned = vec2(cos(tilt) * local.x - sin(tilt) * local.y, sin(tilt) * local.x + cos(tilt) * local.y);
     gl_Position = pixelToClip(sprite.pos.xy + turned, u.viewport);
+    // The bedroom stands on the meadow at its floor's depth, so that near blades before it cover its foot.
+    if (int(sprite.shape.x) == 17) gl_Position.z = clamp(sprite.extra.x, 0.0, 1.0);
 }

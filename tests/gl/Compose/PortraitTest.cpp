@@ -57,8 +57,9 @@ TEST(WardrobeStudio, PortraitOfTheDefaultLookIsASheepOnAClearGround) {
     EXPECT_EQ(image.rgba[image.rgba.size() - 1], 0);
     EXPECT_GT(coverage(image), 0.15);
     EXPECT_LT(coverage(image), 0.6);
-    const std::size_t body = (static_cast<std::size_t>(582 - 250) * 864 + 432) * 4;
-    EXPECT_EQ(image.rgba[body + 3], 255) << "the body above the feet is opaque";
+    // Wool on the body's flank, behind the head.
+    const std::size_t body = (static_cast<std::size_t>(380) * 864 + 300) * 4;
+    EXPECT_EQ(image.rgba[body + 3], 255) << "the body is opaque";
     EXPECT_GT(image.rgba[body], 150) << "ivory wool is light";
 }
 
