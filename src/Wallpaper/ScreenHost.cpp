@@ -67,7 +67,31 @@ ScreenHost::ScreenHost(const HostEnvironment& environment, const ScreenInfo& scr
     : env_(environment), screen_(screen), signature_(signature(screen)), theme_(theme), windowOnly_(windowOnly),
       pointSize_{static_cast<float>(screen.frame.width), static_cast<float>(screen.frame.height)},
       pixelScale_(pixelScale(screen)), bakeSettings_(bakeSettings(screen)),
-      fade_(*environment.loop, environment.mediaClock()) {}
+      fade_(*environment.loop, environment.mediaClock()), pointer_(screen.frame, pointerHost()) {}
+
+PointerTracker::Host ScreenHost::pointerHost() {
+    PointerTracker::Host host;
+    host.scene = [this]() -> scene::LiveScene& { return *sim_; };
+    host.takesHover = [this] { return !notes_ && interactive_ && revealed_ && !pace_.isStopped(); };
+    host.interactive = [this] { return interactive_; };
+    host.isDesktop = [this](Point p) { return !env_.coverage || env_.coverage->isDesktop(p); };
+    host.activeUntil = [this](double until) { activeUntil_ = until; };
+    host.updateFrameRate = [this](double now) { updateFrameRate(now); };
+    host.now = [this] { return mediaNow(); };
+    host.countClick = [this] {
+        if (onClick) onClick();
+    };
+    host.animalTouched = [this] {
+        if (onAnimalTouch) onAnimalTouch();
+    };
+    return host;
+}
+
+void ScreenHost::setProxy(std::unique_ptr<PointerTracker::Panel> proxy) {
+    pointer_.setPanel(proxy.get());
+    if (proxy_) proxy_->orderOut();
+    proxy_ = std::move(proxy);
+}
 
 void ScreenHost::create(const std::optional<scene::SheepLook>& look) {
     makeScene(static_cast<std::uint64_t>(std::floor(env_.wallClock().now())), look);
@@ -136,6 +160,8 @@ void ScreenHost::applyPace() {
         if (notes_) notes_->suspend();
         noteAudio_.stop();
         clock_->pause();
+        pointer_.hideProxy();
+        pointer_.cancelPress();
         appliedFPS_ = 0;
         return;
     }
@@ -161,12 +187,16 @@ void ScreenHost::setInteractive(bool interactive) {
     if (was && !interactive) {
         pendingWrite_ = false;
         endNotes();
+        pointer_.hideProxy();
+        pointer_.cancelPress();
     }
 }
 
 void ScreenHost::resetFlock(const std::optional<scene::SheepLook>& look) {
     pendingWrite_ = false;
     endNotes();
+    pointer_.hideProxy();
+    pointer_.cancelPress();
     auto millis = static_cast<std::uint64_t>(std::floor(env_.wallClock().now() * 1000));
     makeScene(millis, look);
     watchSeen();
@@ -178,11 +208,7 @@ void ScreenHost::updateCompanion(const std::optional<scene::SheepLook>& look) {
     if (auto* pasture = simulation()) pasture->setLocalLook(look);
 }
 
-void ScreenHost::pointerMoved(Point location, double) {
-    if (notes_ || !interactive_ || !revealed_ || pace_.isStopped() || sim_->isDragging()) return;
-    // Hover over the meadow and the click-catching panel that follows it start from here.
-    lastPointer_ = location;
-}
+void ScreenHost::pointerMoved(Point location, double now) { pointer_.pointerMoved(location, now); }
 
 bool ScreenHost::writeNote() { return false; }
 
@@ -203,6 +229,8 @@ void ScreenHost::invalidate() {
         clock_.reset();
     }
     fade_.cancel();
+    pointer_.hideProxy();
+    pointer_.cancelPress();
     if (surface_) surface_->orderOut();
     cancelBake();
 }
@@ -220,19 +248,15 @@ void ScreenHost::renderFrame(double now, bool force) {
         if (appliedFPS_ >= 1 && now - lastDraw_ < skipIntervals / appliedFPS_) return;
         if (now < stalledUntil_) {
             // While the user holds the scene it keeps moving under the pointer, though nothing reaches the screen.
-            if (!(pressed_ || sim_->isDragging())) return;
+            if (!(pointer_.pressed() || sim_->isDragging())) return;
             draws = false;
         }
     }
     lastDraw_ = now;
 
     if (!notes_ && interactive_ && !sim_->isDragging() && env_.pointerLocation) {
-        if (std::optional<Point> location = env_.pointerLocation()) {
-            if (!lastPointer_ || *lastPointer_ != *location) {
-                lastPointer_ = location;
-                pointerMoved(*location, now);
-            }
-        }
+        // A moved pointer is hover; one resting over the meadow is hit-tested again, for what moves under it.
+        if (std::optional<Point> location = env_.pointerLocation()) pointer_.poll(*location, now);
     }
 
     scene::bring(*sim_, circleSeen_);
@@ -248,6 +272,9 @@ void ScreenHost::renderFrame(double now, bool force) {
     if (notes_) {
         notes_->advance(now);
     } else {
+        // The panel follows a drag, a hovered target and a visiting sheep; otherwise it keeps its place.
+        const scene::Simulation* pasture = simulation();
+        if (sim_->isDragging() || sim_->hoveredTarget() || (pasture && pasture->visit)) pointer_.placeProxy();
         placeLabels();
     }
 

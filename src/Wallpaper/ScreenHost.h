@@ -14,6 +14,7 @@
 #include "Wallpaper/MeadowBake.h"
 #include "Wallpaper/NoteAudio.h"
 #include "Wallpaper/Pace.h"
+#include "Wallpaper/PointerTracker.h"
 #include "Wallpaper/SceneSource.h"
 #include "Wallpaper/ScreenInfo.h"
 #include "Wallpaper/WindowFade.h"
@@ -109,6 +110,13 @@ public:
     std::function<void(const std::filesystem::path& still)> onStill;
     std::function<void()> onBakeProgress;
     std::function<void()> onAnimalTouch;
+    // A press on the meadow that the scene took, through the click-catching panel.
+    std::function<void()> onClick;
+
+    // The click-catching panel kept over the hovered target. A host without one still follows the pointer, but
+    // catches no clicks.
+    void setProxy(std::unique_ptr<PointerTracker::Panel> proxy);
+    const PointerTracker::Panel* proxy() const { return proxy_.get(); }
 
     // 0 while waiting in the bake queue, the bake's fraction while baking, none otherwise.
     std::optional<float> bakeProgress() const { return bakeProgress_; }
@@ -123,6 +131,8 @@ public:
 
     // A pointer move in screen points, from the frame's poll or the controller's forwarding.
     void pointerMoved(Point location, double now);
+    // Hover, the click-catching panel, and press, drag and release through it.
+    const PointerTracker& pointer() const { return pointer_; }
 
     // Leaves window-only mode: prepares the meadow, orders the window front and reveals it once a meadow is there.
     void showOnDesktop(const std::optional<SceneSource>& prepared);
@@ -152,7 +162,7 @@ public:
     double stallBackoff() const { return stallBackoff_; }
     double stalledUntil() const { return stalledUntil_; }
     double activeUntil() const { return activeUntil_; }
-    const std::optional<Point>& lastPointer() const { return lastPointer_; }
+    const std::optional<Point>& lastPointer() const { return pointer_.lastPointer(); }
     // The frame clock once the meadow has been revealed.
     const FrameClock* frameClock() const { return clock_.get(); }
     scene::LiveScene& scene() const { return *sim_; }
@@ -172,6 +182,7 @@ private:
     scene::Simulation* simulation() const;
     void makeScene(std::uint64_t seed, const std::optional<scene::SheepLook>& look);
     void watchSeen();
+    PointerTracker::Host pointerHost();
     bool isPrimary() const;
     double mediaNow() const;
 
@@ -217,7 +228,6 @@ private:
     double stalledUntil_ = 0;
     double stallBackoff_ = 0;
     double activeUntil_ = 0;
-    std::optional<Point> lastPointer_;
     Pace pace_ = Pace::running(30, 60);
     bool interactive_ = true;
     std::optional<float> bakeProgress_;
@@ -225,9 +235,10 @@ private:
     bool pendingWrite_ = false;
     NoteAudio noteAudio_;
     bool ownsNoteAudio_ = false;
-    // A press through the click-catching panel is down.
-    bool pressed_ = false;
     WindowFade fade_;
+    // Declared in this order so that the tracker lets go of the panel before the panel goes.
+    std::unique_ptr<PointerTracker::Panel> proxy_;
+    PointerTracker pointer_;
     platform::RunLoop::TimerId passRetry_ = platform::RunLoop::noTimer;
     bool invalidated_ = false;
     long framesDrawn_ = 0;

@@ -3,7 +3,9 @@
 #include "Circle/Records/CircleFeed.h"
 #include "Platform/Fatal.h"
 #include "Platform/Log.h"
+#include "Platform/X11/DesktopProbeX11.h"
 #include "Render/Compositor.h"
+#include "Wallpaper/HitProxyPanel.h"
 
 #include <algorithm>
 #include <set>
@@ -14,6 +16,28 @@ namespace fernlow::wallpaper {
 namespace {
 
 using Event = platform::SystemEvents::Event;
+
+// Panels on the X display the probe reads, laid on the root pixels of each host's screen as the probe sees them.
+std::unique_ptr<PointerTracker::Panel> x11Proxy(platform::DesktopProbe& probe, const ScreenInfo& screen) {
+    std::vector<platform::DesktopProbe::Screen> screens = probe.screens();
+    auto same = std::find_if(screens.begin(), screens.end(),
+                             [&](const auto& s) { return s.displayNumber == screen.displayNumber; });
+    HitProxyPanel::PixelMap map;
+    if (same != screens.end()) {
+        map = {screen.frame, same->bounds};
+    } else {
+        // A screen the probe does not know is taken as unscaled, measured from the primary screen.
+        auto primary = std::find_if(screens.begin(), screens.end(), [](const auto& s) { return s.primary; });
+        platform::DesktopProbe::Rect primaryPixels = primary != screens.end() ? primary->bounds : screen.frame;
+        map = HitProxyPanel::PixelMap::unscaled(screen.frame, primaryPixels);
+    }
+    auto panel = HitProxyPanel::open(map);
+    if (!panel) {
+        platform::logWarning("desktop", "no click-catching panel for " + screen.name + ": " + panel.error().message);
+        return nullptr;
+    }
+    return std::move(panel).value();
+}
 
 scene::Theme storedTheme(const scene::Settings& settings) {
     const scene::Theme& named = scene::Theme::named(settings.themeID());
@@ -40,6 +64,11 @@ WallpaperController::WallpaperController(scene::Settings& settings, Services ser
     hostEnvironment_.bakeQueue = &bakeQueue_;
     hostEnvironment_.coverage = &coverage_;
     hostEnvironment_.screens = services_.screens;
+    if (!services_.makeProxy) {
+        if (auto* x11 = dynamic_cast<platform::DesktopProbeX11*>(services_.probe)) {
+            services_.makeProxy = [x11](const ScreenInfo& screen) { return x11Proxy(*x11, screen); };
+        }
+    }
     if (!hostEnvironment_.idleSeconds) {
         platform::DesktopProbe* probe = services_.probe;
         hostEnvironment_.idleSeconds = [probe] { return probe->idleSeconds(); };
@@ -115,6 +144,10 @@ void WallpaperController::syncScreens() {
         host->onAnimalTouch = [weak] {
             if (auto self = weak.lock(); self && (*self)->onAnimalTouch) (*self)->onAnimalTouch();
         };
+        host->onClick = [weak] {
+            if (auto self = weak.lock()) (*self)->usage_.recordClick();
+        };
+        if (services_.makeProxy) host->setProxy(services_.makeProxy(screen));
         host->onBakeProgress = [weak] {
             if (auto self = weak.lock()) (*self)->statusChanged();
         };

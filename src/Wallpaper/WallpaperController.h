@@ -15,6 +15,7 @@
 #include "Wallpaper/DesktopPicture.h"
 #include "Wallpaper/HostEnvironment.h"
 #include "Wallpaper/PaceRule.h"
+#include "Wallpaper/PointerTracker.h"
 #include "Wallpaper/SceneSource.h"
 #include "Wallpaper/ScreenHost.h"
 #include "Wallpaper/ScreenList.h"
@@ -57,6 +58,9 @@ public:
         std::shared_ptr<const render::GPU> gpu;
         // How hosts are made; the controller adds its bake queue, its coverage and the screen list.
         HostEnvironment hosts;
+        // The click-catching panel of a host's screen; none when it cannot be made. Without a maker, a session
+        // probed through X11 gets input-only X11 panels, and any other gets none.
+        std::function<std::unique_ptr<PointerTracker::Panel>(const ScreenInfo& screen)> makeProxy;
     };
 
     // The preview size when there is no screen at all.
