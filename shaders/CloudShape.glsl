@@ -63,7 +63,8 @@ CloudSurface cloudSurface(CloudInstance cloud, vec2 pixel, float clock) {
         if (inside > 1.6) continue;
         float lift = sqrt(max(1.0 - inside, 0.0));
         float z = (lift + 0.25 * clamp(puff.w, -1.0, 1.0)) * r;
-        float w = exp(max((z - best) / (0.22 * r0), -30.0));
+        // Weights fade out past a puff's edge, so that no circle shows where a puff stops counting.
+        float w = exp(max((z - best) / (0.22 * r0), -30.0)) * (1.0 - smooth01((inside - 0.85) / 0.75));
         normal += vec3(local.x, -local.y, max(lift, 0.05)) * w;
         weight += w;
     }
@@ -72,9 +73,12 @@ CloudSurface cloudSurface(CloudInstance cloud, vec2 pixel, float clock) {
     // Fraying: two octaves of noise drifting with the clock eat into the outline.
     // One tile of the noise spans four base radii, so that its broadest octave gives billows and its finer ones only
     // texture them; the mip chain keeps the finest from glittering.
+    // The mip level is worked out rather than taken from the screen derivatives, which differ along the seam of
+    // the quad's two triangles and would stitch a dotted line across the cloud.
     vec2 uv = pixel / (r0 * 4.0) + seed * vec2(3.1, 1.7);
-    float coarse = texture(noise, uv + drift).r;
-    float fine = texture(noise, uv * 2.0 + drift * 1.9 + 0.37).g;
+    float lod = max(log2(float(textureSize(noise, 0).x) / (r0 * 4.0)), 0.0);
+    float coarse = textureLod(noise, uv + drift, lod).r;
+    float fine = textureLod(noise, uv * 2.0 + drift * 1.9 + 0.37, lod + 1.0).g;
     float ragged = clamp(cloud.anim.x, 0.0, 1.0);
     float fray = max(cloud.anim.w, 0.0);
     sd += ((coarse - 0.5) * 1.4 + (fine - 0.5) * 0.45) * (fray * (0.6 + ragged));
@@ -88,7 +92,7 @@ CloudSurface cloudSurface(CloudInstance cloud, vec2 pixel, float clock) {
     surface.depth = smooth01(-sd / (0.55 * r0));
     vec3 n = weight > 0.0 ? normal / weight : vec3(0.0, 0.0, 1.0);
     // Billows within billows: the noise tilts the surface a little.
-    vec2 tilt = texture(noise, uv * 1.5 - drift).ba;
+    vec2 tilt = textureLod(noise, uv * 1.5 - drift, lod + 0.6).ba;
     n.xy += (tilt - 0.5) * 0.45;
     surface.n = normalize(n);
     float top = cloud.origin.y - max(cloud.origin.z, 1.0);

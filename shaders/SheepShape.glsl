@@ -137,6 +137,12 @@ SheepLayer discLayer(vec2 p, vec3 c, vec2 axis, float along, float across, float
     return l;
 }
 
+// The mip level for a texture of `texels` across that is read `perMetre` times a metre on a sheep drawn at `ppm`
+// pixels a metre. The sheep's parts are shaded in branches, where screen derivatives are undefined.
+float sheepLod(float texels, float perMetre, float ppm) {
+    return max(log2(texels * perMetre / max(ppm, 1.0)), 0.0);
+}
+
 float sheepHash(float n) {
     return fract(sin(n * 12.9898 + 4.1414) * 43758.5453);
 }
@@ -168,7 +174,8 @@ vec4 sheepGround(SheepInstance sheep, vec2 p, float c, vec3 sunView, float lift,
     float spread = 0.55 * (abs(c) * 0.9 + 0.35);
     if (bedded) {
         float nest = 1.0 - smooth01((length(g / vec2(spread * 1.05, 0.16)) - 0.85) / 0.2);
-        float straw = texture(noise, p * vec2(9.0, 22.0) + seed).r;
+        float straw = textureLod(noise, p * vec2(9.0, 22.0) + seed,
+                                 sheepLod(float(textureSize(noise, 0).x), 22.0, sheep.place.z)).r;
         vec3 colour = vec3(0.78, 0.39, 0.1) * (0.6 + 0.6 * straw);
         return vec4(colour * nest, nest);
     }
@@ -266,7 +273,8 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
             float grass = max(sheep.extra.x - 0.066, 0.0) * 2.2;
             if (grass > 0.0 && leg.cover > 0.0) {
                 float above = (1.0 - leg.shade) * (0.30 - raise) + raise + lift;
-                float blades = texture(noise, vec2(p.x * 5.0 + float(i) * 0.3, 0.3 + seed)).r;
+                float blades = textureLod(noise, vec2(p.x * 5.0 + float(i) * 0.3, 0.3 + seed),
+                                          sheepLod(float(textureSize(noise, 0).x), 5.0, ppm)).r;
                 float reach = grass * (0.35 + 1.1 * blades);
                 leg.cover *= smooth01((above - reach * 0.6) / max(reach * 0.5, aa));
             }
@@ -376,14 +384,16 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
             // Curls: the fleece texture on the puff, tilting the normal and darkening the hollows between curls.
             vec2 curlUV = (l.at.xy + n.xy * 0.06) * 0.95 + vec2(seed * 0.37, seed * 0.71);
             // The curls' domes without their grooves: a softer mip of the fleece.
-            vec4 curl = texture(locks, curlUV, 1.5);
-            vec4 small = texture(locks, curlUV * 2.3 + vec2(0.37, 0.11), 1.0);
+            float locksSize = float(textureSize(locks, 0).x);
+            float curlLod = sheepLod(locksSize, 0.95, ppm) + 1.5;
+            vec4 curl = textureLod(locks, curlUV, curlLod);
+            vec4 small = textureLod(locks, curlUV * 2.3 + vec2(0.37, 0.11), sheepLod(locksSize, 2.2, ppm) + 1.0);
             float height = mix(curl.r, small.r, 0.45);
             float step_ = 2.0 / 512.0;
-            vec2 slope = vec2(texture(locks, curlUV + vec2(step_, 0.0), 1.5).r - curl.r,
-                              texture(locks, curlUV + vec2(0.0, step_), 1.5).r - curl.r);
+            vec2 slope = vec2(textureLod(locks, curlUV + vec2(step_, 0.0), curlLod).r - curl.r,
+                              textureLod(locks, curlUV + vec2(0.0, step_), curlLod).r - curl.r);
             // Clumps of wool a hand wide, lighter and darker, so that the curls do not read as a pattern.
-            float clump = texture(noise, l.at.xy * 1.7 + seed).r;
+            float clump = textureLod(noise, l.at.xy * 1.7 + seed, sheepLod(float(textureSize(noise, 0).x), 1.7, ppm)).r;
             // The fleece is lit as one round body as much as as its puffs, so that it keeps its form.
             vec3 whole = normalize((l.at - bodyView) * vec3(1.0, 1.25, 1.0));
             vec3 bumped = normalize(mix(n, whole, 0.4) + vec3(-slope * 2.0, 0.0) + vec3((clump - 0.5) * 0.3, 0.0, 0.0));
@@ -445,7 +455,7 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
             vec3 albedo = mix(vec3(0.17, 0.135, 0.115), vec3(0.06, 0.05, 0.045), smooth01((l.shade - 0.75) * 4.0));
             colour = albedo * sheepLight(n, sunView, 0.2, 1.0);
         } else if (l.part == partScarf) {
-            float knit = texture(noise, l.at.xy * 9.0 + seed).r;
+            float knit = textureLod(noise, l.at.xy * 9.0 + seed, sheepLod(float(textureSize(noise, 0).x), 9.0, ppm)).r;
             float rib = 0.82 + 0.18 * sin((l.at.x * 0.6 + l.at.y) * 140.0);
             vec3 albedo = scarfColour * rib * mix(0.85, 1.05, knit);
             colour = albedo * sheepLight(n, sunView, 0.3, 1.0);

@@ -26,7 +26,7 @@ layout(location = 1) flat in int spriteIndex;
 layout(location = 0) out vec4 color;
 
 vec3 plateBelow() {
-    return texture(plate, gl_FragCoord.xy * u.viewport.zw).rgb;
+    return textureLod(plate, gl_FragCoord.xy * u.viewport.zw, 0.0).rgb;
 }
 
 vec3 spriteLight() {
@@ -66,7 +66,7 @@ vec4 bedroomShell(SpriteInstance sprite, vec2 local) {
     // The back wall: upright planks in the lamp's warm light, brightest round the lamp above the beds.
     float plank = fract(r.x * 16.0);
     float seam = smooth01(abs(plank - 0.5) * 2.0 - 0.86) * 0.5;
-    float grain = texture(noise, vec2(r.x * 4.0, r.y * 0.6)).r;
+    float grain = textureLod(noise, vec2(r.x * 4.0, r.y * 0.6), max(log2(1024.0 / e), 0.0)).r;
     vec3 wood = vec3(0.42, 0.22, 0.1) * (0.85 + 0.3 * grain) * (1.0 - seam);
     float glow = 1.0 - smooth01(length((r - vec2(0.5, 0.45)) * vec2(1.0, 1.3)) / 0.6);
     vec3 wall = wood * lamp * (0.55 + 1.1 * glow);
@@ -180,7 +180,7 @@ void main() {
     } else if (kind == 14) {
         float age = clamp(sprite.extra.y, 0.0, 1.0);
         vec2 uv = local / half_ * 0.35 + vec2(sprite.shape.z * 0.7, -age * 0.4);
-        float wisp = texture(noise, uv).r;
+        float wisp = textureLod(noise, uv, max(log2(256.0 * 0.35 / half_.x), 0.0)).r;
         coverage = softEllipse(local, half_, 1.2) * smooth01(wisp * 1.6 - 0.2);
         rgb *= spriteLight() * 0.9 + 0.12;
     } else if (kind == 17) {

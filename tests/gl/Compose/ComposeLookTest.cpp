@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -17,15 +18,32 @@ class ComposeLook : public ::testing::TestWithParam<const scene::Theme*> {};
 TEST_P(ComposeLook, ThemeComposesALivelyFrame) {
     ASSERT_TRUE(testing::composeGpu());
     const scene::Theme& theme = *GetParam();
-    int width = 320, height = 180, passes = 4;
+    int width = 320, height = 180, passes = 1;
     if (const char* look = std::getenv("FERNLOW_COMPOSE_LOOK")) std::sscanf(look, "%dx%dx%d", &width, &height, &passes);
     const Meadow& meadow = testing::bakedMeadow(theme, width, height, passes);
     auto scene = testing::steppedScene(theme, width, height);
     const frame::FrameData frame = scene->frame(1.0f);
     Compositor& compositor = testing::composeCompositor();
+    Compositor::keepsCloudPictures = std::getenv("FERNLOW_COMPOSE_LIVE_CLOUDS") == nullptr;
     auto into = testing::drawable(width, height);
     const std::vector<std::uint8_t> pixels = testing::compose(compositor, frame, meadow, into);
     testing::writePng(pixels, width, height, "frame-" + theme.id);
+    // A close look at the nearest sheep, and at the biggest cloud.
+    const frame::SheepInstance* nearest = nullptr;
+    for (const frame::SheepInstance& s : frame.sheep) {
+        if (!nearest || s.place.z > nearest->place.z) nearest = &s;
+    }
+    if (nearest) {
+        const int size = std::max(40, static_cast<int>(nearest->place.z * 2.4f));
+        testing::writeCrop(pixels, width, height, static_cast<int>(nearest->place.x) - size / 2,
+                           static_cast<int>(nearest->place.y) - size * 2 / 3, size, size * 3 / 4,
+                           std::max(1, 360 / size), "close-sheep-" + theme.id);
+    }
+    if (!frame.clouds.empty()) {
+        const frame::float4 r = frame.clouds.front().rect;
+        testing::writeCrop(pixels, width, height, static_cast<int>(r.x), static_cast<int>(r.y),
+                           static_cast<int>(r.z - r.x), static_cast<int>(r.w - r.y), 2, "close-cloud-" + theme.id);
+    }
 
     std::set<std::uint32_t> colours;
     for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testing::composeGpu());
         Compositor::sparesBlades = false;
-        meadow = &testing::bakedMeadow(*GetParam(), W, H, 2);
+        meadow = &testing::bakedMeadow(*GetParam(), W, H);
         into = testing::drawable(W, H);
     }
 

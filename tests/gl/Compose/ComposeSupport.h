@@ -46,15 +46,16 @@ inline Compositor& composeCompositor() {
     return compositor;
 }
 
-// A plate set of a theme at a small size, baked on first use with few passes (live blades included). With
+// A plate set of a theme, baked on first use with few passes (live blades included); small plates are baked like
+// gallery previews, which is quicker and looks the same at their size. With
 // FERNLOW_COMPOSE_PLATES naming a folder, plate sets are kept there between runs, to look at many frames quickly.
-inline const Meadow& bakedMeadow(const scene::Theme& theme, int width, int height, int passes = 4) {
+inline const Meadow& bakedMeadow(const scene::Theme& theme, int width, int height, int passes = 1) {
     static std::map<std::string, Meadow> meadows;
     const std::string key = theme.id + "-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
                             std::to_string(passes);
     auto found = meadows.find(key);
     if (found != meadows.end()) return found->second;
-    BakeSettings settings{width, height, passes, 7, false};
+    BakeSettings settings{width, height, passes, 7, width <= 640};
     const char* kept = std::getenv("FERNLOW_COMPOSE_PLATES");
     if (kept) {
         PlateCache::setRoot(std::filesystem::path(kept));
@@ -255,6 +256,25 @@ inline void writePng(const std::vector<std::uint8_t>& bgra, int w, int h, const 
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
+}
+
+// Writes a box of a picture, enlarged `zoom` times, for a close look at the detail of a frame.
+inline void writeCrop(const std::vector<std::uint8_t>& bgra, int w, int h, int x0, int y0, int cw, int ch, int zoom,
+                      const std::string& name) {
+    x0 = std::clamp(x0, 0, std::max(w - cw, 0));
+    y0 = std::clamp(y0, 0, std::max(h - ch, 0));
+    cw = std::min(cw, w);
+    ch = std::min(ch, h);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(cw * zoom) * static_cast<std::size_t>(ch * zoom) * 4);
+    for (int y = 0; y < ch * zoom; ++y) {
+        for (int x = 0; x < cw * zoom; ++x) {
+            const std::size_t from = (static_cast<std::size_t>(y0 + y / zoom) * static_cast<std::size_t>(w) +
+                                      static_cast<std::size_t>(x0 + x / zoom)) * 4;
+            const std::size_t to = (static_cast<std::size_t>(y) * static_cast<std::size_t>(cw * zoom) + static_cast<std::size_t>(x)) * 4;
+            for (int c = 0; c < 4; ++c) out[to + static_cast<std::size_t>(c)] = bgra[from + static_cast<std::size_t>(c)];
+        }
+    }
+    writePng(out, cw * zoom, ch * zoom, name);
 }
 
 // Writes a premultiplied sRGB RGBA bitmap over a plain background as an opaque PNG.
