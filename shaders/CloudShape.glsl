@@ -117,7 +117,8 @@ vec4 cloudColor(CloudInstance cloud, vec2 pixel, float clock) {
     // Sun on the billows, wrapped softly round them; the sky's light from above; the base in its own shade.
     float direct = clamp((dot(n, sun) + 0.45) / 1.45, 0.0, 1.0);
     direct *= mix(1.0, 0.55, smooth01((surface.height - 0.45) * 1.8) * (1.0 - dusk));
-    vec3 sky = cool * mix(2.5, 1.75, dusk) + vec3(0.04, 0.05, 0.08);
+    float skyScale = min(mix(2.5, 1.75, dusk), 0.62 / max(dot(cool, vec3(0.2126, 0.7152, 0.0722)), 0.01));
+    vec3 sky = cool * skyScale + vec3(0.04, 0.05, 0.08);
     vec3 ambient = sky * (0.62 + 0.38 * n.y) * mix(1.06, 0.72, surface.height);
     vec3 colour = warm * direct * 0.92 + ambient;
     // With the sun behind the clouds their thin edges shine.

@@ -164,7 +164,9 @@ vec3 sheepLight(vec3 n, vec3 sun, float wrap, float occlusion) {
     float direct = clamp((dot(n, sun) + wrap) / (1.0 + wrap), 0.0, 1.0);
     float skyward = 0.55 + 0.45 * n.y;
     float groundward = clamp(0.5 - 0.5 * n.y, 0.0, 1.0);
-    return warm * direct + (cool * skyward * 1.25 + bounce * groundward) * occlusion;
+    // A bright sky (a clear day) lights the shade less in proportion, so that wool in the sun is not burnt out.
+    float skyScale = clamp(0.3 / max(dot(cool, vec3(0.2126, 0.7152, 0.0722)), 0.01), 0.45, 1.25);
+    return warm * direct + (cool * skyward * skyScale + bounce * groundward) * occlusion;
 }
 
 // What lies under the sheep, premultiplied: its soft shadow on the ground, cast a little away from the sun, or the
