@@ -56,6 +56,23 @@ TEST_P(ComposeLook, ThemeComposesALivelyFrame) {
     testing::writePng(plate, width, height, "plate-" + theme.id);
     EXPECT_GT(testing::changedShare(pixels, plate, width, height, 0, 0, width, height), 0.02);
 
+    // A piece pulled from a cloud and dragged down over the meadow, to look at the stretched neck and the shadow.
+    for (const frame::CloudInstance& cloud : frame.clouds) {
+        const scene::float2 at{cloud.origin.x, cloud.origin.y};
+        if (at.x < 0.1f * width || at.x > 0.9f * width || !scene->pointerDown(at)) continue;
+        for (int i = 1; i <= 20; ++i) {
+            scene->pointerDragged({at.x + 0.004f * width * i, at.y + 0.02f * height * i});
+            scene->step(1.0f / 30.0f);
+        }
+        const std::vector<std::uint8_t> pulled = testing::compose(compositor, scene->frame(1.0f), meadow, into);
+        testing::writePng(pulled, width, height, "pull-" + theme.id);
+        scene->pointerUp({at.x + 0.08f * width, at.y + 0.4f * height});
+        for (int i = 0; i < 12; ++i) scene->step(1.0f / 30.0f);
+        const std::vector<std::uint8_t> falling = testing::compose(compositor, scene->frame(1.0f), meadow, into);
+        testing::writePng(falling, width, height, "fall-" + theme.id);
+        break;
+    }
+
     const testing::Rgb sky = testing::meanOf(pixels, width, height, 0, 0, width, height / 10);
     EXPECT_GT(sky.luma(), 4.0);
     EXPECT_LT(sky.luma(), 252.0);
