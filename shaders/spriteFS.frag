@@ -4,7 +4,7 @@
 
 // Premultiplied colour over what is there, keeping the target's alpha. The kind in shape.x decides the drawing:
 //    5  a stroke of a heart or a sleep mark: a capsule with the softness of shape.w
-//    6  the soft ground shadow of a loose cloud piece: it darkens the ground under it in the shadow tint
+//    6  the soft ground shadow of a loose cloud piece (pos.zw its full size): it darkens the ground under it
 //   12  a snow grain: a small soft crystal; extra.y blurs it, extra.z is its distance cue
 //   13  a pressed snow mark: a shaded dent
 //   14  a frosty breath puff: a wisp that grows and thins with its age (extra.y)
@@ -136,8 +136,8 @@ float softEllipse(vec2 p, vec2 half_, float soft) {
 
 void main() {
     SpriteInstance sprite = sprites[spriteIndex];
-    vec2 half_ = max(sprite.pos.zw, vec2(0.5));
     int kind = int(sprite.shape.x + 0.5);
+    vec2 half_ = max(sprite.pos.zw * (kind == 6 ? 0.5 : 1.0), vec2(0.5));
     float alpha = clamp(sprite.color.a, 0.0, 1.0);
     vec3 rgb = sprite.color.rgb;
     float coverage = 0.0;

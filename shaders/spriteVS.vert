@@ -3,8 +3,8 @@
 #include "Records.glsl"
 #include "Instancing.glsl"
 
-// A box around each sprite: pos holds its centre and its two half sizes in pixels; strokes (kind 5) turn by the
-// tilt in shape.z.
+// A box around each sprite: pos holds its centre and its two half sizes in pixels (full sizes for the shadows of
+// cloud pieces, kind 6); strokes (kind 5) turn by the tilt in shape.z.
 VERTEX_FRAME_UNIFORMS;
 layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer SpriteVertexBlock { SpriteInstance items[]; } spritesBlock;
 #define sprites spritesBlock.items
@@ -15,7 +15,8 @@ layout(location = 1) flat out int spriteIndex;
 void main() {
     spriteIndex = instanceIndex();
     SpriteInstance sprite = sprites[spriteIndex];
-    vec2 half_ = max(sprite.pos.zw, vec2(0.0)) + 1.0;
+    // A cloud piece's ground shadow gives its full width and height; every other sprite its half sizes.
+    vec2 half_ = max(sprite.pos.zw * (int(sprite.shape.x) == 6 ? 0.5 : 1.0), vec2(0.0)) + 1.0;
     local = (quadCorner(gl_VertexID) * 2.0 - 1.0) * half_;
     float tilt = int(sprite.shape.x) == 5 ? sprite.shape.z : 0.0;
     vec2 turned = vec2(cos(tilt) * local.x - sin(tilt) * local.y, sin(tilt) * local.x + cos(tilt) * local.y);
