@@ -149,3 +149,41 @@ INSTANTIATE_TEST_SUITE_P(Themes, ComposeScene,
 
 } // namespace
 } // namespace fernlow::render
+
+namespace fernlow::render {
+namespace {
+
+// The near grass is alive: the same meadow a moment later, in its gusts, has moved its live blades, and a pointer
+// passing over the grass stirs it where it passes.
+TEST(ComposeBlades, LiveBladesSwayWithTheWindAndThePointer) {
+    ASSERT_TRUE(testing::composeGpu());
+    Compositor::sparesBlades = false;
+    const Meadow& meadow = testing::bakedMeadow(scene::Theme::golden(), W, H);
+    ASSERT_TRUE(meadow.blades) << "the bake keeps the near blades live";
+    auto into = testing::drawable(W, H);
+    auto live = testing::steppedScene(scene::Theme::golden(), W, H, 1.0f);
+    frame::FrameData frame = live->frame(1.0f);
+    frame.sheep.clear();
+    frame.stack.clear();
+    frame.clouds.clear();
+    frame.sprites.clear();
+    Compositor& compositor = testing::composeCompositor();
+    const std::vector<std::uint8_t> now = testing::compose(compositor, frame, meadow, into);
+    ASSERT_TRUE(compositor.lastFrame().deep);
+    frame::FrameData later = frame;
+    later.uniforms.time.z += 0.9f;
+    later.uniforms.time.w += 1.3f;
+    later.uniforms.time.x += 0.5f;
+    const std::vector<std::uint8_t> moved = testing::compose(compositor, later, meadow, into);
+    EXPECT_GT(testing::changedShare(now, moved, W, H, 0, H / 2, W, H, 3), 0.01) << "the near grass moves";
+    EXPECT_LT(testing::changedShare(now, moved, W, H, 0, 0, W, H / 8, 3), 0.001) << "the sky does not";
+
+    frame::FrameData stirred = frame;
+    const scene::float2 ground = meadow.blades->apex();
+    stirred.uniforms.cursor = {ground.x, ground.y - 8.0f, 3.0f, 1.0f};
+    const std::vector<std::uint8_t> touched = testing::compose(compositor, stirred, meadow, into);
+    EXPECT_GT(testing::changedShare(now, touched, W, H, 0, 0, W, H, 3), 0.002) << "the pointer stirs the grass";
+}
+
+} // namespace
+} // namespace fernlow::render
