@@ -47,6 +47,8 @@ struct HostEnvironment {
     std::function<std::optional<ScreenInfo::Point>()> pointerLocation;
     // Seconds since the user last touched any input device; none when the system cannot tell.
     std::function<std::optional<double>()> idleSeconds;
+    // Whether the desktop background follows the meadow, so that hosts make stills; never unless set.
+    std::function<bool()> desktopFollows;
     // makeLiveScene unless set.
     SceneMaker makeScene;
 

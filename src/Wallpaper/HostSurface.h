@@ -4,8 +4,11 @@
 #include "Render/Meadow.h"
 #include "Render/Texture.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace fernlow::wallpaper {
 
@@ -39,6 +42,15 @@ public:
     // drawable and commits.
     virtual void drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow,
                                 const Drawable& drawable) = 0;
+    // Composes the frame over the meadow into an offscreen picture of width x height pixels and, once the GPU has
+    // finished it, hands its pixels to done on the main thread: 8-bit BGRA rows, top row first. False when the GPU
+    // gives no command buffer; then done is never called.
+    using StillDone = std::function<void(std::vector<std::uint8_t> bgra)>;
+    virtual bool drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
+                           StillDone done) {
+        (void)frame, (void)meadow, (void)width, (void)height, (void)done;
+        return false;
+    }
 };
 
 } // namespace fernlow::wallpaper

@@ -104,6 +104,24 @@ void QtScreenWindow::drawAndPresent(const frame::FrameData& frame, const render:
     present();
 }
 
+bool QtScreenWindow::drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
+                               StillDone done) {
+    std::shared_ptr<render::CommandBuffer> commands = gpu_->queue().commandBuffer();
+    if (!commands) return false;
+    auto still = gpu_->texture(render::PixelFormat::bgra8UnormSrgb, width, height,
+                               render::TextureUsage::renderTarget | render::TextureUsage::shaderRead, "desktop still",
+                               render::StorageMode::shared);
+    compositor_->draw(frame, meadow, still, *commands);
+    // GL reads a texture back on the thread whose context drew it, so the pixels are copied out in the completion
+    // handler on the main thread, once the fence says the GPU is done; only the encoding leaves it.
+    commands->addCompletedHandler([still, done = std::move(done)](render::CommandBuffer& buffer) {
+        if (buffer.status() != render::CommandBuffer::Status::completed) return;
+        done(still->read(0));
+    });
+    commands->commit();
+    return true;
+}
+
 void QtScreenWindow::present() {
     // A window that is not shown has nothing to swap; its expose brings the last frame back.
     if (!window_->isVisible() || !window_->isExposed()) return;

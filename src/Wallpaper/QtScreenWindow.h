@@ -48,6 +48,8 @@ public:
     std::optional<Drawable> nextDrawable() override;
     bool makeCommandBuffer() override;
     void drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow, const Drawable& drawable) override;
+    bool drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
+                   StillDone done) override;
 
     // The Qt window, for the window tests.
     QWindow& window() const;

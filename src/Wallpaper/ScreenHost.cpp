@@ -1,6 +1,7 @@
 #include "Wallpaper/ScreenHost.h"
 
 #include "Platform/Fatal.h"
+#include "Render/SerialQueue.h"
 #include "Scene/SceneFactory.h"
 #include "Scene/SceneFeed.h"
 #include "Scene/Simulation.h"
@@ -229,6 +230,9 @@ void ScreenHost::invalidate() {
         clock_.reset();
     }
     fade_.cancel();
+    if (stillTimer_ != platform::RunLoop::noTimer) {
+        env_.loop->cancel(std::exchange(stillTimer_, platform::RunLoop::noTimer));
+    }
     pointer_.hideProxy();
     pointer_.cancelPress();
     if (surface_) surface_->orderOut();

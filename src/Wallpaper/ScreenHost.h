@@ -30,6 +30,10 @@ namespace fernlow::scene {
 class Simulation;
 }
 
+namespace fernlow::render {
+class SerialQueue;
+}
+
 namespace fernlow::wallpaper {
 
 // The live meadow behind the desktop icons of one screen: its window at the desktop layer (which lets the pointer
@@ -142,6 +146,16 @@ public:
     // The installed meadow and the scene size; none while a theme change is pending or before any meadow.
     std::optional<ReadyMeadow> sceneSource() const;
 
+    // Seconds after the reveal before the first still, and between tries while the scene is busy.
+    static constexpr double stillDelay = 1.5;
+    static constexpr double stillRetry = 2;
+    // Makes the still of this screen's meadow for the desktop background, or reports the one already on disk,
+    // through onStill. Nothing while the follow mode is off, before the reveal, or while the meadow is a draft; a
+    // dragging or lively scene postpones it.
+    void makeStill();
+    // Blocks until the stills being encoded are written (tests).
+    void waitForStills();
+
     // Opens a note on this screen; notes on the desktop are not offered yet, so none opens.
     bool writeNote();
 
@@ -198,6 +212,7 @@ private:
     void beginBake();
     void bakeNextPass();
     void leaveBakeQueue();
+    void stillAfter(double seconds);
     void cancelBake();
     void install(const render::Meadow& meadow, bool draft);
     void reveal();
@@ -243,6 +258,9 @@ private:
     bool invalidated_ = false;
     long framesDrawn_ = 0;
     long stepsTaken_ = 0;
+    // Encodes and writes the stills of this host, made when the first is.
+    std::unique_ptr<render::SerialQueue> stillQueue_;
+    platform::RunLoop::TimerId stillTimer_ = platform::RunLoop::noTimer;
 };
 
 } // namespace fernlow::wallpaper

@@ -4,8 +4,10 @@
 #include "Wallpaper/ScreenHost.h"
 
 #include "Platform/Log.h"
+#include "Render/SerialQueue.h"
 #include "Scene/Simulation.h"
 #include "Wallpaper/BakeQueue.h"
+#include "Wallpaper/DesktopPicture.h"
 #include "Wallpaper/MeadowBakery.h"
 
 #include <cstdio>
@@ -107,6 +109,7 @@ void ScreenHost::install(const render::Meadow& meadow, bool draft) {
     meadow_ = meadow;
     if (revealed_) {
         renderFrame(mediaNow(), true);
+        if (!draft) makeStill();
     } else {
         reveal();
     }
@@ -125,6 +128,57 @@ void ScreenHost::reveal() {
     }
     renderFrame(mediaNow(), true);
     fade_.start(WindowFade::revealSeconds, [this](double alpha) { surface_->setAlpha(alpha); });
+    // Turning the follow mode on later asks for the still itself, so no timer waits while it is off.
+    if (env_.desktopFollows && env_.desktopFollows()) stillAfter(stillDelay);
+}
+
+void ScreenHost::stillAfter(double seconds) {
+    if (stillTimer_ != platform::RunLoop::noTimer) env_.loop->cancel(stillTimer_);
+    std::weak_ptr<ScreenHost> weak = weak_from_this();
+    stillTimer_ = env_.loop->after(seconds, [weak] {
+        if (auto host = weak.lock()) {
+            host->stillTimer_ = platform::RunLoop::noTimer;
+            host->makeStill();
+        }
+    });
+}
+
+void ScreenHost::waitForStills() {
+    if (stillQueue_) stillQueue_->waitUntilIdle();
+}
+
+void ScreenHost::makeStill() {
+    if (invalidated_ || isDraft_ || !clock_ || !meadow_) return;
+    if (!env_.desktopFollows || !env_.desktopFollows()) return;
+    const int width = bakeSettings_.width;
+    const int height = bakeSettings_.height;
+    const std::filesystem::path url = DesktopPicture::stillURL(theme_, width, height);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(url, error)) {
+        if (onStill) onStill(url);
+        return;
+    }
+    if (sim_->isDragging() || sim_->isLively()) {
+        // A busy scene is never caught in the middle of a motion.
+        stillAfter(stillRetry);
+        return;
+    }
+    std::weak_ptr<ScreenHost> weak = weak_from_this();
+    if (!stillQueue_) stillQueue_ = std::make_unique<render::SerialQueue>("desktop-still");
+    platform::RunLoop* loop = env_.loop;
+    render::SerialQueue* queue = stillQueue_.get();
+    surface_->drawStill(sim_->frame(pixelScale_), *meadow_, width, height,
+                        [weak, url, width, height, loop, queue](std::vector<std::uint8_t> bgra) {
+                            if (!weak.lock()) return;
+                            // Encoding a screen-sized JPEG takes a while; it is done off the main thread. The queue
+                            // belongs to the host and finishes its work before the host is gone.
+                            queue->async([weak, url, width, height, loop, bgra = std::move(bgra)] {
+                                if (!DesktopPicture::writeStill(bgra, width, height, url)) return;
+                                loop->post([weak, url] {
+                                    if (auto host = weak.lock(); host && host->onStill) host->onStill(url);
+                                });
+                            });
+                        });
 }
 
 void ScreenHost::switchWeather(const scene::Theme& theme, const std::optional<SceneSource>& prepared) {

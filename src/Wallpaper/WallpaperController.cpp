@@ -56,7 +56,8 @@ WallpaperController::WallpaperController(scene::Settings& settings, Services ser
       theme_(storedTheme(settings)),
       // A scene chosen in the welcome flow but not yet applied, or a welcome still to come, keeps the meadow in
       // the main window until the user applies it.
-      windowOnly_(options.previewOnly || settings.awaitingApply() || settings.needsWelcome()) {
+      windowOnly_(options.previewOnly || settings.awaitingApply() || settings.needsWelcome()),
+      desktop_(settings.d, services_.background ? *services_.background : noBackground_) {
     if (!services_.loop || !services_.screens || !services_.system || !services_.probe) {
         platform::fatal("the wallpaper controller needs a run loop, screens, system events and a desktop probe");
     }
@@ -64,6 +65,7 @@ WallpaperController::WallpaperController(scene::Settings& settings, Services ser
     hostEnvironment_.bakeQueue = &bakeQueue_;
     hostEnvironment_.coverage = &coverage_;
     hostEnvironment_.screens = services_.screens;
+    hostEnvironment_.desktopFollows = [this] { return desktop_.enabled(); };
     if (!services_.makeProxy) {
         if (auto* x11 = dynamic_cast<platform::DesktopProbeX11*>(services_.probe)) {
             services_.makeProxy = [x11](const ScreenInfo& screen) { return x11Proxy(*x11, screen); };
@@ -259,7 +261,9 @@ void WallpaperController::activateDesktop(const std::optional<SceneSource>& prep
 
 void WallpaperController::setDesktopFollows(bool follows) {
     desktop_.setEnabled(follows);
-    // Stills are asked of the hosts once the follow mode can set them.
+    if (follows) {
+        for (const auto& [display, host] : hosts_) host->makeStill();
+    }
 }
 
 bool WallpaperController::writeNoteOnDesktop() {

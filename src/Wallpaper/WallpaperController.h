@@ -61,6 +61,8 @@ public:
         // The click-catching panel of a host's screen; none when it cannot be made. Without a maker, a session
         // probed through X11 gets input-only X11 panels, and any other gets none.
         std::function<std::unique_ptr<PointerTracker::Panel>(const ScreenInfo& screen)> makeProxy;
+        // The desktop's own background, which the follow mode sets; without one the mode cannot set anything.
+        platform::DesktopBackground* background = nullptr;
     };
 
     // The preview size when there is no screen at all.
@@ -152,6 +154,7 @@ private:
     scene::Theme theme_;
     bool windowOnly_;
     std::map<std::uint32_t, std::shared_ptr<ScreenHost>> hosts_;
+    platform::MemoryDesktopBackground noBackground_{false};
     DesktopPicture desktop_;
     std::optional<platform::SystemEvents::ObserverId> systemObserver_;
     platform::RunLoop::TimerId timer_ = platform::RunLoop::noTimer;

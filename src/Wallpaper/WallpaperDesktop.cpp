@@ -52,6 +52,8 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
     services.probe = desktop->probe_.get();
     services.usage = options.usage;
     services.gpu = desktop->gpu_;
+    desktop->background_ = platform::DesktopBackground::system();
+    services.background = desktop->background_.get();
     services.hosts.bakery = desktop->bakery_.get();
     services.hosts.pointerLocation = [] { return std::optional(QtScreenList::pointerLocation()); };
     services.hosts.makeSurface = [self](const ScreenInfo& screen,

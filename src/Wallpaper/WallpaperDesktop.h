@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/DesktopBackground.h"
 #include "Platform/DesktopProbe.h"
 #include "Platform/Result.h"
 #include "Platform/RunLoop.h"
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<platform::SystemEvents> ownEvents_;
     std::unique_ptr<QtScreenList> screens_;
     std::unique_ptr<GpuMeadowBakery> bakery_;
+    std::unique_ptr<platform::DesktopBackground> background_;
     std::unique_ptr<WallpaperController> controller_;
     std::unique_ptr<X11WorkspaceWatch> workspace_;
 };

@@ -73,6 +73,19 @@ public:
     void drawAndPresent(const frame::FrameData&, const render::Meadow& meadow, const Drawable&) override {
         drawn.push_back(markOf(meadow));
     }
+    bool drawStill(const frame::FrameData&, const render::Meadow&, int width, int height, StillDone done) override {
+        if (!commandBuffers) return false;
+        stills.push_back({width, height, std::move(done)});
+        return true;
+    }
+
+    struct StillRequest {
+        int width;
+        int height;
+        StillDone done;
+    };
+    // The stills asked for, whose pixels the test hands back as the GPU would.
+    std::vector<StillRequest> stills;
 
     TestClock& clock_;
     ScreenInfo screen;
