@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include <filesystem>
+
 namespace fernlow::app {
 
 using scene::L;
@@ -33,6 +35,16 @@ AppDelegate::AppDelegate(LaunchOptions options, ControllerMaker makeController)
         alert.setText(QString::fromStdString(message));
         alert.setStandardButtons(QMessageBox::Ok);
         alert.setObjectName("no-gpu");
+        alert.activateWindow();
+        alert.exec();
+    };
+    showWarning = [](const std::string& message, const std::string& details) {
+        QMessageBox alert;
+        alert.setWindowTitle("Fernlow");
+        alert.setIcon(QMessageBox::Warning);
+        alert.setText(QString::fromStdString(message));
+        alert.setInformativeText(QString::fromStdString(details));
+        alert.setStandardButtons(QMessageBox::Ok);
         alert.activateWindow();
         alert.exec();
     };
@@ -59,6 +71,37 @@ std::function<void()> AppDelegate::weakly(std::function<void(AppDelegate&)> call
     return [weak = std::weak_ptr<AppDelegate*>(self_), call = std::move(call)] {
         if (auto self = weak.lock()) call(**self);
     };
+}
+
+platform::LoginItem& AppDelegate::loginItem() {
+    if (!loginItem_) {
+        std::error_code error;
+        std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        loginItem_ = std::make_unique<platform::XdgLoginItem>(error ? std::filesystem::path() : program,
+                                                              std::string(LaunchOptions::loginItemFlag));
+    }
+    return *loginItem_;
+}
+
+void AppDelegate::toggleLogin() {
+    settings_.d.set(startupHintKey, true);
+    platform::LoginItem& item = loginItem();
+    auto alert = [this](const platform::Error& error) {
+        platform::logError(category, "The login item could not be changed: " + error.message);
+        if (showWarning) {
+            showWarning(L("无法更改登录项", "Could not change the login item"),
+                        L("你可以自己把 Fernlow 加入桌面的开机启动程序。\n\n{0}",
+                          "You can add Fernlow yourself to your desktop's startup applications.\n\n{0}",
+                          error.message));
+        }
+    };
+    if (item.status() == platform::LoginItem::Status::enabled) {
+        if (auto removed = item.unregisterItem(); !removed) alert(removed.error());
+    } else if (item.status() != platform::LoginItem::Status::requiresApproval) {
+        if (auto added = item.registerItem(); !added) alert(added.error());
+    }
+    // An XDG session starts every autostart entry it finds; nothing waits for the user's approval.
+    refreshMainWindow();
 }
 
 std::string AppDelegate::noGpuMessage() {

@@ -9,6 +9,7 @@
 #include "App/LaunchRules.h"
 #include "App/MainWindow.h"
 #include "App/WelcomeWindow.h"
+#include "Platform/LoginItem.h"
 #include "Platform/Result.h"
 #include "Scene/Base/Theme.h"
 #include "Scene/Settings.h"
@@ -69,6 +70,13 @@ public:
     void continueWebLogin();
     void switchScene(const scene::Theme& theme, const std::optional<wallpaper::SceneSource>& prepared, bool remote);
     FriendList currentFriends() const;
+    // Starts the program at login, or stops doing so; the startup hint is not offered after this.
+    void toggleLogin();
+    // "desktop.didAskLogin.v1": the open-at-login question was asked, or answered by the user's own toggle.
+    static constexpr const char* startupHintKey = "desktop.didAskLogin.v1";
+    // The XDG autostart entry of this program unless replaced (tests).
+    platform::LoginItem& loginItem();
+    void setLoginItem(std::unique_ptr<platform::LoginItem> item) { loginItem_ = std::move(item); }
 
     // The state, for the program's tests.
     scene::Settings& settings() { return settings_; }
@@ -86,6 +94,8 @@ public:
     static std::string noGpuMessage();
     // How that message is shown: a modal alert, unless replaced before the launch.
     std::function<void(const std::string& message)> showAlert;
+    // A warning with its explanation: a modal alert unless replaced (tests).
+    std::function<void(const std::string& message, const std::string& details)> showWarning;
 
 private:
     void installStatusItem();
@@ -114,6 +124,7 @@ private:
     std::optional<DesktopHandoff> pendingHandoff_;
     CloudLambStatus& menuLamb_;
     std::optional<LaunchRules::FirstWindow> firstWindow_;
+    std::unique_ptr<platform::LoginItem> loginItem_;
     bool terminated_ = false;
     std::shared_ptr<AppDelegate*> self_ = std::make_shared<AppDelegate*>(this);
 };

@@ -298,5 +298,30 @@ TEST(CloudLamb, TheStateReconnectingWinsOverAVisitWhichWinsOverThePause) {
     EXPECT_FALSE(cloudLambNamed("idle"));
 }
 
+TEST_F(AppDelegateTest, TogglingTheLoginItemRegistersUnregistersAndExplainsAFailure) {
+    AppDelegate& app = make({"fernlow", "--no-welcome"});
+    auto item = std::make_unique<platform::MemoryLoginItem>();
+    platform::MemoryLoginItem& login = *item;
+    app.setLoginItem(std::move(item));
+    std::vector<std::string> warnings;
+    app.showWarning = [&](const std::string& message, const std::string& details) {
+        warnings.push_back(message + " | " + details);
+    };
+
+    app.toggleLogin();
+    EXPECT_EQ(login.status(), platform::LoginItem::Status::enabled);
+    EXPECT_EQ(defaults().boolean(AppDelegate::startupHintKey), true) << "the startup hint is not offered any more";
+    app.toggleLogin();
+    EXPECT_EQ(login.status(), platform::LoginItem::Status::notRegistered);
+    EXPECT_TRUE(warnings.empty());
+
+    login.failure = "the autostart folder is read-only";
+    app.toggleLogin();
+    EXPECT_EQ(login.status(), platform::LoginItem::Status::notRegistered);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Could not change the login item"), std::string::npos);
+    EXPECT_NE(warnings[0].find("the autostart folder is read-only"), std::string::npos);
+}
+
 } // namespace
 } // namespace fernlow::app
