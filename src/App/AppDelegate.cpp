@@ -1,17 +1,22 @@
 #include "App/AppDelegate.h"
 
 #include "App/CircleHub.h"
+#include "App/CloudLambPainter.h"
 #include "App/Commerce.h"
 #include "App/DockIconChoice.h"
 #include "Platform/Log.h"
 #include "Platform/RunLoop.h"
+#include "Scene/Base/AppLanguage.h"
 #include "Scene/Base/Text.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QUrl>
 
 #include <filesystem>
 
@@ -151,12 +156,7 @@ void AppDelegate::installStatusItem() {
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          if (reason == QSystemTrayIcon::Trigger) toggleFriends();
                      });
-    statusMenu_ = std::make_unique<QMenu>();
-    QObject::connect(statusMenu_->addAction(QString::fromStdString(L("打开 Fernlow", "Open Fernlow"))),
-                     &QAction::triggered, context_.get(), [this] { showMainWindow(); });
-    statusMenu_->addSeparator();
-    QObject::connect(statusMenu_->addAction(QString::fromStdString(L("退出 Fernlow", "Quit Fernlow"))),
-                     &QAction::triggered, context_.get(), [this] { quit(); });
+    buildStatusMenu();
     statusItem_->setContextMenu(statusMenu_.get());
 
     refreshIcon();
@@ -213,6 +213,103 @@ void AppDelegate::installStatusItem() {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         platform::logInfo(category, "No system tray on this desktop yet; the lamb shows once one appears, and "
                                     "starting the program again opens its window");
+}
+
+void AppDelegate::buildStatusMenu() {
+    statusMenu_ = std::make_unique<QMenu>();
+    QMenu* menu = statusMenu_.get();
+    QObject* context = context_.get();
+    auto add = [context](QMenu* into, const std::string& title, std::function<void()> action, const char* name) {
+        QAction* item = into->addAction(QString::fromStdString(title));
+        item->setObjectName(name);
+        QObject::connect(item, &QAction::triggered, context, std::move(action));
+        return item;
+    };
+    add(menu, L("打开 Fernlow", "Open Fernlow"), [this] { showMainWindow(); }, "open");
+    add(menu, L("桌面设置…", "Desktop settings…"), [this] { showDesktopSettings(); }, "settings");
+    menu->addSeparator();
+    QMenu* notes = menu->addMenu(QString::fromStdString(L("小羊便签", "Sheep Notes")));
+    notes->setObjectName("notes");
+    add(notes, L("打开小羊便签", "Open Sheep Notes"), [this] { showNotes(); }, "openNotes");
+    QMenu* expressions = menu->addMenu(QString::fromStdString(L("云朵小羊 · 预览", "Cloud Lamb · Preview")));
+    expressions->setObjectName("expressions");
+    for (std::size_t tag = 0; tag < allCloudLambs.size(); ++tag) {
+        QAction* item = add(expressions, label(allCloudLambs[tag]),
+                            [this, tag] { previewExpression(static_cast<int>(tag)); }, "expression");
+        item->setIcon(CloudLambPainter::icon(allCloudLambs[tag]));
+    }
+    expressions->addSeparator();
+    add(expressions, L("全部播放", "Play all"), [this] { previewExpression(-1); }, "playAll");
+    pauseItem_ = add(menu, {}, [this] { togglePause(); }, "pause");
+    // The pause item names what it will do, read afresh each time the menu opens.
+    QObject::connect(menu, &QMenu::aboutToShow, context, [this] { refreshPauseItem(); });
+    refreshPauseItem();
+    menu->addSeparator();
+    add(menu, L("关于 Fernlow", "About Fernlow"), [this] { showAbout(); }, "about");
+    add(menu, L("Fernlow 帮助", "Fernlow Help"), [this] { showHelpPage(); }, "help");
+    menu->addSeparator();
+    add(menu, L("退出 Fernlow", "Quit Fernlow"), [this] { quit(); }, "quit");
+}
+
+void AppDelegate::refreshPauseItem() {
+    if (!pauseItem_) return;
+    pauseItem_->setText(QString::fromStdString(settings_.paused() ? L("继续壁纸", "Resume Wallpaper")
+                                                                  : L("暂停壁纸", "Pause Wallpaper")));
+}
+
+void AppDelegate::togglePause() {
+    settings_.setPaused(!settings_.paused());
+    refreshIcon();
+    refreshPauseItem();
+    if (controller_) controller_->evaluate();
+    refreshMainWindow();
+}
+
+void AppDelegate::showAbout() {
+    QMessageBox about;
+    about.setWindowTitle(QString::fromStdString(L("关于 Fernlow", "About Fernlow")));
+    about.setIconPixmap(QPixmap::fromImage(CloudLambPainter::draw(CloudLamb::idle, 64)));
+    about.setText(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(L("Fernlow", "Fernlow"))));
+    about.setInformativeText(QString::fromStdString(L("把一朵云拉下来，它就变成一只小羊。",
+                                                      "Pull down a cloud and it becomes a sheep.")));
+    about.setStandardButtons(QMessageBox::Ok);
+    about.activateWindow();
+    about.exec();
+}
+
+std::optional<std::string> AppDelegate::helpPage() const {
+    std::string root = settings_.d.string(websiteKey).value_or(defaultWebsite);
+    if (root.empty() || root.back() != '/') root += '/';
+    const QUrl url(QString::fromStdString(root + scene::AppLanguage::supportPath()), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return std::nullopt;
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+void AppDelegate::showHelpPage() {
+    if (auto page = helpPage()) QDesktopServices::openUrl(QUrl(QString::fromStdString(*page)));
+}
+
+void AppDelegate::showDesktopSettings() {
+    showMainWindow();
+    if (!welcome_ && mainWindow_) mainWindow_->showSettings();
+}
+
+void AppDelegate::showNotes() {
+    if (!controller_) return;
+    if (mainWindow_ && mainWindow_->isVisible()) {
+        mainWindow_->writeNote();
+    } else if (controller_->windowOnly()) {
+        showMainWindow();
+        if (mainWindow_) mainWindow_->writeNote();
+    } else {
+        controller_->writeNoteOnDesktop();
+    }
+}
+
+void AppDelegate::previewExpression(int tag) {
+    std::optional<CloudLamb> selection;
+    if (tag >= 0 && tag < static_cast<int>(allCloudLambs.size())) selection = allCloudLambs[static_cast<std::size_t>(tag)];
+    menuLamb_.previewExpressions(selection);
 }
 
 void AppDelegate::installCallbacks() {

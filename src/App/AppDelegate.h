@@ -72,6 +72,20 @@ public:
     FriendList currentFriends() const;
     // Starts the program at login, or stops doing so; the startup hint is not offered after this.
     void toggleLogin();
+    // What the tray menu reaches: pausing, the about box, the help page, the desktop settings, a note, the lamb.
+    void togglePause();
+    void showAbout();
+    void showHelpPage();
+    void showDesktopSettings();
+    void showNotes();
+    // An expression of the lamb by its index, or any other number for the whole tour.
+    void previewExpression(int tag);
+    // The product website's support page in the interface language; none when the website setting is not a
+    // secure web address.
+    std::optional<std::string> helpPage() const;
+    static constexpr const char* websiteKey = "website";
+    static constexpr const char* defaultWebsite = "https://fernlow.app/";
+    QMenu* statusMenu() const { return statusMenu_.get(); }
     // "desktop.didAskLogin.v1": the open-at-login question was asked, or answered by the user's own toggle.
     static constexpr const char* startupHintKey = "desktop.didAskLogin.v1";
     // The XDG autostart entry of this program unless replaced (tests).
@@ -100,6 +114,8 @@ public:
 private:
     void installStatusItem();
     void installCallbacks();
+    void buildStatusMenu();
+    void refreshPauseItem();
     void openFirstWindow();
     void finishWelcome(const WelcomeFlow& flow, bool firstRun, bool dressOnly);
     void refreshMainWindow();
@@ -116,6 +132,7 @@ private:
     std::shared_ptr<wallpaper::WallpaperController> controller_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QMenu> statusMenu_;
+    QAction* pauseItem_ = nullptr;
     FriendsPopover friends_;
     std::unique_ptr<MainWindow> mainWindow_;
     // Shared, so that a window closing from inside its own button can be let go of on a later turn.

@@ -34,6 +34,10 @@ public:
     void suspendPreview();
     void syncPreview();
     bool previewSuspended() const { return previewSuspended_; }
+    // Opens the settings pane; the window has none yet, so it stays as it is.
+    void showSettings() {}
+    // Starts a note on the window's stage; the window has no stage yet, so none starts.
+    bool writeNote() { return false; }
 
     QWidget& window() const { return *window_; }
 

@@ -11,6 +11,8 @@
 #include "Scene/Base/Theme.h"
 #include "Wallpaper/ScreenList.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -287,6 +289,91 @@ TEST_F(AppDelegateTest, TheLambReactsToATouchAndTellsThePause) {
     EXPECT_FALSE(lamb.showingFriends());
     EXPECT_EQ(lamb.showing(), CloudLamb::idle);
     EXPECT_EQ(app.statusItem()->toolTip().toStdString(), "Fernlow · " + app.controller()->theme().sceneTitle());
+}
+
+TEST_F(AppDelegateTest, TheTrayMenuPausesAndResumesAndPreviewsTheLamb) {
+    welcomed();
+    AppDelegate& app = make({"--no-welcome"});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    CloudLambStatus& lamb = CloudLambStatus::shared();
+    QMenu* menu = app.statusMenu();
+    ASSERT_TRUE(menu);
+    QAction* pause = menu->findChild<QAction*>("pause");
+    ASSERT_TRUE(pause);
+    EXPECT_EQ(pause->text().toStdString(), "Pause Wallpaper");
+    pause->trigger();
+    EXPECT_TRUE(app.settings().paused());
+    EXPECT_EQ(lamb.showing(), CloudLamb::sleep);
+    // Paused from elsewhere: the item reads right the next time the menu opens.
+    app.settings().setPaused(false);
+    emit menu->aboutToShow();
+    EXPECT_EQ(pause->text().toStdString(), "Pause Wallpaper");
+    pause->trigger();
+    emit menu->aboutToShow();
+    EXPECT_EQ(pause->text().toStdString(), "Resume Wallpaper");
+    pause->trigger();
+
+    // One expression shows for two seconds, then the lamb is back to its state and its tooltip.
+    app.previewExpression(2);
+    EXPECT_EQ(lamb.showing(), CloudLamb::happy);
+    EXPECT_EQ(app.statusItem()->toolTip().toStdString(), "Cloud Lamb · Preview");
+    EXPECT_TRUE(lamb.previewImage().has_value());
+    loop.advance(1.9);
+    EXPECT_EQ(lamb.showing(), CloudLamb::happy);
+    loop.advance(0.2);
+    EXPECT_EQ(lamb.showing(), CloudLamb::idle);
+    EXPECT_FALSE(lamb.previewImage().has_value());
+    EXPECT_EQ(app.statusItem()->toolTip().toStdString(), "Fernlow · " + app.controller()->theme().sceneTitle());
+
+    // The tour plays its frames in order; a frame of neither pose nor both pictures keeps the picture it had.
+    lamb.setFrames({{300, 3, {}, {}}, {200, 7, {1, 2}, {}}, {400, 4, {}, {}}});
+    app.previewExpression(-1);
+    EXPECT_EQ(lamb.showing(), CloudLamb::wink);
+    loop.advance(0.35);
+    EXPECT_EQ(lamb.showing(), CloudLamb::wink);
+    loop.advance(0.2);
+    EXPECT_EQ(lamb.showing(), CloudLamb::sleep);
+    // A change of state stops the tour at once.
+    app.settings().setPaused(true);
+    app.refreshIcon();
+    EXPECT_FALSE(lamb.isPreviewing());
+    loop.advance(1);
+    EXPECT_EQ(lamb.showing(), CloudLamb::sleep);
+    app.settings().setPaused(false);
+    app.refreshIcon();
+    // Without a tour the lamb is restored at once.
+    lamb.setFrames({});
+    app.previewExpression(-1);
+    EXPECT_FALSE(lamb.isPreviewing());
+    EXPECT_EQ(lamb.showing(), CloudLamb::idle);
+}
+
+TEST_F(AppDelegateTest, TheHelpPageIsTheWebsitesSupportPageOnlyForASecureAddress) {
+    AppDelegate& app = make({"--no-welcome"});
+    ASSERT_TRUE(app.helpPage());
+    EXPECT_EQ(app.helpPage()->rfind("https://fernlow.app/", 0), 0u);
+    EXPECT_TRUE(app.helpPage()->ends_with("/support/"));
+    defaults().set(AppDelegate::websiteKey, "https://help.example.org");
+    EXPECT_EQ(app.helpPage()->rfind("https://help.example.org/", 0), 0u);
+    for (const char* refused : {"http://example.org/", "file:///etc/", "javascript:alert(1)//", "https:///"}) {
+        defaults().set(AppDelegate::websiteKey, refused);
+        EXPECT_FALSE(app.helpPage()) << refused;
+    }
+}
+
+TEST(CloudLambTour, DecodesItsFramesAndRefusesAnyFrameThatIsNotWellFormed) {
+    auto frames = CloudLambStatus::decodeFrames(R"([{"duration": 500, "pose": 2},
+        {"duration": 80, "pose": -1, "normal": "AQI=", "retina": "AwQF"}])");
+    ASSERT_TRUE(frames);
+    ASSERT_EQ(frames->size(), 2u);
+    EXPECT_EQ((*frames)[0].duration, 500u);
+    EXPECT_EQ((*frames)[1].pose, -1);
+    EXPECT_EQ((*frames)[1].retina, (std::vector<std::uint8_t>{3, 4, 5}));
+    for (const char* broken : {"{}", "[{\"pose\": 1}]", "[{\"duration\": -5, \"pose\": 1}]",
+                               "[{\"duration\": 5, \"pose\": 1, \"normal\": \"@@\"}]", "not json"}) {
+        EXPECT_FALSE(CloudLambStatus::decodeFrames(broken)) << broken;
+    }
+    EXPECT_TRUE(CloudLambStatus::decodeFrames("[]"));
 }
 
 TEST(CloudLamb, TheStateReconnectingWinsOverAVisitWhichWinsOverThePause) {
