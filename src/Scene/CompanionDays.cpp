@@ -62,6 +62,86 @@ void CompanionDays::event(bool friendAction, std::optional<double> date) {
     save();
 }
 
+void CompanionDays::update(bool active, const std::set<std::string>& online, std::optional<double> date,
+                           double uptime) {
+    const double now = date ? *date : platform::systemClock().now();
+    if (last_) {
+        const double d = uptime - last_->uptime;
+        const double w = now - last_->wall;
+        if (d > 0 && d < 10 && w >= 0 && std::fabs(d - w) < 1 && (active_ || !online_.empty())) {
+            const double s = now - calendar_.startOfDay(now);
+            const double part = std::min(s, d);
+            if (d > s) {
+                // The interval crossed midnight: the old day gets its share, when it is still kept.
+                const double oldDay = calendar_.startOfDay(last_->wall);
+                for (std::size_t i = days_.size(); i-- > 0;) {
+                    if (days_[i].id == oldDay) {
+                        add(d - s, i);
+                        break;
+                    }
+                }
+            }
+            roll(now);
+            add(part, days_.size() - 1);
+        }
+    }
+    roll(now);
+    for (const std::string& key : online) {
+        days_.back().seen[key] = now;
+        dirty_ = true;
+    }
+    if (uptime >= nextSave_ || online != online_ || active != active_) {
+        save();
+        nextSave_ = uptime + saveInterval;
+    }
+    active_ = active;
+    online_ = online;
+    last_ = Sample{now, uptime};
+}
+
+void CompanionDays::add(double seconds, std::size_t index) {
+    Day& day = days_[index];
+    if (active_) day.active += seconds;
+    for (const std::string& key : online_) day.shared[key] += seconds;
+    dirty_ = true;
+}
+
+std::vector<CompanionDays::Day> CompanionDays::week(double endingOn) const {
+    const double end = calendar_.startOfDay(endingOn);
+    std::vector<Day> week;
+    for (int offset = -static_cast<int>(keptDays - 1); offset <= 0; ++offset) {
+        const double id = calendar_.addingDays(offset, end);
+        auto kept = std::find_if(days_.begin(), days_.end(), [id](const Day& day) { return day.id == id; });
+        if (kept != days_.end()) {
+            week.push_back(*kept);
+        } else {
+            Day zero;
+            zero.id = id;
+            week.push_back(std::move(zero));
+        }
+    }
+    return week;
+}
+
+std::optional<double> CompanionDays::lastSeen(std::string_view friendKey) const {
+    for (auto day = days_.rbegin(); day != days_.rend(); ++day) {
+        if (auto found = day->seen.find(friendKey); found != day->seen.end()) return found->second;
+    }
+    return std::nullopt;
+}
+
+void CompanionDays::forget(const std::set<std::string>& friendKeys) {
+    for (const std::string& key : friendKeys) {
+        online_.erase(key);
+        for (Day& day : days_) {
+            day.shared.erase(key);
+            day.seen.erase(key);
+        }
+    }
+    dirty_ = true;
+    save();
+}
+
 void CompanionDays::roll(double date) {
     if (date < nextDay_ && !days_.empty() && date >= days_.back().id) return;
     const double start = calendar_.startOfDay(date);

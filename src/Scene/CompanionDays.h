@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,19 @@ public:
     // Counts one friend action (true) or meadow click (false) on the day of the date and saves at once.
     void event(bool friendAction, std::optional<double> date = std::nullopt);
 
+    // One sample of the usage state: whether the wallpaper is active, who is online with the user, the wall-clock
+    // date and the system uptime. The time since the previous sample is credited to the state of that sample,
+    // unless it was 10 seconds or more, the clock went back, or the two clocks disagree (a sleep in between).
+    void update(bool active, const std::set<std::string>& online, std::optional<double> date, double uptime);
+    // Exactly seven days, oldest first, ending with the day of the date; days not kept come back as zero days.
+    std::vector<Day> week(double endingOn) const;
+    // When the friend was last seen online in the newest kept day that saw them.
+    std::optional<double> lastSeen(std::string_view friendKey) const;
+    // Forgets the friends everywhere, as when a pasture is left, and saves at once.
+    void forget(const std::set<std::string>& friendKeys);
+    // A state change or at most this many seconds of uptime between writes.
+    static constexpr double saveInterval = 30;
+
     // The kept days, oldest first; at most seven, the last one the day most recently rolled to.
     const std::vector<Day>& days() const { return days_; }
 
@@ -51,6 +65,7 @@ public:
 
 private:
     void roll(double date);
+    void add(double seconds, std::size_t day);
     void save();
 
     platform::Defaults& defaults_;
@@ -59,6 +74,14 @@ private:
     // The start of the day after the newest kept day: an earlier date that is not before that day needs no roll.
     double nextDay_ = -1e300;
     bool dirty_ = false;
+    struct Sample {
+        double wall;
+        double uptime;
+    };
+    std::optional<Sample> last_;
+    bool active_ = false;
+    std::set<std::string> online_;
+    double nextSave_ = 0;
 };
 
 } // namespace fernlow::scene

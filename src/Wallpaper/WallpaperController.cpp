@@ -172,11 +172,11 @@ void WallpaperController::syncScreens() {
 
 void WallpaperController::account(bool showing, bool countsOnline) {
     usage_.update(showing);
-    if (!onCompanionSample) return;
     std::set<std::string> online;
     if (countsOnline && onlineCompanions) online = onlineCompanions();
     const platform::Clock& clock = services_.loop->clock();
-    onCompanionSample(showing, online, clock.now(), clock.uptime());
+    usage_.days.update(showing, online, clock.now(), clock.uptime());
+    if (onCompanionSample) onCompanionSample(showing, online, clock.now(), clock.uptime());
 }
 
 void WallpaperController::evaluate() {

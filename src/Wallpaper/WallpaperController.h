@@ -117,8 +117,8 @@ public:
     std::function<void()> onAnimalTouch;
     // The friends online now, for the companion-day record.
     std::function<std::set<std::string>()> onlineCompanions;
-    // One sample of the companion-day record per evaluation (and a last one at stop): whether the meadow showed,
-    // the friends online, the wall-clock date and the system uptime.
+    // Told of each sample given to the companion-day record (one per evaluation and a last one at stop): whether
+    // the meadow showed, the friends online, the wall-clock date and the system uptime.
     std::function<void(bool active, const std::set<std::string>& online, double date, double uptime)>
         onCompanionSample;
 

@@ -97,5 +97,89 @@ TEST(CompanionDays, NumbersThatCannotBeWrittenKeepTheRecordUnsaved) {
     EXPECT_FALSE(CompanionDays::encode({d}));
 }
 
+TEST(CompanionDays, SamplesCreditTheStateThatOpenedThemAndSplitAtMidnight) {
+    platform::MemoryDefaults store;
+    CompanionDays days(store, utc, dec31 + day - 5);
+    const std::set<std::string> two{"ann", "bo"};
+    // The first sample only sets the reference; the next, 4 s later across midnight, splits 1 s and 3 s.
+    days.update(true, two, dec31 + day - 1, 100);
+    days.update(false, {}, dec31 + day + 3, 104);
+    ASSERT_EQ(days.days().size(), 2u);
+    EXPECT_DOUBLE_EQ(days.days()[0].active, 1);
+    EXPECT_DOUBLE_EQ(days.days()[1].active, 3);
+    EXPECT_DOUBLE_EQ(days.days()[1].shared.at("bo"), 3);
+    EXPECT_EQ(days.days()[0].seen.at("ann"), dec31 + day - 1);
+
+    // Opened inactive with nobody online: nothing is counted.
+    days.update(true, {"ann"}, dec31 + day + 5, 106);
+    EXPECT_DOUBLE_EQ(days.days()[1].active, 3);
+    EXPECT_DOUBLE_EQ(days.days()[1].shared.at("ann"), 3);
+    days.update(false, {"ann"}, dec31 + day + 7, 108);
+    EXPECT_DOUBLE_EQ(days.days()[1].active, 5);
+    EXPECT_DOUBLE_EQ(days.days()[1].shared.at("ann"), 5);
+    // Opened inactive with a friend online: only the friend's time grows.
+    days.update(false, {"ann"}, dec31 + day + 9, 110);
+    EXPECT_DOUBLE_EQ(days.days()[1].active, 5);
+    EXPECT_DOUBLE_EQ(days.days()[1].shared.at("ann"), 7);
+    EXPECT_DOUBLE_EQ(days.days()[1].shared.at("bo"), 3);
+    EXPECT_EQ(days.lastSeen("ann"), dec31 + day + 9);
+    EXPECT_EQ(days.lastSeen("bo"), dec31 + day - 1);
+    EXPECT_FALSE(days.lastSeen("cy"));
+}
+
+TEST(CompanionDays, GapsSleepAndAClockSetBackCountNothingButBecomeTheNewReference) {
+    platform::MemoryDefaults store;
+    CompanionDays days(store, utc, dec31);
+    days.update(true, {}, dec31 + 100, 50);
+    days.update(true, {}, dec31 + 112, 62); // a 12 s gap
+    EXPECT_DOUBLE_EQ(days.days().back().active, 0);
+    days.update(true, {}, dec31 + 113, 63);
+    EXPECT_DOUBLE_EQ(days.days().back().active, 1);
+    days.update(true, {}, dec31 + 113 + 3 * 3600, 64); // asleep: the wall clock ran on, the uptime did not
+    EXPECT_DOUBLE_EQ(days.days().back().active, 1);
+    days.update(true, {}, dec31 + 50, 65); // the clock was set back
+    EXPECT_DOUBLE_EQ(days.days().back().active, 1);
+}
+
+TEST(CompanionDays, SavesOnChangesAndOtherwiseAtMostEveryThirtySeconds) {
+    platform::MemoryDefaults store;
+    CompanionDays days(store, utc, dec31);
+    days.update(true, {}, dec31 + 10, 10);
+    const std::string first = stored(store);
+    days.update(true, {}, dec31 + 11, 11);
+    EXPECT_EQ(stored(store), first) << "within the interval";
+    days.update(true, {"ann"}, dec31 + 12, 12);
+    EXPECT_NE(stored(store), first) << "a friend who comes online is written at once";
+    const std::string second = stored(store);
+    for (double t = 13; t < 40; ++t) days.update(true, {"ann"}, dec31 + t, t);
+    EXPECT_EQ(stored(store), second);
+    days.update(true, {"ann"}, dec31 + 42, 42);
+    EXPECT_NE(stored(store), second);
+}
+
+TEST(CompanionDays, TheWeekHasSevenDaysAndForgettingAFriendRemovesThemEverywhere) {
+    platform::MemoryDefaults store;
+    CompanionDays days(store, utc, dec31);
+    auto empty = days.week(dec31 + 3600);
+    ASSERT_EQ(empty.size(), 7u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(empty[i].id, dec31 - (6 - i) * day);
+
+    days.update(true, {"ann", "bo"}, dec31 + 10, 10);
+    days.update(true, {"ann", "bo"}, dec31 + 12, 12);
+    auto week = days.week(dec31 + 2 * day);
+    EXPECT_DOUBLE_EQ(week[4].shared.at("ann"), 2);
+    EXPECT_EQ(week[6].id, dec31 + 2 * day);
+
+    days.forget({"ann"});
+    EXPECT_FALSE(days.lastSeen("ann"));
+    EXPECT_FALSE(days.days().back().shared.contains("ann"));
+    const CompanionDays again(store, utc, dec31 + 20);
+    EXPECT_FALSE(again.lastSeen("ann"));
+    EXPECT_TRUE(again.lastSeen("bo"));
+    // Eight days later only the new day is left.
+    days.event(false, dec31 + 8 * day);
+    EXPECT_EQ(days.days().size(), 1u);
+}
+
 } // namespace
 } // namespace fernlow::scene
