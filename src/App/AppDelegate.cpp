@@ -442,6 +442,16 @@ void AppDelegate::showMainWindow() {
         if (!circleMenu_) return;
         mainWindow_ = std::make_unique<MainWindow>(*controller_, settings_, *circleMenu_);
         mainWindow_->onQuit = weakly([](AppDelegate& self) { self.quit(); });
+        PasturePanel& panel = mainWindow_->panel();
+        std::weak_ptr<AppDelegate*> weak(self_);
+        // The handler keeps the controller of this moment; it does nothing once the delegate is gone.
+        panel.perform = [weak, controller = controller_](const PasturePanel::Action& action) {
+            if (auto self = weak.lock()) (*self)->perform(action, controller);
+        };
+        panel.loginEnabled = [weak] {
+            auto self = weak.lock();
+            return self && (*self)->loginItem().status() == platform::LoginItem::Status::enabled;
+        };
     }
     mainWindow_->show();
 }
@@ -494,9 +504,100 @@ void AppDelegate::finishWelcome(const WelcomeFlow& flow, bool firstRun, bool /*d
 void AppDelegate::switchScene(const scene::Theme& theme, const std::optional<wallpaper::SceneSource>& prepared,
                               bool /*remote*/) {
     if (!controller_) return;
+    // A shared flock room would hear of a local choice here; the hub has none yet.
     controller_->setTheme(theme, prepared);
+    const bool visible = mainWindow_ && mainWindow_->isVisible();
+    if (visible && mainWindow_->panel().selection() != theme) mainWindow_->panel().select(theme);
     refreshIcon();
     refreshMainWindow();
+    if (visible) return;
+    if (settings_.hasShownTip(theme) || theme.kind == scene::Theme::Kind::pasture) return;
+    // The flag is set before the tip is scheduled, so two quick switches show it once.
+    settings_.markTipShown(theme);
+    platform::RunLoop::main().after(tipDelay, weakly([theme](AppDelegate& self) {
+        if (self.showWarning) self.showWarning(tipTitle(theme), tipText(theme));
+    }));
+}
+
+std::string AppDelegate::tipTitle(const scene::Theme& theme) {
+    return theme.kind == scene::Theme::Kind::christmas ? L("平安夜", "Christmas Eve") : L("夏夜", "A Summer Night");
+}
+
+std::string AppDelegate::tipText(const scene::Theme& theme) {
+    if (theme.kind == scene::Theme::Kind::christmas) {
+        return L("• 点一下睡着的小羊：它会醒来，抖掉身上的雪。按住拖动，可以把它抱到别处。\n"
+                 "• 拉一下冷杉再松手：枝上的雪会落下来。\n"
+                 "• 把树顶的星星拖到小羊身上：它会戴一会儿。\n"
+                 "• 在雪地里滚雪球。滚得够大时，会有一只小羊羔爬出来。",
+                 "• Click a sleeping sheep: it wakes and shakes off the snow. Press and drag to lift it somewhere "
+                 "else.\n• Pull the fir and let go: the snow comes down off its boughs.\n• Drag the star from the "
+                 "treetop onto a sheep: it wears it for a while.\n• Roll the snowball through the snow. Once it is "
+                 "big enough, a lamb climbs out.");
+    }
+    return L("• 按住一颗星星，把它拉下来，在草地上松手：它会变成一只萤火虫。\n"
+             "• 在天空里松手，星星就留在你放下的地方。\n"
+             "• 点一下萤火虫，它会飞上去，重新变成星星。",
+             "• Press a star, pull it down and let go over the meadow: it becomes a firefly.\n• Let go in the sky "
+             "and the star stays where you put it.\n• Click a firefly and it rises to become a star again.");
+}
+
+void AppDelegate::perform(const PasturePanel::Action& action,
+                          const std::shared_ptr<wallpaper::WallpaperController>& controller) {
+    using Kind = PasturePanel::Action::Kind;
+    auto evaluateAndRefresh = [this] {
+        if (controller_) controller_->evaluate();
+        refreshMainWindow();
+    };
+    switch (action.kind) {
+    case Kind::quality:
+        settings_.setQuality(action.quality);
+        evaluateAndRefresh();
+        break;
+    case Kind::pause: togglePause(); break;
+    case Kind::interaction:
+        settings_.setInteractive(!settings_.interactive());
+        evaluateAndRefresh();
+        break;
+    case Kind::menuBar:
+        if (!controller_) break;
+        controller_->setDesktopFollows(!controller_->desktopPicture().enabled());
+        refreshMainWindow();
+        break;
+    case Kind::login: toggleLogin(); break;
+    case Kind::reset: resetFlock(); break;
+    case Kind::apply: apply(controller); break;
+    case Kind::notes:
+        if (mainWindow_) mainWindow_->writeNote();
+        break;
+    case Kind::expressions: menuLamb_.previewExpressions(std::nullopt); break;
+    case Kind::about: showAbout(); break;
+    case Kind::welcome: showWelcome(false); break;
+    case Kind::dress: showWelcome(true); break;
+    }
+}
+
+void AppDelegate::apply(const std::shared_ptr<wallpaper::WallpaperController>& controller) {
+    if (!mainWindow_) return;
+    PasturePanel& panel = mainWindow_->panel();
+    if (panel.previewPending()) return;
+    const scene::Theme selection = panel.selection();
+    std::optional<wallpaper::SceneSource> prepared = mainWindow_->preparedScene();
+    if (prepared && prepared->theme != selection) prepared.reset();
+    switchScene(selection, prepared, false);
+    if (controller) controller->activateDesktop(prepared);
+    if (settings_.paused()) {
+        settings_.setPaused(false);
+        refreshIcon();
+        refreshPauseItem();
+        if (controller_) controller_->evaluate();
+    }
+    if (mainWindow_) mainWindow_->refresh();
+}
+
+void AppDelegate::resetFlock() {
+    // A shared flock room would start a new generation for everyone here; the hub has none yet.
+    if (controller_) controller_->resetFlocks();
+    if (mainWindow_) mainWindow_->reset();
 }
 
 void AppDelegate::toggleFriends() {

@@ -72,6 +72,12 @@ public:
     FriendList currentFriends() const;
     // Starts the program at login, or stops doing so; the startup hint is not offered after this.
     void toggleLogin();
+    // Every screen's flock starts anew, and the window's preview with it.
+    void resetFlock();
+    // Seconds after a switch to a seasonal scene before its tip shows, and the tip's words.
+    static constexpr double tipDelay = 0.4;
+    static std::string tipTitle(const scene::Theme& theme);
+    static std::string tipText(const scene::Theme& theme);
     // What the tray menu reaches: pausing, the about box, the help page, the desktop settings, a note, the lamb.
     void togglePause();
     void showAbout();
@@ -115,6 +121,8 @@ private:
     void installStatusItem();
     void installCallbacks();
     void buildStatusMenu();
+    void perform(const PasturePanel::Action& action, const std::shared_ptr<wallpaper::WallpaperController>& controller);
+    void apply(const std::shared_ptr<wallpaper::WallpaperController>& controller);
     void refreshPauseItem();
     void openFirstWindow();
     void finishWelcome(const WelcomeFlow& flow, bool firstRun, bool dressOnly);

@@ -3,51 +3,120 @@
 #include "App/CircleMenu.h"
 #include "Scene/Base/Text.h"
 
-#include <QPushButton>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace fernlow::app {
 
-using scene::L;
+class MainWindow::Window final : public QWidget {
+public:
+    explicit Window(MainWindow& owner) : QWidget(nullptr, Qt::Window), owner_(owner) {}
 
-MainWindow::MainWindow(wallpaper::WallpaperController& controller, scene::Settings& settings, CircleMenu& circle)
-    : controller_(controller), settings_(settings), circle_(circle) {
-    window_ = std::make_unique<PlaceholderWindow>(
-        "Fernlow", L("主窗口还没有做好：场景画廊、设置和陪伴面板以后会在这里。",
-                     "The main window is not built yet: the scene gallery, the settings and the companion panel "
-                     "come here later."));
-    window_->setObjectName("main");
-    apply_ = window_->addButton(L("显示在桌面上", "Show on the Desktop"), [this] {
-        controller_.activateDesktop(std::nullopt);
-        refresh();
-    });
-    window_->addButton(L("退出 Fernlow", "Quit Fernlow"), [this] {
-        if (onQuit) onQuit();
-    });
-    window_->onClosed = [this] {
-        if (onClosed) onClosed();
-    };
-    refresh();
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        owner_.closed();
+    }
+
+private:
+    MainWindow& owner_;
+};
+
+QSize MainWindow::initialSize(std::optional<QSize> visible, double aspect) {
+    const double height = visible ? visible->height() : 900;
+    const double widthLimit = visible ? 0.9 * visible->width() : 1296;
+    const double w = std::min(std::clamp((height - 320) * aspect, 460.0, 720.0), widthLimit);
+    const double h = std::min(w / aspect + 440, 0.94 * height);
+    return QSize(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
 }
 
-MainWindow::~MainWindow() { window_->onClosed = nullptr; }
+MainWindow::MainWindow(wallpaper::WallpaperController& controller, scene::Settings& settings, CircleMenu& circle)
+    : controller_(controller), panel_(std::make_unique<PasturePanel>(settings, controller, circle)),
+      window_(std::make_unique<Window>(*this)) {
+    window_->setObjectName("main");
+    window_->setWindowTitle("Fernlow");
+    const scene::float2 preview = controller_.previewSize();
+    const double aspect = preview.y > 0 ? preview.x / preview.y : 1.6;
+    panel_->setAspect(aspect);
+
+    std::optional<QSize> visible;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) visible = screen->availableGeometry().size();
+    window_->resize(initialSize(visible, aspect));
+    window_->setMinimumSize(400, std::min(440, visible ? visible->height() : 440));
+    window_->setMaximumWidth(820);
+
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    gallery_ = new MeadowGallery(*panel_, nullptr, window_.get());
+    layout->addWidget(gallery_);
+
+    // What the menu bar's keys do elsewhere.
+    auto* quit = new QShortcut(QKeySequence::Quit, window_.get());
+    QObject::connect(quit, &QShortcut::activated, window_.get(), [this] {
+        if (onQuit) onQuit();
+    });
+    auto* close = new QShortcut(QKeySequence::Close, window_.get());
+    QObject::connect(close, &QShortcut::activated, window_.get(), [this] { window_->close(); });
+    auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window_.get());
+    QObject::connect(settingsKey, &QShortcut::activated, window_.get(), [this] { showSettings(); });
+    auto* notesKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), window_.get());
+    QObject::connect(notesKey, &QShortcut::activated, window_.get(),
+                     [this] { panel_->perform(PasturePanel::Action::of(PasturePanel::Action::Kind::notes)); });
+}
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::show() {
     if (window_->isMinimized()) window_->showNormal();
+    if (!isOpen_) panel_->select(controller_.theme());
+    isOpen_ = true;
+    panel_->refresh(true);
     window_->show();
     window_->raise();
     window_->activateWindow();
+    syncPreview();
 }
+
+QWidget& MainWindow::window() const { return *window_; }
 
 bool MainWindow::isVisible() const { return window_->isVisible(); }
 
-void MainWindow::refresh() { apply_->setVisible(controller_.windowOnly()); }
+void MainWindow::closed() {
+    if (isOpen_ && onClosed) onClosed();
+    isOpen_ = false;
+    panel_->setGreeting(std::nullopt);
+    panel_->setRenderedTheme(std::nullopt);
+    panel_->setShowingSettings(false);
+    suspendPreview();
+}
 
-void MainWindow::accessChanged() {}
+void MainWindow::refresh() {
+    if (isVisible()) panel_->refresh(false);
+}
 
-void MainWindow::updateCompanion() {}
+void MainWindow::accessChanged() { refresh(); }
+
+void MainWindow::updateCompanion() { panel_->refresh(false); }
+
+void MainWindow::reset() {
+    if (!isVisible()) return;
+    panel_->setRenderedTheme(std::nullopt);
+    panel_->select(panel_->selection());
+}
 
 void MainWindow::suspendPreview() { previewSuspended_ = true; }
 
-void MainWindow::syncPreview() { previewSuspended_ = false; }
+void MainWindow::syncPreview() { previewSuspended_ = !(isOpen_ && window_->isVisible() && !window_->isMinimized()); }
+
+void MainWindow::showSettings() {
+    if (!isOpen_) show();
+    panel_->setShowingSettings(true);
+}
 
 } // namespace fernlow::app

@@ -1,21 +1,22 @@
 #pragma once
 
-#include "App/PlaceholderWindow.h"
+#include "App/MeadowGallery.h"
+#include "App/PasturePanel.h"
 #include "Scene/Settings.h"
 #include "Wallpaper/WallpaperController.h"
 
+#include <QWidget>
+
 #include <functional>
 #include <memory>
-
-class QPushButton;
+#include <optional>
 
 namespace fernlow::app {
 
 class CircleMenu;
 
-// The program's main window. The gallery, the settings, the companion panel and the live preview stage are not
-// built yet: it says so, and offers what the user needs until then: putting the meadow on the desktop while it
-// shows only in windows, and quitting, which a desktop without a tray offers nowhere else.
+// The program's main window: the gallery of scenes with the settings, over the panel model. Closing it only hides
+// it; the program keeps running. Main thread only.
 class MainWindow {
 public:
     MainWindow(wallpaper::WallpaperController& controller, scene::Settings& settings, CircleMenu& circle);
@@ -23,34 +24,47 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Shows the window and brings it forward.
+    // The window's first size on a screen of that visible size (none without a screen), for a preview aspect.
+    static QSize initialSize(std::optional<QSize> visible, double aspect);
+
+    // Shows the window and brings it forward; a first show (or the first after a close) selects the applied scene.
     void show();
     bool isVisible() const;
-    // Re-reads the controller's state.
+    bool isOpen() const { return isOpen_; }
+    // Makes the panel recompute while the window shows.
     void refresh();
     void accessChanged();
     void updateCompanion();
+    // A fresh preview after the flocks were reset, while the window shows.
+    void reset();
     // The preview stops while the program is in the background and runs again when it comes forward.
     void suspendPreview();
     void syncPreview();
     bool previewSuspended() const { return previewSuspended_; }
-    // Opens the settings pane; the window has none yet, so it stays as it is.
-    void showSettings() {}
-    // Starts a note on the window's stage; the window has no stage yet, so none starts.
+    // Opens the settings sheet.
+    void showSettings();
+    // Starts a note on the window's stage; the window has no live stage yet, so none starts.
     bool writeNote() { return false; }
+    // The scene the stage has prepared, which the desktop can take over; none without a live stage.
+    std::optional<wallpaper::SceneSource> preparedScene() const { return std::nullopt; }
 
-    QWidget& window() const { return *window_; }
+    QWidget& window() const;
+    PasturePanel& panel() const { return *panel_; }
+    MeadowGallery& gallery() const { return *gallery_; }
 
-    // Called when the user closes the window; closing only hides it.
+    // Called when the user closes an open window; closing only hides it.
     std::function<void()> onClosed;
     std::function<void()> onQuit;
 
 private:
+    class Window;
+    void closed();
+
     wallpaper::WallpaperController& controller_;
-    scene::Settings& settings_;
-    CircleMenu& circle_;
-    std::unique_ptr<PlaceholderWindow> window_;
-    QPushButton* apply_ = nullptr;
+    std::unique_ptr<PasturePanel> panel_;
+    std::unique_ptr<Window> window_;
+    MeadowGallery* gallery_ = nullptr;
+    bool isOpen_ = false;
     bool previewSuspended_ = false;
 };
 

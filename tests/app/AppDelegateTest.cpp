@@ -12,6 +12,7 @@
 #include "Wallpaper/ScreenList.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -229,16 +230,19 @@ TEST_F(AppDelegateTest, FinishingTheFirstWelcomeRecordsItAndOpensTheMainWindow) 
     ASSERT_NE(app.mainWindow(), nullptr);
     EXPECT_TRUE(app.mainWindow()->isVisible());
 
-    // The main window's button puts the meadow on the desktop.
-    QPushButton* apply = nullptr;
-    for (QPushButton* button : app.mainWindow()->window().findChildren<QPushButton*>()) {
-        if (button->isVisible() && button->text() == "Show on the Desktop") apply = button;
-    }
+    // The stage's button puts the selected scene on the desktop, and then tells that it is there.
+    QPushButton* apply = app.mainWindow()->window().findChild<QPushButton*>("apply");
     ASSERT_NE(apply, nullptr);
+    EXPECT_TRUE(apply->isVisible());
+    EXPECT_EQ(apply->text().toStdString(), "Set as wallpaper");
     apply->click();
     EXPECT_FALSE(app.controller()->windowOnly());
     EXPECT_FALSE(settings.awaitingApply());
     EXPECT_FALSE(apply->isVisible());
+    QLabel* state = app.mainWindow()->window().findChild<QLabel*>("wallpaperState");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_NE(state->text().toStdString().find("Wallpaper set"), std::string::npos);
 }
 
 TEST_F(AppDelegateTest, TheQuitStopsTheMeadowOnce) {
