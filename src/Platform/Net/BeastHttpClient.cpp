@@ -124,22 +124,36 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(BeastHttpClient::headerLimit));
         parser_->body_limit(request_.responseLimit);
+        readSome();
+    }
+
+    // The body is read piece by piece and measured after each, since the parser's own body limit is not to be
+    // relied on with every library version; a piece is at most the buffer's size, so the overshoot stays small.
+    void readSome() {
         auto self = this->shared_from_this();
-        http::async_read(stream_, buffer_, *parser_, [self](error_code error, std::size_t) {
-            if (error == http::error::body_limit || error == http::error::header_limit || error == http::error::buffer_overflow) {
+        http::async_read_some(stream_, buffer_, *parser_, [self](error_code error, std::size_t) {
+            if (error == http::error::body_limit || error == http::error::header_limit ||
+                error == http::error::buffer_overflow) {
                 return self->fail(HttpFailure::responseTooLarge, error);
             }
             if (error) {
                 const bool garbled = error.category() == http::make_error_code(http::error::bad_version).category();
                 return self->fail(garbled ? HttpFailure::badResponse : HttpFailure::connectionLost, error);
             }
-            auto message = self->parser_->release();
+            const auto& message = self->parser_->get();
+            const auto announced = self->parser_->content_length();
+            if (message.body().size() > self->request_.responseLimit ||
+                (announced && *announced > self->request_.responseLimit)) {
+                return self->fail(HttpFailure::responseTooLarge, {});
+            }
+            if (!self->parser_->is_done()) return self->readSome();
+            auto done = self->parser_->release();
             HttpResponse response;
-            response.status = static_cast<int>(message.result_int());
-            for (const auto& field : message) {
+            response.status = static_cast<int>(done.result_int());
+            for (const auto& field : done) {
                 response.headers.push_back({std::string(field.name_string()), std::string(field.value())});
             }
-            response.body = std::move(message.body());
+            response.body = std::move(done.body());
             self->finish(std::move(response));
         });
     }
@@ -167,7 +181,7 @@ private:
     tcp::resolver resolver_;
     asio::steady_timer timer_;
     Stream stream_;
-    beast::flat_buffer buffer_;
+    beast::flat_buffer buffer_{BeastHttpClient::headerLimit + 64 * 1024};
     http::request<http::string_body> outgoing_;
     std::optional<http::response_parser<http::string_body>> parser_;
     bool timedOut_ = false;
