@@ -2,6 +2,7 @@
 
 #include "Circle/Relay/Pairing.h"
 
+#include "Circle/Relay/RelayHost.h"
 #include "Circle/Relay/RelayRandom.h"
 #include "Platform/Fatal.h"
 #include "Scene/Base/Text.h"
@@ -11,6 +12,10 @@
 #include <memory>
 
 namespace fernlow::circle {
+
+PairingService PairingService::standard(RoomOf roomOf) {
+    return PairingService{&platform::HttpClient::shared(), RelayHost::pair(), std::move(roomOf)};
+}
 
 void PairingService::post(const std::map<std::string, std::string>& fields,
                           std::function<void(platform::Result<Answer>)> done) const {

@@ -26,6 +26,9 @@ struct PairingService {
     std::string url;
     RoomOf roomOf;
 
+    // The program's service: the shared HTTP client and the pairing endpoint of the relay host setting.
+    static PairingService standard(RoomOf roomOf);
+
     struct Answer {
         int status = 0;
         std::string body;

@@ -124,13 +124,19 @@ TEST_F(BeastHttpClientTest, RefusesACertificateOfAnotherNameOrAnUntrustedIssuer)
 TEST_F(BeastHttpClientTest, LimitsTheAnswerAndTheTime) {
     LoopbackHttpsServer server(localhostCertificate(), [](const HttpRequest& request) {
         if (request.url == "/slow") return LoopbackHttpsServer::Reply{200, "", {}, true};
-        return LoopbackHttpsServer::Reply{200, std::string(5000, 'x'), {}, false};
+        return LoopbackHttpsServer::Reply{200, std::string(200'000, 'x'), {}, false, request.url == "/chunked"};
     });
-    HttpRequest big = get(url(server, "localhost", "/big"));
-    big.responseLimit = 4096;
-    const auto tooLarge = fetch(client, big);
-    ASSERT_FALSE(tooLarge);
-    EXPECT_EQ(tooLarge.error().code, HttpFailure::responseTooLarge);
+    for (const char* path : {"/big", "/chunked"}) {
+        HttpRequest big = get(url(server, "localhost", path));
+        big.responseLimit = 4096;
+        const auto tooLarge = fetch(client, big);
+        ASSERT_FALSE(tooLarge) << path;
+        EXPECT_EQ(tooLarge.error().code, HttpFailure::responseTooLarge) << path;
+        big.responseLimit = 200'000;
+        const auto fits = fetch(client, big);
+        ASSERT_TRUE(fits) << path << ": " << fits.error().message;
+        EXPECT_EQ(fits.value().body.size(), 200'000u) << path;
+    }
 
     HttpRequest slow = get(url(server, "localhost", "/slow"));
     slow.timeout = 0.3;

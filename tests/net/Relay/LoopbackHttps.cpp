@@ -124,7 +124,11 @@ void LoopbackHttpsServer::serve() {
         for (const auto& header : reply.headers) outgoing.set(header.name, header.value);
         outgoing.set(http::field::connection, "close");
         outgoing.body() = reply.body;
-        outgoing.prepare_payload();
+        if (reply.chunked) {
+            outgoing.chunked(true);
+        } else {
+            outgoing.prepare_payload();
+        }
         http::write(stream, outgoing, error);
         stream.shutdown(error);
     }

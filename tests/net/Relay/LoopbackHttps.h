@@ -29,7 +29,8 @@ public:
         int status = 200;
         std::string body;
         std::vector<platform::HttpHeader> headers;
-        bool hang = false; // read the request, then say nothing until the client gives up
+        bool hang = false;    // read the request, then say nothing until the client gives up
+        bool chunked = false; // send the body in chunks, without a length
     };
     using Handler = std::function<Reply(const platform::HttpRequest& request)>;
 
