@@ -1,0 +1,137 @@
+#include "LoopbackHttps.h"
+
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace fernlow::testing {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+std::string pem(BIO* bio) {
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    return std::string(data, static_cast<std::size_t>(length));
+}
+
+} // namespace
+
+TestCertificate TestCertificate::make(const std::string& dnsName) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(dnsName.c_str()), -1,
+                               -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    const std::string names = "DNS:" + dnsName + ",IP:127.0.0.1";
+    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, names.c_str()},
+                                     std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+        X509_add_ext(certificate, extension, -1);
+        X509_EXTENSION_free(extension);
+    }
+    X509_sign(certificate, key, EVP_sha256());
+
+    TestCertificate result;
+    BIO* certificateBio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(certificateBio, certificate);
+    result.certificate = pem(certificateBio);
+    BIO* keyBio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(keyBio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    result.key = pem(keyBio);
+    BIO_free(certificateBio);
+    BIO_free(keyBio);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return result;
+}
+
+LoopbackHttpsServer::LoopbackHttpsServer(const TestCertificate& certificate, Handler handler)
+    : tls_(asio::ssl::context::tls_server), acceptor_(context_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
+      handler_(std::move(handler)) {
+    tls_.use_certificate_chain(asio::buffer(certificate.certificate));
+    tls_.use_private_key(asio::buffer(certificate.key), asio::ssl::context::pem);
+    port_ = acceptor_.local_endpoint().port();
+    thread_ = std::thread([this] { serve(); });
+}
+
+LoopbackHttpsServer::~LoopbackHttpsServer() {
+    stopping_ = true;
+    boost::system::error_code ignored;
+    // A connection to ourselves wakes the blocking accept.
+    tcp::socket waker(context_);
+    waker.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), ignored);
+    thread_.join();
+}
+
+std::vector<platform::HttpRequest> LoopbackHttpsServer::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+void LoopbackHttpsServer::serve() {
+    while (!stopping_) {
+        boost::system::error_code error;
+        tcp::socket socket(context_);
+        acceptor_.accept(socket, error);
+        if (error || stopping_) return;
+        asio::ssl::stream<tcp::socket> stream(std::move(socket), tls_);
+        stream.handshake(asio::ssl::stream_base::server, error);
+        if (error) continue;
+        beast::flat_buffer buffer;
+        http::request<http::string_body> incoming;
+        http::read(stream, buffer, incoming, error);
+        if (error) continue;
+        platform::HttpRequest request;
+        request.method = std::string(incoming.method_string());
+        request.url = std::string(incoming.target());
+        for (const auto& field : incoming) {
+            request.headers.push_back({std::string(field.name_string()), std::string(field.value())});
+        }
+        request.body = incoming.body();
+        {
+            std::lock_guard lock(mutex_);
+            received_.push_back(request);
+        }
+        const Reply reply = handler_(request);
+        if (reply.hang) {
+            // Waits for the client to close its end.
+            char byte;
+            stream.next_layer().read_some(asio::buffer(&byte, 1), error);
+            continue;
+        }
+        http::response<http::string_body> outgoing{static_cast<http::status>(reply.status), 11};
+        for (const auto& header : reply.headers) outgoing.set(header.name, header.value);
+        outgoing.set(http::field::connection, "close");
+        outgoing.body() = reply.body;
+        if (reply.chunked) {
+            outgoing.chunked(true);
+        } else {
+            outgoing.prepare_payload();
+        }
+        http::write(stream, outgoing, error);
+        stream.shutdown(error);
+    }
+}
+
+} // namespace fernlow::testing
