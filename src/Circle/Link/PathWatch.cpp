@@ -29,6 +29,8 @@ PathWatch::PathWatch(std::unique_ptr<platform::PathMonitor> monitor)
     if (!monitor_) return;
     std::weak_ptr<PathWatch*> ticket = ticket_;
     monitor_->start([ticket](platform::NetworkPath path) {
+        // The process's watcher outlives the run loop; a change seen at exit goes nowhere.
+        if (!platform::RunLoop::hasMain()) return;
         platform::RunLoop::main().post([ticket, path = std::move(path)] {
             if (auto watch = ticket.lock()) (*watch)->update(path);
         });
