@@ -68,7 +68,21 @@ std::optional<double> parseStamp(std::string_view text) {
     return value;
 }
 
+std::function<std::shared_ptr<platform::WebSocketClient>()>& clientFactory() {
+    static std::function<std::shared_ptr<platform::WebSocketClient>()> make;
+    return make;
+}
+
+// Relay keys travel inside the colon-separated keep and drop words.
+bool usableKey(std::string_view key) {
+    return !key.empty() && std::none_of(key.begin(), key.end(), [](unsigned char c) { return c == ':' || c <= ' '; });
+}
+
 } // namespace
+
+void LiveLink::setClientFactory(std::function<std::shared_ptr<platform::WebSocketClient>()> factory) {
+    clientFactory() = std::move(factory);
+}
 
 // The endpoint.
 
@@ -103,7 +117,8 @@ LiveLink::LiveLink(std::string id, std::string_view secret, Config config,
     : id_(std::move(id)), config_(std::move(config)), wire_(secret), opened_(now()),
       history_(wire_.room(), defaults ? *defaults : platform::Defaults::standard(), loop().clock()),
       client_(std::move(client)), pathWatch_(pathWatch ? *pathWatch : PathWatch::shared()) {
-    if (!client_) platform::fatal("a live link needs a WebSocket client");
+    if (!client_ && clientFactory()) client_ = clientFactory()();
+    if (!client_) platform::fatal("a live link needs a WebSocket client, and no factory is installed");
     jitter = defaultJitter;
 }
 
@@ -465,6 +480,7 @@ bool LiveLink::post(std::span<const std::uint8_t> record, std::optional<std::str
         push(std::move(frame).value());
         return true;
     }
+    if (!usableKey(*keep)) return false;
     if (!storage_) {
         push(std::move(frame).value());
         return false;
@@ -475,7 +491,7 @@ bool LiveLink::post(std::span<const std::uint8_t> record, std::optional<std::str
 }
 
 bool LiveLink::drop(const std::string& key) {
-    if (!ready_ || !storage_ || queue_.size() > recordQueueLimit) return false;
+    if (!ready_ || !storage_ || queue_.size() > recordQueueLimit || !usableKey(key)) return false;
     push("drop:" + key);
     return true;
 }

@@ -73,12 +73,16 @@ public:
     static constexpr double resetAfterReady = 60;
     static constexpr int pairActiveElsewhere = 4001;
 
-    // An idle link for the own member id and the pasture's live secret. The client makes its sockets; the path
-    // watch is the process's unless one is given (tests).
+    // An idle link for the own member id and the pasture's live secret. The client makes its sockets (none: a new
+    // one from the installed factory, so that each link has its own); the path watch is the process's unless one
+    // is given (tests).
     LiveLink(std::string id, std::string_view secret, Config config, std::shared_ptr<platform::WebSocketClient> client,
              PathWatch* pathWatch = nullptr, platform::Defaults* defaults = nullptr);
     ~LiveLink();
     LiveLink(const LiveLink&) = delete;
+
+    // Installs what makes each link's WebSocket client (the program installs its Beast client at start-up).
+    static void setClientFactory(std::function<std::shared_ptr<platform::WebSocketClient>()> factory);
     LiveLink& operator=(const LiveLink&) = delete;
 
     // Connecting, sending and ending.

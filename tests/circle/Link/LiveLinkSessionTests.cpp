@@ -92,6 +92,24 @@ TEST_F(LinkTest, RefusedMembersAndBadFramesAreDropped) {
     EXPECT_TRUE(link->ready());
 }
 
+TEST_F(LinkTest, PastSoManySessionsTheReplayTableStartsOver) {
+    connectReady();
+    socket().deliver(iris.frame(iris.event(PlayEvent::Kind::tap, "daisy"), now()));
+    const auto early = iris.session;
+    for (int i = 0; i < 256; ++i) {
+        Peer passing{"rose"};
+        socket().deliver(passing.frame(passing.event(PlayEvent::Kind::tap, "daisy"), now()));
+    }
+    ASSERT_EQ(delivered.size(), 257u); // now 257 sessions are on record
+    Peer next{"rose"};
+    socket().deliver(next.frame(next.event(PlayEvent::Kind::tap, "daisy"), now()));
+    ASSERT_EQ(delivered.size(), 258u);
+    // The early session is forgotten: its first sequence number is taken again.
+    Peer replay{"iris", early};
+    socket().deliver(replay.frame(replay.event(PlayEvent::Kind::tap, "daisy"), now()));
+    EXPECT_EQ(delivered.size(), 259u);
+}
+
 TEST_F(LinkTest, OwnEchoesAreDeliveredAsOwnAndMeasureTheRoundTrip) {
     connectReady();
     loop.advance(0.25);
@@ -201,6 +219,9 @@ TEST_F(LinkTest, KeptRecordsAndTheRelayThatRefusesThem) {
     EXPECT_EQ(PlayWire(secret).open(written[1].substr(16)), record);
     EXPECT_EQ(written[2], "drop:slot-2");
     EXPECT_EQ(PlayWire(secret).open(written[3]), record);
+    // A key that would break the relay's words is refused.
+    EXPECT_FALSE(link->post(record, std::string("a:b"), 60));
+    EXPECT_FALSE(link->drop(""));
 
     socket().fail(platform::Error("closed"), 0, 1008, std::string("invalid"));
     EXPECT_EQ(link->fault(), LinkIssue::legacy);
