@@ -3,7 +3,11 @@
 #include "App/LaunchRules.h"
 #include "App/NuzzlePreviewDelegate.h"
 #include "App/QuitSignals.h"
+#include "Circle/Link/LiveLink.h"
+#include "Circle/Link/PathWatch.h"
 #include "Platform/Log.h"
+#include "Platform/Net/BeastWebSocket.h"
+#include "Platform/Net/NetlinkPathMonitor.h"
 #include "Platform/Qt/GnomeReduceMotionSource.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Qt/QtUrlHandoff.h"
@@ -48,6 +52,8 @@ bool handedOver(std::unique_ptr<platform::QtUrlHandoff>& handoff, const app::Lau
 int runApplication(QApplication& application, const app::LaunchOptions& options, platform::QtUrlHandoff* handoff) {
     platform::QtRunLoop loop;
     platform::RunLoop::setMain(&loop);
+    circle::PathWatch::setMonitorFactory([] { return std::make_unique<platform::NetlinkPathMonitor>(); });
+    circle::LiveLink::setClientFactory([] { return std::make_shared<platform::BeastWebSocketClient>(); });
 
     platform::GnomeReduceMotionSource motion;
     scene::Motion::setSource(&motion);
