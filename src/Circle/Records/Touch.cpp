@@ -43,7 +43,9 @@ platform::Result<Touch> Touch::fromJson(const nlohmann::json& json) {
     if (!id || !from || !to || !at || !last || !count) {
         return platform::Error("a touch lacks its id, sender, addressee, times or count");
     }
-    if (*count < 1 || *count > std::numeric_limits<int>::max()) return platform::Error("a touch's count is out of range");
+    if (*count < 1 || *count > std::numeric_limits<int>::max()) {
+        return platform::Error("a touch's count is out of range");
+    }
     Touch touch{*id, *from, *to, *at, *last, static_cast<int>(*count), std::nullopt};
     if (!RecordJson::absent(json, "reply")) {
         const auto reply = RecordJson::text(json, "reply");

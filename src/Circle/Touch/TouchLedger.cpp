@@ -202,7 +202,9 @@ TouchThread TouchLedger::thread(const std::string& friendId) const {
     const double now = clock_.now();
     TouchThread thread{me_, friendId, {}, {}};
     for (const auto& [id, entry] : outgoing_) {
-        if (entry.touch.to == friendId && now - entry.touch.last <= Touch::lifetime) thread.touches.push_back(entry.touch);
+        if (entry.touch.to == friendId && now - entry.touch.last <= Touch::lifetime) {
+            thread.touches.push_back(entry.touch);
+        }
     }
     for (const auto& [id, entry] : incoming_) {
         if (entry.touch.from != friendId || entry.legacy) continue;

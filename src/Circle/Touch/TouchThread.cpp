@@ -69,7 +69,7 @@ platform::Result<TouchThread::Wire> TouchThread::Wire::fromJson(const nlohmann::
             touch.r = RecordJson::text(item, "r");
             if (!touch.r) bad = true;
         }
-        if (bad) return platform::Error("a touch thread's touch lacks its id or time, or holds a value of the wrong kind");
+        if (bad) return platform::Error("a touch thread's touch lacks its id or time, or holds a wrong kind of value");
         touch.i = *i;
         touch.a = *a;
         wire.t.push_back(std::move(touch));
@@ -102,7 +102,8 @@ TouchThread::Wire TouchThread::wire() const {
     }
     std::vector<std::pair<const std::string*, const Receipt*>> pairs;
     for (const auto& [id, receipt] : receipts) pairs.emplace_back(&id, &receipt);
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second->at < b.second->at; });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.second->at < b.second->at; });
     for (const auto& [id, receipt] : pairs) out.k.push_back({*id, number(receipt->state), wholeSeconds(receipt->at)});
     return out;
 }

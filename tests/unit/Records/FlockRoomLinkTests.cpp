@@ -41,7 +41,9 @@ struct Member {
     std::vector<nlohmann::json> pulses() const {
         std::vector<nlohmann::json> out;
         for (const auto& r : sent) {
-            if (r.size() >= 3 && r[0] == 'F' && r[1] == 'P') out.push_back(nlohmann::json::parse(r.begin() + 3, r.end()));
+            if (r.size() >= 3 && r[0] == 'F' && r[1] == 'P') {
+                out.push_back(nlohmann::json::parse(r.begin() + 3, r.end()));
+            }
         }
         return out;
     }

@@ -7,7 +7,9 @@
 namespace fernlow::circle {
 namespace {
 
-Touch touch(std::string id, double at, double last) { return {std::move(id), "p-1", "p-me", at, last, 1, std::nullopt}; }
+Touch touch(std::string id, double at, double last) {
+    return {std::move(id), "p-1", "p-me", at, last, 1, std::nullopt};
+}
 
 // The feed lives for the whole process, so every test starts from a reset one.
 class TouchFeedTest : public ::testing::Test {
