@@ -135,6 +135,14 @@ std::optional<TouchThread> TouchThread::fromWire(const Wire& wire) {
     return thread;
 }
 
+nlohmann::json TouchThread::wireJson() const { return wire().toJson(); }
+
+std::optional<TouchThread> TouchThread::fromWireJson(const nlohmann::json& json) {
+    const auto decoded = Wire::fromJson(json);
+    if (!decoded.ok()) return std::nullopt;
+    return fromWire(decoded.value());
+}
+
 std::optional<TouchThread::Fitted> TouchThread::fitting(std::size_t limit, const Encode& encode) const {
     TouchThread copy = *this;
     for (int removals = 0;;) {

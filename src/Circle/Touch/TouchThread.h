@@ -80,6 +80,10 @@ struct TouchThread {
     // None when the thread breaks a thread-level limit; a single bad touch or receipt is dropped, a bad reply id
     // removed from its touch.
     static std::optional<TouchThread> fromWire(const Wire& wire);
+    // The same through JSON, for the records that carry a thread as a JSON value: none when the value does not
+    // decode as a wire form or breaks a thread-level limit.
+    nlohmann::json wireJson() const;
+    static std::optional<TouchThread> fromWireJson(const nlohmann::json& json);
 
     // Turns a thread into the bytes it travels as (the whole record that carries it), or fails.
     using Encode = std::function<std::optional<std::vector<std::uint8_t>>(const TouchThread&)>;

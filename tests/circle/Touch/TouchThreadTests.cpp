@@ -43,6 +43,10 @@ TEST(TouchThreadWire, ReadsBackWholeSecondsAndDefaults) {
     ASSERT_TRUE(wire.ok()) << wire.error().message;
     const auto thread = TouchThread::fromWire(wire.value());
     ASSERT_TRUE(thread);
+    EXPECT_EQ(TouchThread::fromWireJson(wire.value().toJson()), thread);
+    EXPECT_EQ(TouchThread::fromWireJson(nlohmann::json::parse(R"({"v":1,"f":"p-a","o":"p-a","t":[],"k":[]})")),
+              std::nullopt);
+    EXPECT_EQ(TouchThread::fromWireJson(nlohmann::json::array()), std::nullopt);
     ASSERT_EQ(thread->touches.size(), 2u);
     EXPECT_EQ(thread->touches[0], touch("t1", 100, 100));
     EXPECT_EQ(thread->touches[1], touch("t2", 5, 9, 999, "t0"));
