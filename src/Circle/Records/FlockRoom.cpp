@@ -2,6 +2,7 @@
 
 #include "Circle/Records/MemberPath.h"
 #include "Circle/Records/RecordJson.h"
+#include "Platform/Base64.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,19 @@ namespace fernlow::circle {
 namespace {
 
 constexpr std::uint8_t pulseMagic[] = {'F', 'P', 0x01};
+constexpr std::uint8_t stateMagic[] = {'F', 'L', 0x01};
+
+bool startsWith(std::span<const std::uint8_t> data, const std::uint8_t (&magic)[3]) {
+    return data.size() >= 3 && data[0] == magic[0] && data[1] == magic[1] && data[2] == magic[2];
+}
+
+std::optional<std::uint8_t> sharedIndex(const scene::Theme& theme) {
+    const auto scenes = scene::Theme::sharedScenes();
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        if (scenes[i].id == theme.id) return static_cast<std::uint8_t>(i);
+    }
+    return std::nullopt;
+}
 
 std::uint32_t randomWriter() {
     std::random_device device;
@@ -91,12 +105,14 @@ platform::Result<FlockRoom::Pulse> FlockRoom::Pulse::fromJson(const nlohmann::js
 }
 
 FlockRoom::FlockRoom(std::string room, platform::Defaults* defaults, std::optional<std::uint32_t> writer,
-                     const platform::Clock& clock)
+                     const platform::Clock& clock, platform::RunLoop* loop)
     : room_(std::move(room)),
       seed_(MemberPath::hash(room_, seedSalt)),
       writer_(writer ? *writer : randomWriter()),
       defaults_(defaults),
-      clock_(clock) {
+      clock_(clock),
+      loop_(loop),
+      self_(std::make_shared<FlockRoom*>(this)) {
     if (defaults_) {
         if (auto stored = defaults_->data(storageKey())) {
             if (auto parsed = FlockState::parse(*stored)) state_ = std::move(*parsed);
@@ -132,6 +148,102 @@ void FlockRoom::flush() {
     } else {
         pending_ = true;
     }
+}
+
+void FlockRoom::repair() {
+    if (!online_ || !pending_ || repairScheduled_) return;
+    repairScheduled_ = true;
+    // Members spread their answers over 100 to 209 ms by writer, so one of them usually answers for all.
+    const double delay = static_cast<double>(writer_ % 110 + 100) / 1000;
+    std::weak_ptr<FlockRoom*> weak = self_;
+    platform::RunLoop& loop = loop_ ? *loop_ : platform::RunLoop::main();
+    loop.after(delay, [weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        FlockRoom& room = **self;
+        room.repairScheduled_ = false;
+        room.flush();
+    });
+}
+
+void FlockRoom::reportTheme() {
+    const auto scenes = scene::Theme::sharedScenes();
+    if (onTheme && state_.theme < scenes.size()) onTheme(scenes[state_.theme]);
+}
+
+std::uint64_t FlockRoom::digest() const { return MemberPath::hash(platform::Base64::encode(state_.bytes()), seed_); }
+
+void FlockRoom::ready(const scene::Theme& initial) {
+    if (online_) return;
+    online_ = true;
+    awaitingWake_ = false;
+    arrivals_ += 1;
+    if (state_.landscape != 0) {
+        // A returning member republishes what it knows.
+        pending_ = true;
+        flush();
+    } else {
+        choose(sharedIndex(initial) ? initial : scene::Theme::standard());
+    }
+    reportTheme();
+}
+
+void FlockRoom::choose(const scene::Theme& theme) {
+    const auto index = sharedIndex(theme);
+    if (!index) return;
+    if (state_.landscape != 0 && *index == state_.theme) return;
+    state_.landscape = makeStamp();
+    state_.theme = *index;
+    changed(true);
+}
+
+void FlockRoom::heartbeat(bool peers) {
+    if (!online_) return;
+    const double wall = clock_.now();
+    if (wall - published_ > republishAfter) pending_ = true;
+    flush();
+    if (peers && wall - lastCheck_ > checkSpacing) {
+        lastCheck_ = wall;
+        pulse(Pulse::Kind::check, digest());
+    }
+}
+
+void FlockRoom::sample(double stamp, double rtt, double at) {
+    if (!(rtt >= 0) || rtt >= 3 || !std::isfinite(stamp) || !(std::fabs(stamp - at) < 86400)) return;
+    const double estimate = stamp + rtt / 2 - at;
+    // Small moves are smoothed so that the shared clock does not jitter; a large one is a new truth.
+    if (calibrated_ && std::fabs(estimate - offset_) <= 1) {
+        offset_ += 0.2 * (estimate - offset_);
+    } else {
+        offset_ = estimate;
+    }
+    calibrated_ = true;
+}
+
+bool FlockRoom::receive(std::span<const std::uint8_t> record, double stamp) {
+    if (startsWith(record, pulseMagic)) {
+        if (!online_) return true;
+        const auto json = nlohmann::json::parse(record.begin() + 3, record.end(), nullptr, false);
+        if (json.is_discarded()) return true;
+        auto pulse = Pulse::fromJson(json);
+        if (pulse.ok()) accept(pulse.value(), stamp);
+        return true;
+    }
+    if (startsWith(record, stateMagic)) {
+        const auto received = FlockState::parse(record);
+        if (!received) return true;
+        const FlockState before = state_;
+        state_.merge(*received);
+        if (state_ != before) {
+            changed(false);
+            if (online_ && state_.landscape != before.landscape) reportTheme();
+        }
+        // This member knows something the sender does not.
+        pending_ = state_ != *received;
+        repair();
+        return true;
+    }
+    return false;
 }
 
 std::optional<std::uint64_t> FlockRoom::add(scene::float2 point) {
@@ -184,8 +296,15 @@ void FlockRoom::accept(const Pulse& pulse, double time) {
     if (std::find(recent_.begin(), recent_.end(), pulse.nonce) != recent_.end()) return;
     recent_.push_back(pulse.nonce);
     while (recent_.size() > maxRecent) recent_.pop_front();
-    // Checks compare digests on the link's side and are never queued for the scene.
-    if (pulse.kind == Pulse::Kind::check) return;
+    // A peer whose digest differs is behind or ahead; publishing lets the merge settle it. Checks are never
+    // queued for the scene.
+    if (pulse.kind == Pulse::Kind::check) {
+        if (pulse.key != digest()) {
+            pending_ = true;
+            repair();
+        }
+        return;
+    }
     if (pulse.generation != state_.generation) return;
     serial_ += 1;
     pulses_.push_back({serial_, time, pulse});

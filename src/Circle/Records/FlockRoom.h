@@ -6,6 +6,8 @@
 #include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/Result.h"
+#include "Platform/RunLoop.h"
+#include "Scene/Base/Theme.h"
 #include "Scene/Base/Vector.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,9 +27,10 @@ namespace fernlow::circle {
 // pulses (a hop, a pluck, a throw) between the members' scenes. The hub makes one per live room and hands it to
 // the live link and, inside the pasture snapshot, to the scene; everything runs on the main thread.
 //
-// What the scene uses is here: the shared clock, the state and its counters, placing, editing and pulsing. The
-// link's side (going online, receiving states and pulses, heartbeats, clock samples, scene choice and delayed
-// publishing) comes with the live link.
+// The scene reads the state and its counters and places, edits and pulses; the hub and the live link bring it
+// online and offline, hand it every flock record and clock sample, and beat its heartbeat. A member that learns
+// it knows more than a peer publishes again after a short delay that differs per writer, so that a room of
+// members who all noticed the same gap does not answer all at once.
 class FlockRoom {
 public:
     // A cloud piece thrown in the shared room.
@@ -75,10 +79,18 @@ public:
     // Hops, pets and plucks closer together than this are played here but not sent.
     static constexpr double pulseSpacing = 0.08;
 
+    // Hands the scene the room's shared scene.
+    using OnTheme = std::function<void(const scene::Theme&)>;
+
+    // The state is published again at least this often while online, so the relay's kept copy never lapses.
+    static constexpr double republishAfter = 86400;
+    // Digest checks go out at most this often while peers are heard.
+    static constexpr double checkSpacing = 45;
+
     // Loads the state stored for the room when there is one that parses; starts offline. A writer of none draws
-    // a random one from 1 to 2^32 - 1.
+    // a random one from 1 to 2^32 - 1. Delayed publishes run on `loop`, the main loop when none is given.
     FlockRoom(std::string room, platform::Defaults* defaults, std::optional<std::uint32_t> writer = std::nullopt,
-              const platform::Clock& clock = platform::systemClock());
+              const platform::Clock& clock = platform::systemClock(), platform::RunLoop* loop = nullptr);
     FlockRoom(const FlockRoom&) = delete;
     FlockRoom& operator=(const FlockRoom&) = delete;
 
@@ -92,6 +104,9 @@ public:
     bool awaitingWake() const { return awaitingWake_; }
     bool online() const { return online_; }
     bool pending() const { return pending_; }
+    bool calibrated() const { return calibrated_; }
+    // Shared clock minus the local clock, seconds.
+    double offset() const { return offset_; }
     std::int64_t serial() const { return serial_; }
     const std::deque<QueuedPulse>& pulses() const { return pulses_; }
 
@@ -113,13 +128,32 @@ public:
     // This machine locks, its displays sleep or it sleeps.
     void sleep();
 
+    // The live link is ready; `initial` is the scene the user has set, chosen when the room has none yet. Does
+    // nothing while already online.
+    void ready(const scene::Theme& initial);
+    // Picks the room's scene; a theme the room cannot show changes nothing.
+    void choose(const scene::Theme& theme);
+    // Every heartbeat of the live link, with whether any peer is heard.
+    void heartbeat(bool peers);
+    // A clock sample when the link's own echo returns: the relay's stamp of the echo, the round trip and the local
+    // arrival time, all seconds.
+    void sample(double stamp, double rtt, double at);
+    // Offered every opened record that is not a live play event, with the relay's stamp of its frame. Answers
+    // whether it was a flock record (usable or not), so that the link passes it on nowhere else.
+    bool receive(std::span<const std::uint8_t> record, double stamp);
+    // What a check pulse carries: a hash of the state's binary form salted with the room's seed.
+    std::uint64_t digest() const;
+
     // Set by the hub while a live link carries the room.
     Send send;
+    OnTheme onTheme;
 
 private:
     std::uint64_t makeStamp() const;
     void changed(bool local);
     void flush();
+    void repair();
+    void reportTheme();
     void accept(const Pulse& pulse, double time);
     std::string storageKey() const;
 
@@ -128,6 +162,9 @@ private:
     std::uint32_t writer_;
     platform::Defaults* defaults_;
     const platform::Clock& clock_;
+    platform::RunLoop* loop_;
+    // Held weakly by the delayed publish, so that a room released before it fires is left alone.
+    std::shared_ptr<FlockRoom*> self_;
     FlockState state_;
     std::int64_t revision_ = 0;
     std::int64_t arrivals_ = 0;
@@ -137,7 +174,9 @@ private:
     bool calibrated_ = false;
     bool pending_ = false;
     bool online_ = false;
+    bool repairScheduled_ = false;
     double published_ = -1e300;
+    double lastCheck_ = -1e300;
     std::deque<Uuid> recent_;
     std::deque<QueuedPulse> pulses_;
     std::int64_t serial_ = 0;

@@ -62,6 +62,19 @@ TEST(FlockStateBytes, NaturalEntryLayout) {
     EXPECT_EQ(FlockState::parse(expected), s);
 }
 
+TEST(FlockStateBytes, PlacedEntryLayout) {
+    FlockState s;
+    s.generation = 3;
+    s.landscape = high + 2;
+    s.theme = 3;
+    s.changes[high + 1] = entry(high + 1, Mood::calm, false, scene::float2{12.5f, -30.25f});
+    const Bytes expected{'F', 'L', 1,    3,    0,    0,    0,    0,    0,    0,    0,    2,    0,    0,    0,
+                         1,   0,   0,    0,    3,    0xFF, 1,    0,    0,    0,    1,    0,    0,    0,    0xE2,
+                         0x04, 0x2F, 0xF4, 1,   0,    0,    0,    1,    0,    0,    0,    1};
+    EXPECT_EQ(s.bytes(), expected);
+    EXPECT_EQ(FlockState::parse(expected), s);
+}
+
 TEST(FlockStateBytes, PointsKeepHundredths) {
     FlockState s;
     s.changes[high + 1] = entry(high + 1, std::nullopt, false, scene::float2{12.5f, -30.25f});

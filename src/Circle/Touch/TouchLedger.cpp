@@ -1,0 +1,270 @@
+#include "Circle/Touch/TouchLedger.h"
+
+#include "Circle/Records/RecordJson.h"
+
+#include <nlohmann/json.hpp>
+
+namespace fernlow::circle {
+
+namespace {
+
+nlohmann::json storedOut(const TouchLedger::Out& out) {
+    nlohmann::json json = {{"touch", out.touch.toJson()}, {"state", number(out.state)}, {"stateAt", out.stateAt}};
+    if (out.live) json["live"] = *out.live;
+    return json;
+}
+
+nlohmann::json storedIn(const TouchLedger::In& in) {
+    nlohmann::json json = {{"touch", in.touch.toJson()}, {"heardAt", in.heardAt}, {"opened", in.opened},
+                           {"replied", in.replied},      {"legacy", in.legacy},   {"played", in.played}};
+    if (in.openedAt) json["openedAt"] = *in.openedAt;
+    return json;
+}
+
+std::optional<TouchLedger::Out> readOut(const nlohmann::json& json) {
+    if (!json.is_object() || !json.contains("touch")) return std::nullopt;
+    auto touch = Touch::fromJson(json.at("touch"));
+    const auto state = RecordJson::integer(json, "state");
+    const auto stateAt = RecordJson::number(json, "stateAt");
+    if (!touch.ok() || !state || !stateAt) return std::nullopt;
+    const auto known = touchStateFromNumber(*state);
+    if (!known) return std::nullopt;
+    TouchLedger::Out out{std::move(touch).value(), *known, *stateAt, std::nullopt};
+    if (!RecordJson::absent(json, "live")) {
+        out.live = RecordJson::boolean(json, "live");
+        if (!out.live) return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<TouchLedger::In> readIn(const nlohmann::json& json) {
+    if (!json.is_object() || !json.contains("touch")) return std::nullopt;
+    auto touch = Touch::fromJson(json.at("touch"));
+    const auto heardAt = RecordJson::number(json, "heardAt");
+    const auto opened = RecordJson::boolean(json, "opened");
+    const auto replied = RecordJson::boolean(json, "replied");
+    const auto legacy = RecordJson::boolean(json, "legacy");
+    const auto played = RecordJson::boolean(json, "played");
+    if (!touch.ok() || !heardAt || !opened || !replied || !legacy || !played) return std::nullopt;
+    TouchLedger::In in{std::move(touch).value(), *heardAt, *opened, std::nullopt, *replied, *legacy, *played};
+    if (!RecordJson::absent(json, "openedAt")) {
+        in.openedAt = RecordJson::number(json, "openedAt");
+        if (!in.openedAt) return std::nullopt;
+    }
+    return in;
+}
+
+template <class Entry> bool expired(const Entry& entry, double now) { return now - entry.touch.last > Touch::lifetime; }
+
+} // namespace
+
+TouchLedger::TouchLedger(std::string me, std::string_view scope, platform::Defaults& defaults, bool readReceipts,
+                         const platform::Clock& clock)
+    : me_(std::move(me)), key_("touch.v1." + std::string(scope)), defaults_(defaults), readReceipts_(readReceipts),
+      clock_(clock) {
+    load();
+    expire(clock_.now());
+}
+
+void TouchLedger::load() {
+    const auto stored = defaults_.data(key_);
+    if (!stored) return;
+    const auto json = nlohmann::json::parse(stored->begin(), stored->end(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return;
+    const auto out = json.find("out");
+    const auto inbox = json.find("inbox");
+    if (out == json.end() || !out->is_array() || inbox == json.end() || !inbox->is_array()) return;
+    // All or nothing: a value that does not read leaves the ledger empty, to be overwritten at the next save.
+    std::map<std::string, Out> outgoing;
+    std::map<std::string, In> incoming;
+    for (const auto& item : *out) {
+        auto entry = readOut(item);
+        if (!entry) return;
+        if (entry->touch.from == me_) outgoing.insert_or_assign(entry->touch.id, std::move(*entry));
+    }
+    for (const auto& item : *inbox) {
+        auto entry = readIn(item);
+        if (!entry) return;
+        if (entry->touch.to == me_) incoming.insert_or_assign(entry->touch.id, std::move(*entry));
+    }
+    outgoing_ = std::move(outgoing);
+    incoming_ = std::move(incoming);
+}
+
+void TouchLedger::save() {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& [id, entry] : outgoing_) out.push_back(storedOut(entry));
+    nlohmann::json inbox = nlohmann::json::array();
+    for (const auto& [id, entry] : incoming_) inbox.push_back(storedIn(entry));
+    std::string text;
+    try {
+        text = nlohmann::json{{"out", std::move(out)}, {"inbox", std::move(inbox)}}.dump();
+    } catch (const nlohmann::json::exception&) {
+        // A text that cannot be written as JSON keeps the previous stored value.
+        return;
+    }
+    defaults_.set(key_, platform::DefaultsValue(platform::Data(text.begin(), text.end())));
+}
+
+void TouchLedger::notify() {
+    if (onChange) onChange();
+}
+
+void TouchLedger::erase() {
+    defaults_.remove(key_);
+    outgoing_.clear();
+    incoming_.clear();
+    dirty_.clear();
+}
+
+bool TouchLedger::expire(double now) {
+    const auto removed = std::erase_if(outgoing_, [now](const auto& item) { return expired(item.second, now); }) +
+                         std::erase_if(incoming_, [now](const auto& item) { return expired(item.second, now); });
+    return removed > 0;
+}
+
+Touch TouchLedger::enter(const std::string& friendId, std::optional<std::string> reply, double now) {
+    Touch touch{Touch::makeId(), me_, friendId, now, now, 1, std::move(reply)};
+    // Ids are random; a clash with an own touch would overwrite it, so draw again.
+    while (outgoing_.contains(touch.id)) touch.id = Touch::makeId();
+    outgoing_.insert_or_assign(touch.id, Out{touch, TouchState::pending, now, std::nullopt});
+    return touch;
+}
+
+Touch TouchLedger::tap(const std::string& friendId, double now) {
+    // A tap moments after the friend's touch answers it.
+    const In* answered = nullptr;
+    for (const auto& [id, entry] : incoming_) {
+        if (entry.touch.from != friendId || entry.replied || entry.legacy || !(now - entry.heardAt < tapBackWindow)) {
+            continue;
+        }
+        if (!answered || entry.heardAt > answered->heardAt) answered = &entry;
+    }
+    if (answered) {
+        const std::string repliedId = answered->touch.id;
+        Touch touch = enter(friendId, repliedId, now);
+        markReplied(repliedId, now);
+        dirty_.insert(friendId);
+        save();
+        notify();
+        return touch;
+    }
+
+    Out* folding = nullptr;
+    for (auto& [id, entry] : outgoing_) {
+        if (entry.touch.to != friendId || entry.touch.reply) continue;
+        if (!folding || entry.touch.last > folding->touch.last) folding = &entry;
+    }
+    // Taps fold only while the friend has not seen the touch yet, so a delivered touch's count never changes
+    // under a receipt.
+    if (folding && now - folding->touch.last < foldWindow &&
+        (folding->state == TouchState::pending || folding->state == TouchState::sent)) {
+        folding->touch.last = now;
+        folding->touch.count += 1;
+        folding->live.reset();
+        dirty_.insert(friendId);
+        save();
+        notify();
+        return folding->touch;
+    }
+
+    Touch touch = enter(friendId, std::nullopt, now);
+    dirty_.insert(friendId);
+    save();
+    notify();
+    return touch;
+}
+
+std::optional<Touch> TouchLedger::reply(const std::string& touchId, double now) {
+    const auto found = incoming_.find(touchId);
+    if (found == incoming_.end()) return std::nullopt;
+    const std::string sender = found->second.touch.from;
+    Touch touch = enter(sender, touchId, now);
+    markReplied(touchId, now);
+    dirty_.insert(sender);
+    save();
+    notify();
+    return touch;
+}
+
+void TouchLedger::markReplied(const std::string& touchId, double now) {
+    const auto found = incoming_.find(touchId);
+    if (found == incoming_.end()) return;
+    In& entry = found->second;
+    entry.replied = true;
+    if (!entry.opened) {
+        entry.opened = true;
+        entry.openedAt = now;
+    }
+}
+
+TouchThread TouchLedger::thread(const std::string& friendId) const {
+    const double now = clock_.now();
+    TouchThread thread{me_, friendId, {}, {}};
+    for (const auto& [id, entry] : outgoing_) {
+        if (entry.touch.to == friendId && now - entry.touch.last <= Touch::lifetime) {
+            thread.touches.push_back(entry.touch);
+        }
+    }
+    for (const auto& [id, entry] : incoming_) {
+        if (entry.touch.from != friendId || entry.legacy) continue;
+        const double when = entry.openedAt.value_or(entry.heardAt);
+        if (entry.replied) {
+            // An answer is itself visible to the friend, so it is reported whatever the read-receipt choice.
+            thread.receipts[id] = {TouchState::replied, when};
+        } else if (entry.opened && readReceipts_) {
+            thread.receipts[id] = {TouchState::opened, when};
+        } else {
+            thread.receipts[id] = {TouchState::delivered, entry.heardAt};
+        }
+    }
+    return thread;
+}
+
+std::optional<CircleNudge> TouchLedger::legacyNudge(const std::string& friendId) const {
+    const Out* newest = nullptr;
+    for (const auto& [id, entry] : outgoing_) {
+        if (entry.touch.to != friendId || entry.touch.reply || entry.live == true) continue;
+        if (!newest || entry.touch.last > newest->touch.last) newest = &entry;
+    }
+    if (!newest) return std::nullopt;
+    return CircleNudge{newest->touch.id, me_, friendId, newest->touch.last};
+}
+
+void TouchLedger::markLive(const std::string& touchId) {
+    const auto found = outgoing_.find(touchId);
+    if (found == outgoing_.end() || found->second.live == true) return;
+    found->second.live = true;
+    save();
+}
+
+void TouchLedger::wrote(const std::string& friendId) { dirty_.erase(friendId); }
+
+std::vector<Touch> TouchLedger::pending() const {
+    std::vector<Touch> touches;
+    for (const auto& [id, entry] : outgoing_) {
+        if (entry.state == TouchState::pending) touches.push_back(entry.touch);
+    }
+    return touches;
+}
+
+void TouchLedger::confirmSent(const std::string& touchId) {
+    const auto found = outgoing_.find(touchId);
+    if (found == outgoing_.end() || found->second.state != TouchState::pending) return;
+    found->second.state = TouchState::sent;
+    found->second.stateAt = clock_.now();
+    save();
+    notify();
+}
+
+std::optional<TouchLedger::Out> TouchLedger::latest(const std::string& friendId) const {
+    const Out* newest = nullptr;
+    for (const auto& [id, entry] : outgoing_) {
+        if (entry.touch.to != friendId) continue;
+        if (!newest || entry.touch.last > newest->touch.last) newest = &entry;
+    }
+    if (!newest) return std::nullopt;
+    return *newest;
+}
+
+} // namespace fernlow::circle
