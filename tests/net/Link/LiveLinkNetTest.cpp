@@ -1,5 +1,5 @@
 #include "LoopbackRelay.h"
-#include "TestCertificate.h"
+#include "net/TestCertificate.h"
 
 #include "Circle/Link/LiveLink.h"
 #include "Platform/ManualRunLoop.h"

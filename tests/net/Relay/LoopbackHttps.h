@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/TestCertificate.h"
+
 #include "Platform/HttpClient.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -13,14 +15,6 @@
 #include <vector>
 
 namespace fernlow::testing {
-
-// A self-signed certificate made for the test, for the given DNS name and 127.0.0.1, in PEM.
-struct TestCertificate {
-    std::string certificate;
-    std::string key;
-
-    static TestCertificate make(const std::string& dnsName);
-};
 
 // An HTTPS server on 127.0.0.1 with a port of its own, answering one connection at a time on its own thread.
 class LoopbackHttpsServer {

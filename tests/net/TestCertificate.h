@@ -4,12 +4,12 @@
 
 namespace fernlow::testing {
 
-// A self-signed certificate and its key in PEM, made when asked, for a loopback TLS server.
+// A self-signed certificate and its key in PEM, made when asked, for a loopback TLS server: it names the given DNS
+// name and 127.0.0.1.
 struct TestCertificate {
     std::string certificate;
     std::string key;
 
-    // The certificate names only the given DNS name (subject and alternative name).
     static TestCertificate make(const std::string& dnsName);
 };
 
