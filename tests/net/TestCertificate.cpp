@@ -18,7 +18,7 @@ std::string pem(BIO* bio) {
 
 } // namespace
 
-TestCertificate TestCertificate::make(const std::string& dnsName) {
+TestCertificate TestCertificate::make(const std::string& dnsName, bool namesLoopbackAddress) {
     EVP_PKEY* key = EVP_EC_gen("P-256");
     X509* certificate = X509_new();
     X509_set_version(certificate, 2);
@@ -33,7 +33,7 @@ TestCertificate TestCertificate::make(const std::string& dnsName) {
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-    const std::string names = "DNS:" + dnsName + ",IP:127.0.0.1";
+    const std::string names = "DNS:" + dnsName + (namesLoopbackAddress ? ",IP:127.0.0.1" : "");
     for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, names.c_str()},
                                      std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
         X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);

@@ -5,12 +5,12 @@
 namespace fernlow::testing {
 
 // A self-signed certificate and its key in PEM, made when asked, for a loopback TLS server: it names the given DNS
-// name and 127.0.0.1.
+// name and, unless told not to, 127.0.0.1.
 struct TestCertificate {
     std::string certificate;
     std::string key;
 
-    static TestCertificate make(const std::string& dnsName);
+    static TestCertificate make(const std::string& dnsName, bool namesLoopbackAddress = true);
 };
 
 } // namespace fernlow::testing

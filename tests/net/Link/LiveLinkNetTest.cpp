@@ -171,7 +171,7 @@ TEST_F(LinkNetTest, UnknownHostsAndClosedPortsAreUnavailable) {
 }
 
 TEST_F(LinkNetTest, TlsLinksVerifyTheRelaysCertificateAndName) {
-    const auto certificate = TestCertificate::make("localhost");
+    const auto certificate = TestCertificate::make("localhost", false);
     boost::asio::ssl::context server(boost::asio::ssl::context::tls_server);
     server.use_certificate_chain(boost::asio::buffer(certificate.certificate));
     server.use_private_key(boost::asio::buffer(certificate.key), boost::asio::ssl::context::pem);
