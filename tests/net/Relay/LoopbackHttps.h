@@ -1,8 +1,7 @@
 #pragma once
 
-#include "net/TestCertificate.h"
-
 #include "Platform/HttpClient.h"
+#include "net/TestCertificate.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
