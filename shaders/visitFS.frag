@@ -70,8 +70,12 @@ void main() {
         vec3 faceColor = mix(wool * vec3(1.0, 0.95, 0.9), vec3(0.2, 0.17, 0.16) * visit.light.rgb, visit.coat.w);
         float lamb = visit.face.w;
 
-        float bodyCover = fleece(px, visit.body.xy, max(visit.body.zw, vec2(1.0)), 11.0, 1.5 / R * R);
-        over(sheep, wool * (0.78 + 0.12 * (1.0 - screenUV.y)), bodyCover);
+        // Curls: the noise at the scale of a curl lifts and sinks the wool a little.
+        float curl = texture(noise, px / (0.22 * R)).r - 0.5;
+        vec2 b = (px - visit.body.xy) / max(visit.body.zw, vec2(1.0));
+        float bodyCover = fleece(px, visit.body.xy, max(visit.body.zw, vec2(1.0)), 11.0, 1.5);
+        float round = 0.72 + 0.28 * sqrt(max(1.0 - dot(b, b), 0.0)) - 0.08 * b.y;
+        over(sheep, wool * (round + 0.1 * curl), bodyCover);
         if (visit.style.z > 0.5) {
             vec3 dye = dot(visit.scarfDye.rgb, vec3(1.0)) > 0.0 ? visit.scarfDye.rgb : vec3(0.78, 0.2, 0.22);
             over(sheep, dye * visit.light.rgb, ellipse(q, vec2(0.0, 1.02), vec2(0.78, 0.2), soft));
@@ -87,7 +91,9 @@ void main() {
         float faceCover = ellipse(q, vec2(0.0, 0.18), vec2(0.6, 0.76), soft);
         over(sheep, faceColor * (0.9 + 0.1 * (1.0 - q.y)), faceCover);
         float cap = fleece(q, vec2(0.0, -0.52), vec2(0.74, 0.5) * (1.0 + 0.1 * lamb), 9.0, soft);
-        over(sheep, wool * (0.86 + 0.14 * smooth01(-q.y)), cap);
+        vec2 cq = (q - vec2(0.0, -0.52)) / vec2(0.74, 0.5);
+        float capRound = 0.78 + 0.22 * sqrt(max(1.0 - dot(cq, cq), 0.0));
+        over(sheep, wool * (capRound + 0.1 * curl), cap);
 
         // Eyes: dark with a glint; the lids come down from above.
         for (int side = -1; side <= 1; side += 2) {
@@ -119,10 +125,10 @@ void main() {
 
     // Fog: over the note's part of the glass, thickened by the breath around the nose, wiped clear by the writing.
     float fog = clamp(visit.glass.y, 0.0, 1.0);
-    float patch = 1.0 - smooth01((length((g - noteMiddle) / vec2(0.66, 0.36)) - 0.7) / 0.3);
+    float region = 1.0 - smooth01((length((g - noteMiddle) / vec2(0.66, 0.36)) - 0.7) / 0.3);
     float breath = exp(-dot(g - noseGlass, g - noseGlass) / 0.018) * clamp(visit.pose.y, 0.0, 1.0) *
                    (0.75 + 0.25 * sin(visit.flex.y));
-    float mist = clamp(fog * patch * (0.78 + 0.22 * grain) + 0.45 * breath, 0.0, 1.0);
+    float mist = clamp(fog * region * (0.78 + 0.22 * grain) + 0.45 * breath, 0.0, 1.0);
     vec2 m = (g - maskCorner) / maskSize;
     float inked = 0.0;
     if (all(greaterThanEqual(m, vec2(0.0))) && all(lessThanEqual(m, vec2(1.0)))) {
@@ -132,10 +138,10 @@ void main() {
 
     vec3 behind = mix(sharp, sheep.rgb, sheep.a);
     vec3 misted = mix(hazy, sheep.rgb, sheep.a * 0.8);
-    misted = mix(misted, vec3(0.9, 0.92, 0.95) * max(visit.light.rgb, vec3(0.4)), 0.32);
+    misted = mix(misted, vec3(0.9, 0.92, 0.95) * max(visit.light.rgb, vec3(0.4)), 0.45);
     vec3 scene = mix(behind, misted, cover);
     // The wiped line is wet: a touch darker at its heart.
-    scene *= 1.0 - 0.08 * inked * fog;
+    scene *= 1.0 - 0.18 * inked * fog;
 
     if (visit.glass.w > 0.5) {
         for (int i = 0; i < 12; ++i) {

@@ -165,7 +165,7 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
     float2 noseAt = toPixels(nose);
     // The head rises into view from below the glass as the sheep arrives, and sinks away as it leaves.
     noseAt.y += (1 - pressing) * 0.55f * pixels.y;
-    const float R = 0.27f * U * (sheep.skip.lamb ? 0.8f : 1.0f);
+    const float R = 0.2f * U * (sheep.skip.lamb ? 0.8f : 1.0f);
     const float tilt = lean + sway * 0.05f * std::sin(0.7f * tf);
     const float2 up{std::sin(tilt), -std::cos(tilt)};
     const float2 head = noseAt + up * (0.62f * R);
@@ -208,7 +208,7 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
 
     frame::VisitUniforms v;
     v.head = lanes(head, R, tilt);
-    v.body = {head.x + 0.1f * R * sway * std::sin(0.5f * tf), head.y + 1.75f * R, 1.55f * R, 1.15f * R};
+    v.body = {head.x + 0.1f * R * sway * std::sin(0.5f * tf), head.y + 2.3f * R, 1.7f * R, 1.3f * R};
     v.pose = {presence, pressing * (1 - lift), shown, walking};
     v.face = {std::max(0.35f * penPhase, blink), blink, sway * std::sin(1.1f * tf + sheep.seed), sheep.skip.lamb ? 1.0f : 0.0f};
     v.look = {gaze.x, gaze.y, std::max(watching, close), 0};
