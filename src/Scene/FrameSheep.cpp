@@ -214,7 +214,7 @@ FrameSheep FrameSheep::build(const Simulation& scene, frame::FrameData& frame, f
         float order = delta;
         if (scene.visit && scene.visit->actor == q.id) {
             frame.visit = scene.visit->pose(scene, q, inst, order, s, frame.ink);
-            if (frame.visit && scene.visit->writing) {
+            if (scene.visit->writing) {
                 std::vector<frame::float4> drops;
                 for (const float4& d : scene.visit->writing->droplets) {
                     drops.push_back(lanes(d));

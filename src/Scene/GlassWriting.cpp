@@ -187,7 +187,8 @@ GlassWriting::Sample GlassWriting::sample(float t, bool ink) const {
         const float e = (t - stroke.start) / (stroke.end - stroke.start);
         if (stroke.points.size() == 1) {
             if (ink) {
-                out.segments.push_back({stroke.points[0].x, stroke.points[0].y, stroke.points[0].x, stroke.points[0].y});
+                const float2 p = stroke.points[0];
+                out.segments.push_back({p.x, p.y, p.x, p.y});
             }
             out.tip = stroke.points[0];
         } else {

@@ -35,7 +35,8 @@ float2 unitOr(float2 v, float2 fallback) {
 }
 
 std::optional<SheepLook> lookOf(const Simulation& scene, const Sheep& sheep) {
-    const bool own = scene.companion.get() == &sheep || (sheep.member && scene.circle.me && *sheep.member == *scene.circle.me);
+    const bool mine = sheep.member && scene.circle.me && *sheep.member == *scene.circle.me;
+    const bool own = scene.companion.get() == &sheep || mine;
     if (own) {
         return scene.localLook;
     }
@@ -210,12 +211,15 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
     v.head = lanes(head, R, tilt);
     v.body = {head.x + 0.1f * R * sway * std::sin(0.5f * tf), head.y + 2.3f * R, 1.7f * R, 1.3f * R};
     v.pose = {presence, pressing * (1 - lift), shown, walking};
-    v.face = {std::max(0.35f * penPhase, blink), blink, sway * std::sin(1.1f * tf + sheep.seed), sheep.skip.lamb ? 1.0f : 0.0f};
+    v.face = {std::max(0.35f * penPhase, blink), blink, sway * std::sin(1.1f * tf + sheep.seed),
+              sheep.skip.lamb ? 1.0f : 0.0f};
     v.look = {gaze.x, gaze.y, std::max(watching, close), 0};
     v.tongue = {lick, static_cast<float>(std::fmod(9.0 * t, 2 * std::numbers::pi)), 0, 0};
     v.flex = {0.1f * close, static_cast<float>(std::fmod(1.6 * t, 2 * std::numbers::pi)), sway * std::sin(0.8f * tf),
               sway * std::sin(0.6f * tf + 2)};
-    v.glass = {2.5f * fog, fog, U, writing && !drafting ? 1.0f : 0.0f};
+    const bool beads =
+        writing && !drafting && writing->droplets.size() == static_cast<std::size_t>(GlassWriting::dropletCount);
+    v.glass = {2.5f * fog, fog, U, beads ? 1.0f : 0.0f};
     v.pen = {noseAt.x, noseAt.y, writing && !drafting ? writing->radius : 0.019f, inkShown};
     v.coat = lanes(wool * light, 0.35f);
     v.light = lanes(light, dusk);
@@ -223,6 +227,7 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
     v.step = {gait, walking, writingTime, reduced ? 1.0f : 0.0f};
     v.scarfDye = dye;
 
+    const std::size_t before = ink.size();
     if (drafting) {
         for (const float4& segment : scene.draftInk) {
             ink.push_back(lanes(segment));
@@ -231,6 +236,10 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
         for (const float4& segment : writing->sample(writingTime).segments) {
             ink.push_back(lanes(segment));
         }
+    }
+    // Without ink the compositor binds its noise where the mask would be; nothing of it may show as writing.
+    if (ink.size() == before) {
+        v.pen.w = 0;
     }
     return v;
 }

@@ -260,6 +260,7 @@ TEST_F(NoseVisits, TheFrameShowsTheSheepAtTheGlassAndItsWriting) {
     EXPECT_GT(f.visit->pose.x, 0.99f);
     EXPECT_TRUE(f.sheep.empty()) << "the close-up at the glass stands in for the sheep's own figure";
     EXPECT_TRUE(f.ink.empty());
+    EXPECT_EQ(f.visit->pen.w, 0) << "no writing shows before the pen comes down";
 
     run(NoseVisit::penDown - 4 + duration / 2);
     f = scene.frame(1);
