@@ -109,33 +109,51 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
         }
         return float2{0, -3};
     }();
+    // It walks back to where it stands now, which its own behaviour may have moved while it was away.
+    const float2 home = sheep.bed ? origin : sheep.pos;
     const float2 walkedTo = mix(origin, spot, approach);
-    const float2 at = mix(walkedTo, origin, leaving);
+    const float2 at = mix(walkedTo, home, leaving);
     const float2 inward = unitOr(spot - origin, {0, 1});
     float2 facing{std::cos(heading), std::sin(heading)};
     facing = mix(facing, inward, ss(t, 0.3, 0.4));
     facing = mix(facing, float2{0, 1}, ss(t, 2.0, 0.5)); // towards the viewer, at the glass
-    facing = mix(facing, -inward, ss(t, 7.7, 0.5));
-    const float h = std::atan2(facing.y, facing.x);
+    facing = mix(facing, unitOr(home - spot, -inward), ss(t, 7.7, 0.5));
+    facing = unitOr(facing, {0, 1});
 
+    // The visit's pose of the sheep's own figure, blended in from its own record over the first 0.4 s and back
+    // out at the end, so that the sheep neither blinks out as the visit starts nor jumps when it ends.
+    const frame::SheepInstance own = instance;
+    frame::SheepInstance posed = instance;
+    float posedDepth = depth;
     const float2 S = scene.size;
     if (const std::optional<Camera::Projection> p = camera.project(Terrain::point(at.x, at.y))) {
         const float young = sheep.skip.lamb ? 0.62f + 0.055f * sheep.seed : 1.0f;
         const float ppm = camera.widthFractionPerMetre(p->depth) * S.x * sheep.framingScale * young;
         const float blur = scale * camera.cocFraction(p->depth) * S.x;
-        instance.place = {p->uv.x * S.x * scale, p->uv.y * S.y * scale, ppm * scale, blur};
-        instance.depth = {camera.depthValue(p->depth - 0.45f), camera.depthValue(p->depth - 1.8f), 0, 0};
-        depth = p->depth;
+        posed.place = {p->uv.x * S.x * scale, p->uv.y * S.y * scale, ppm * scale, blur};
+        posed.depth = {camera.depthValue(p->depth - 0.45f), camera.depthValue(p->depth - 1.8f), 0, 0};
+        posedDepth = p->depth;
     }
     const float grazing = 1 - ss(t, 0.3, 0.3) * (1 - ss(t, 9.3, 0.4));
-    instance.pose = {std::cos(h), std::sin(h), instance.pose.z * grazing, gait};
-    instance.tint.w = std::max(instance.tint.w, walking);
-    // The close-up at the glass takes over from the sheep's own figure while it is there.
-    instance.state.y *= shown * (1 - presence);
-    instance.extra.z = 0;
-    if (sheep.bed && approach > 0) {
-        instance.lamp = {};
+    posed.pose = {facing.x, facing.y, own.pose.z * grazing, gait};
+    posed.tint.w = std::max(own.tint.w, walking);
+    posed.extra.z = 0;
+    if (sheep.bed) {
+        posed.lamp = {};
     }
+    auto blend = [&](frame::float4 a, frame::float4 b) {
+        return frame::float4{mix(a.x, b.x, shown), mix(a.y, b.y, shown), mix(a.z, b.z, shown), mix(a.w, b.w, shown)};
+    };
+    instance.place = blend(own.place, posed.place);
+    instance.depth = blend(own.depth, posed.depth);
+    instance.tint.w = mix(own.tint.w, posed.tint.w, shown);
+    instance.extra.z = mix(own.extra.z, posed.extra.z, shown);
+    instance.lamp = shown > 0.5f ? posed.lamp : own.lamp;
+    const float2 turned = unitOr(mix(float2{own.pose.x, own.pose.y}, facing, shown), facing);
+    instance.pose = {turned.x, turned.y, mix(own.pose.z, posed.pose.z, shown), shown > 0.5f ? gait : own.pose.w};
+    depth = mix(depth, posedDepth, shown);
+    // The close-up at the glass takes over from the sheep's own figure while it is there.
+    instance.state.y *= 1 - presence;
 
     const bool drafting = scribe && !departing;
     const bool hasInk = drafting ? !scene.draftInk.empty() : writing.has_value();

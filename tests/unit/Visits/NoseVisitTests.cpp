@@ -253,6 +253,8 @@ TEST_F(NoseVisits, TheFrameShowsTheSheepAtTheGlassAndItsWriting) {
     frame::FrameData f = scene.frame(1);
     EXPECT_FALSE(f.visit) << "nothing on the glass at the very start";
     EXPECT_TRUE(f.ink.empty());
+    ASSERT_EQ(f.sheep.size(), 1u) << "the sheep does not blink out as its visit starts";
+    const frame::float4 home = f.sheep[0].place;
 
     run(4);
     f = scene.frame(2);
@@ -277,7 +279,14 @@ TEST_F(NoseVisits, TheFrameShowsTheSheepAtTheGlassAndItsWriting) {
     EXPECT_GT(f.ink.size(), halfway);
     EXPECT_EQ(f.sheep.size(), 1u) << "walking away, the sheep is itself again";
 
-    run(2);
+    run(1.6);
+    ASSERT_TRUE(scene.visit);
+    f = scene.frame(1);
+    ASSERT_EQ(f.sheep.size(), 1u);
+    EXPECT_NEAR(f.sheep[0].place.x, home.x, 2) << "it walks back to where it stands";
+    EXPECT_NEAR(f.sheep[0].place.y, home.y, 2);
+
+    run(0.4);
     EXPECT_FALSE(scene.visit);
     f = scene.frame(1);
     EXPECT_FALSE(f.visit);
