@@ -74,8 +74,8 @@ void main() {
         float curl = texture(noise, px / (0.22 * R)).r - 0.5;
         vec2 b = (px - visit.body.xy) / max(visit.body.zw, vec2(1.0));
         float bodyCover = fleece(px, visit.body.xy, max(visit.body.zw, vec2(1.0)), 11.0, 1.5);
-        float round = 0.72 + 0.28 * sqrt(max(1.0 - dot(b, b), 0.0)) - 0.08 * b.y;
-        over(sheep, wool * (round + 0.1 * curl), bodyCover);
+        float dome = 0.5 + 0.5 * sqrt(max(1.0 - dot(b, b), 0.0)) - 0.1 * b.y;
+        over(sheep, wool * (dome + 0.16 * curl), bodyCover);
         if (visit.style.z > 0.5) {
             vec3 dye = dot(visit.scarfDye.rgb, vec3(1.0)) > 0.0 ? visit.scarfDye.rgb : vec3(0.78, 0.2, 0.22);
             over(sheep, dye * visit.light.rgb, ellipse(q, vec2(0.0, 1.02), vec2(0.78, 0.2), soft));
@@ -92,8 +92,8 @@ void main() {
         over(sheep, faceColor * (0.9 + 0.1 * (1.0 - q.y)), faceCover);
         float cap = fleece(q, vec2(0.0, -0.52), vec2(0.74, 0.5) * (1.0 + 0.1 * lamb), 9.0, soft);
         vec2 cq = (q - vec2(0.0, -0.52)) / vec2(0.74, 0.5);
-        float capRound = 0.78 + 0.22 * sqrt(max(1.0 - dot(cq, cq), 0.0));
-        over(sheep, wool * (capRound + 0.1 * curl), cap);
+        float capRound = 0.62 + 0.38 * sqrt(max(1.0 - dot(cq, cq), 0.0));
+        over(sheep, wool * (capRound + 0.16 * curl), cap);
 
         // Eyes: dark with a glint; the lids come down from above.
         for (int side = -1; side <= 1; side += 2) {
