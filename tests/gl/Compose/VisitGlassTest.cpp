@@ -122,7 +122,7 @@ TEST_F(VisitGlass, AVisitToLookAt) {
     const float duration = scene.visit->writing->duration;
     const double start = scene.visit->start;
     std::vector<std::uint8_t> before;
-    for (const double at : {1.2, 3.5, scene::NoseVisit::penDown + 0.6 * duration, 8.6 + duration}) {
+    for (const double at : {1.2, 1.9, 3.5, scene::NoseVisit::penDown + 0.6 * duration, 8.3 + duration, 8.6 + duration}) {
         while (scene.time < start + at) scene.step(1.0f / 30.0f);
         ASSERT_TRUE(scene.visit) << at;
         const FrameData frame = scene.frame(1);
