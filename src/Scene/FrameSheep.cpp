@@ -211,9 +211,21 @@ FrameSheep FrameSheep::build(const Simulation& scene, frame::FrameData& frame, f
             inst.fleece.w = 0;
         }
 
-        // The sheep at the glass is posed by its visit, which comes with the visits; until then it is drawn where
-        // it stands.
-        placed.push_back({delta, inst});
+        float order = delta;
+        if (scene.visit && scene.visit->actor == q.id) {
+            frame.visit = scene.visit->pose(scene, q, inst, order, s, frame.ink);
+            if (scene.visit->writing) {
+                std::vector<frame::float4> drops;
+                for (const float4& d : scene.visit->writing->droplets) {
+                    drops.push_back(lanes(d));
+                }
+                frame.inkDrops = std::move(drops);
+            }
+            if (inst.state.y < 0.001f) {
+                continue;
+            }
+        }
+        placed.push_back({order, inst});
     }
 
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });

@@ -4,6 +4,7 @@
 #include "Circle/Records/CircleSnapshot.h"
 #include "Circle/Records/Uuid.h"
 #include "Frame/FrameData.h"
+#include "Platform/Clock.h"
 #include "Scene/Base/Camera.h"
 #include "Scene/Base/SheepLook.h"
 #include "Scene/Base/SplitMix64.h"
@@ -276,7 +277,12 @@ public:
     std::optional<ScreenRect> bubbleRect() const;
     void bubbleTap();
     void dewSprites(float scale, std::vector<frame::SpriteInstance>& into) const;
+    // Queues a visit at the glass; a request that may not interrupt what waits or runs is dropped silently.
+    void requestVisit(circle::VisitReason reason, const std::optional<std::string>& from = std::nullopt,
+                      const std::optional<circle::GlassDrawing>& drawing = std::nullopt, bool scribe = false);
     void advanceVisit();
+    // The clock of visit expiries and reminders; they keep counting while the scene is paused.
+    double uptime() const { return uptimeClock->uptime(); }
 
     // --- frame building ---
     // None for a sheep tucked away in the bedroom or behind the camera; a bedded sheep is placed by its bed alone.
@@ -296,6 +302,8 @@ public:
     VisitSurface visitSurface = VisitSurface::none;
     std::optional<float2> writingCursor;
     std::vector<float4> draftInk;
+    // Tests put a manual clock here.
+    const platform::Clock* uptimeClock = &platform::systemClock();
     float2 size;
     const Camera camera;
     Theme theme;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace fernlow::circle {
 
@@ -14,5 +16,11 @@ constexpr std::optional<VisitReason> visitReasonFromRawValue(std::int64_t raw) {
     if (raw < 0 || raw > 2) return std::nullopt;
     return static_cast<VisitReason>(raw);
 }
+
+// In the order the visit menus list them.
+constexpr std::array<VisitReason, 3> allVisitReasons{VisitReason::hello, VisitReason::water, VisitReason::stretch};
+
+// The menus' name of the reason, in the interface language.
+std::string title(VisitReason reason);
 
 } // namespace fernlow::circle
