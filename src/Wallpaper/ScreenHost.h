@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fernlow::scene {
 class Simulation;
@@ -142,6 +143,18 @@ public:
     // The installed meadow and the scene size; none while a theme change is pending or before any meadow.
     std::optional<ReadyMeadow> sceneSource() const;
 
+    // A desktop file lifted, carried and dropped anywhere on the desktop, in screen points; each host decides
+    // whether it concerns its meadow (on its screen, over the desktop itself) and tells its scene.
+    void fileLifted(Point from);
+    void fileCarried(Point to, double now);
+    void fileDropped(Point at);
+    // The user-defaults key of the resting files of a screen size, "files.1440x900"; screens of one size share it.
+    static std::string filesKey(scene::float2 size);
+    // The stored resting files of a screen size as scene points; empty when missing or malformed.
+    static std::vector<scene::float2> rememberedFiles(scene::float2 size,
+                                                      const platform::Defaults& defaults = platform::Defaults::standard());
+    bool isFileInside() const { return fileInside_; }
+
     // Opens a note on this screen; notes on the desktop are not offered yet, so none opens.
     bool writeNote();
 
@@ -204,6 +217,11 @@ private:
 
     void endNotes();
 
+    // The desktop files.
+    bool takesFiles() const;
+    bool fileOverDesktop(Point p);
+    void rememberFiles();
+
     HostEnvironment env_;
     ScreenInfo screen_;
     std::string signature_;
@@ -243,6 +261,9 @@ private:
     bool invalidated_ = false;
     long framesDrawn_ = 0;
     long stepsTaken_ = 0;
+    bool fileInside_ = false;
+    bool fileOnDesktop_ = false;
+    double fileCheckedAt_ = 0;
 };
 
 } // namespace fernlow::wallpaper
