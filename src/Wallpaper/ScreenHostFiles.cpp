@@ -3,6 +3,8 @@
 #include "Platform/Defaults.h"
 #include "Wallpaper/DesktopCoverage.h"
 
+#include <cmath>
+
 namespace fernlow::wallpaper {
 
 namespace {
@@ -26,12 +28,13 @@ std::vector<scene::float2> ScreenHost::rememberedFiles(scene::float2 size, const
     if (!stored) return {};
     std::vector<double> numbers;
     for (const platform::DefaultsValue& value : *stored) {
-        if (const double* d = value.get<double>()) {
+        if (const double* d = value.get<double>(); d && std::isfinite(*d)) {
             numbers.push_back(*d);
         } else if (const std::int64_t* i = value.get<std::int64_t>()) {
             numbers.push_back(static_cast<double>(*i));
         } else {
-            // One foreign element makes the whole entry unreadable; the next lift or drop writes it afresh.
+            // One foreign element (or a NaN or an infinity, which no screen point is) makes the whole entry
+            // unreadable; the next lift or drop writes it afresh.
             return {};
         }
     }

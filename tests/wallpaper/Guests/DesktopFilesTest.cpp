@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace fernlow::wallpaper {
 namespace {
 
@@ -79,6 +81,7 @@ TEST(DesktopFiles, StoredSpotsReadBackAsPairsAndMalformedOnesAsNothing) {
         {"whole numbers", DefaultsValue::Array{std::int64_t{5}, 6.5}, {{5, 6.5f}}},
         {"a text among them", DefaultsValue::Array{10.0, "20", 30.0, 40.0}, {}},
         {"not an array", DefaultsValue(12.0), {}},
+        {"not a finite number", DefaultsValue::Array{10.0, std::nan(""), 30.0, 40.0}, {}},
         {"empty", DefaultsValue::Array{}, {}},
     };
     for (const Case& c : cases) {
