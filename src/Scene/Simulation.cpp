@@ -138,7 +138,7 @@ void Simulation::populate() {
 bool Simulation::isLively() const {
     if (visit) return true;
     if (std::any_of(sheep.begin(), sheep.end(), [](const auto& s) { return s->dropAt.has_value(); })) return true;
-    if (dog && dog->lively) return true;
+    if (dog && dog->lively()) return true;
     if (isDragging()) return true;
     if (menuSheep) return true;
     if (!blobs.empty() || !vapors.empty()) return true;
@@ -232,9 +232,11 @@ void Simulation::nuzzleWind(float2 ground) {
 }
 
 Collie& Simulation::addCollie() {
-    // The dog's place on the meadow comes with its behaviour.
     if (!dog) {
         dog = std::make_unique<Collie>();
+        // On a narrow view the dog's spot would lie off the left edge.
+        dog->position.x = std::max(dog->position.x, -2.25f * size.x / size.y);
+        dog->moveFeet(0, 0, 0);
     }
     return *dog;
 }

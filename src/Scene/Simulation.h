@@ -147,7 +147,7 @@ public:
     std::optional<ScreenPlace> screen(float3 world) const;
     // A breeze (or, in snow, a little spray) where a nuzzle happens; nothing under reduced motion.
     void nuzzleWind(float2 ground);
-    // Only reached while the dog is enabled, which it never is.
+    // Makes the dog once, kept inside the view; only reached while the dog is enabled, which it never is.
     Collie& addCollie();
 
     // --- the step ---
@@ -214,6 +214,7 @@ public:
         float2 radii;
         float2 head;
         float headRadius = 0;
+        float depth = 0; // metres, of the body's middle
     };
     // A pose that is a pure function of the shared time.
     struct SharedPose {
@@ -228,7 +229,7 @@ public:
     };
     // Drops every interaction in progress, for when the meadow is rebuilt.
     void clearInteraction();
-    // Never any while the dog is switched off.
+    // None without a dog or when it does not show.
     std::optional<DogSpot> dogSpot() const;
     // The member's wandering spot, worked out again only when its presence or index changed.
     float2 memberSpot(const std::string& member, circle::CircleMember::Presence presence, std::int64_t index);

@@ -85,6 +85,27 @@ void appendCapped(std::vector<frame::SpriteInstance>& sprites, const std::vector
     sprites.insert(sprites.end(), more.begin(), more.begin() + static_cast<std::ptrdiff_t>(std::min(room, more.size())));
 }
 
+// The dog's pose list, and where it falls among the sheep drawn far to near.
+void addDog(const Simulation& scene, frame::FrameData& data, float scale, float3 light) {
+    const Collie& dog = *scene.dog;
+    const Camera& camera = scene.camera;
+    const std::optional<Camera::Projection> at = camera.project(Terrain::point(dog.position.x, dog.position.y));
+    if (!at) {
+        return;
+    }
+    const float pixelsPerMetre = camera.widthFractionPerMetre(at->depth) * scene.size.x * scale;
+    const float blur = camera.cocFraction(at->depth) * scene.size.x * scale;
+    const float2 feet = at->uv * scene.size * scale;
+    const float front = camera.depthValue(at->depth - 0.45f);
+    const float4 place{feet.x, feet.y, pixelsPerMetre, blur};
+    const float4 depth{front, camera.depthValue(at->depth + 0.45f), 1, std::cos(dog.heading)};
+    for (const float4& v : dog.pose(place, depth, light)) {
+        data.dog.push_back(lanes(v));
+    }
+    data.dogIndex = static_cast<int>(std::count_if(data.sheep.begin(), data.sheep.end(),
+                                                   [front](const frame::SheepInstance& s) { return s.depth.x > front; }));
+}
+
 } // namespace
 
 // Builds the frame from nothing, reading the scene only: the uniforms, the sky, the sheep, the sprites in their
@@ -118,6 +139,10 @@ frame::FrameData Simulation::frame(float scale) const {
     for (frame::SpriteInstance stroke : flock.hearts) {
         stroke.color = {stroke.color.x * light.x, stroke.color.y * light.y, stroke.color.z * light.z, stroke.color.w};
         front.push_back(stroke);
+    }
+
+    if (dog) {
+        addDog(*this, data, scale, light);
     }
 
     // The bedroom's own lights and its passage across the sky come with the seasonal scenes; until then its sky and

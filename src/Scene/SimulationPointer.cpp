@@ -2,9 +2,11 @@
 
 #include "Circle/Records/FlockRoom.h"
 #include "Circle/Records/MemberPath.h"
+#include "Scene/Base/Terrain.h"
 #include "Scene/PlayBus.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace fernlow::scene {
@@ -92,7 +94,13 @@ std::optional<HitTarget> Simulation::hitTest(float2 p) const {
             nearestDepth = spot->depth;
         }
     }
-    // The dog would come between a member's sheep and the others; it is switched off, so a hit sheep wins.
+    // The dog wins over a hit sheep behind it.
+    if (const std::optional<DogSpot> dogAt = dogSpot(); dogAt && dogAt->depth < nearestDepth) {
+        const float2 body = (p - dogAt->center) / dogAt->radii;
+        if (dot(body, body) < 1 || distance(p, dogAt->head) < dogAt->headRadius) {
+            return HitTarget::collie();
+        }
+    }
     if (nearest) {
         return HitTarget::sheep(nearest->id);
     }
@@ -266,7 +274,7 @@ bool Simulation::pointerDown(float2 p) {
         if (!dog) {
             return false;
         }
-        dog->held = true;
+        dog->pet();
         if (circle.flock) {
             circle.flock->pulse(circle::FlockRoom::Pulse::Kind::pet);
         }
@@ -412,6 +420,22 @@ void Simulation::clearInteraction() {
     vapors.clear();
 }
 
-std::optional<Simulation::DogSpot> Simulation::dogSpot() const { return std::nullopt; }
+std::optional<Simulation::DogSpot> Simulation::dogSpot() const {
+    if (!dog) {
+        return std::nullopt;
+    }
+    const Collie::Skeleton bones = dog->skeleton();
+    const float3 base = Terrain::point(dog->position.x, dog->position.y);
+    const std::optional<ScreenPlace> body = screen(base + (bones.hip + bones.shoulder) * 0.5f);
+    const std::optional<ScreenPlace> head = screen(base + bones.head);
+    if (!body || !head) {
+        return std::nullopt;
+    }
+    const float ppm = camera.widthFractionPerMetre(body->depth) * size.x;
+    // Seen from the side the body is about 0.9 m long, end on about its 0.35 m width.
+    const float across = 0.18f + 0.27f * std::abs(std::cos(dog->heading));
+    return DogSpot{body->p, float2{std::max(across * ppm, 8.0f), std::max(0.28f * ppm, 8.0f)}, head->p,
+                   std::max(0.17f * ppm, 6.0f), body->depth};
+}
 
 } // namespace fernlow::scene

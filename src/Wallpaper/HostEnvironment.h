@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Clock.h"
+#include "Platform/Defaults.h"
 #include "Platform/RunLoop.h"
 #include "Render/BakeSettings.h"
 #include "Scene/Base/Theme.h"
@@ -51,9 +52,12 @@ struct HostEnvironment {
     std::function<bool()> desktopFollows;
     // makeLiveScene unless set.
     SceneMaker makeScene;
+    // Where hosts keep what they remember (the files resting on each meadow); the standard store unless set.
+    platform::Defaults* defaults = nullptr;
 
     const platform::Clock& mediaClock() const { return media ? *media : loop->clock(); }
     const platform::Clock& wallClock() const { return wall ? *wall : loop->clock(); }
+    platform::Defaults& userDefaults() const { return defaults ? *defaults : platform::Defaults::standard(); }
 };
 
 } // namespace fernlow::wallpaper

@@ -121,6 +121,8 @@ void ScreenHost::makeScene(std::uint64_t seed, const std::optional<scene::SheepL
         pasture->holdOpensMenu = true;
         pasture->visitSurface = scene::VisitSurface::desktop;
     }
+    // Files that rested on the meadow come back where they were left.
+    sim_->restoreFiles(rememberedFiles(pointSize_, env_.userDefaults()));
 }
 
 void ScreenHost::watchSeen() {

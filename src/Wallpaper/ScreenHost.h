@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fernlow::scene {
 class Simulation;
@@ -155,6 +156,17 @@ public:
     void makeStill();
     // Blocks until the stills being encoded are written (tests).
     void waitForStills();
+    // A desktop file lifted, carried and dropped anywhere on the desktop, in screen points; each host decides
+    // whether it concerns its meadow (on its screen, over the desktop itself) and tells its scene.
+    void fileLifted(Point from);
+    void fileCarried(Point to, double now);
+    void fileDropped(Point at);
+    // The user-defaults key of the resting files of a screen size, "files.1440x900"; screens of one size share it.
+    static std::string filesKey(scene::float2 size);
+    // The stored resting files of a screen size as scene points; empty when missing or malformed.
+    static std::vector<scene::float2> rememberedFiles(scene::float2 size,
+                                                      const platform::Defaults& defaults = platform::Defaults::standard());
+    bool isFileInside() const { return fileInside_; }
 
     // Opens a note on this screen; notes on the desktop are not offered yet, so none opens.
     bool writeNote();
@@ -219,6 +231,11 @@ private:
 
     void endNotes();
 
+    // The desktop files.
+    bool takesFiles() const;
+    bool fileOverDesktop(Point p);
+    void rememberFiles();
+
     HostEnvironment env_;
     ScreenInfo screen_;
     std::string signature_;
@@ -261,6 +278,9 @@ private:
     // Encodes and writes the stills of this host, made when the first is.
     std::unique_ptr<render::SerialQueue> stillQueue_;
     platform::RunLoop::TimerId stillTimer_ = platform::RunLoop::noTimer;
+    bool fileInside_ = false;
+    bool fileOnDesktop_ = false;
+    double fileCheckedAt_ = 0;
 };
 
 } // namespace fernlow::wallpaper

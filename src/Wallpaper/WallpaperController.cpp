@@ -71,6 +71,14 @@ WallpaperController::WallpaperController(scene::Settings& settings, Services ser
             services_.makeProxy = [x11](const ScreenInfo& screen) { return x11Proxy(*x11, screen); };
         }
     }
+    if (services_.drags) {
+        fileDrags_ = std::make_unique<FileDragWatcher>(*services_.drags, hostEnvironment_.mediaClock(),
+                                                       hostEnvironment_.pointerLocation);
+        std::weak_ptr<WallpaperController*> weak = self_;
+        fileDrags_->onEvent = [weak](const FileDragWatcher::Event& event) {
+            if (auto self = weak.lock()) (*self)->fileDragged(event);
+        };
+    }
     if (!hostEnvironment_.idleSeconds) {
         platform::DesktopProbe* probe = services_.probe;
         hostEnvironment_.idleSeconds = [probe] { return probe->idleSeconds(); };
@@ -217,12 +225,32 @@ void WallpaperController::evaluate() {
     for (const auto& [display, host] : hosts_) host->setOwnsNoteAudio(plan.noteAudioOwner == display);
 
     watchFileDrags_ = plan.watchFileDrags;
+    if (fileDrags_) {
+        if (watchFileDrags_) {
+            fileDrags_->start();
+        } else {
+            fileDrags_->stop();
+        }
+    }
     monitorPointer_ = plan.monitorPointer;
     if (changed) statusChanged();
 }
 
 void WallpaperController::statusChanged() {
     if (onStatusChange) onStatusChange();
+}
+
+void WallpaperController::fileDragged(const FileDragWatcher::Event& event) {
+    const double now = hostEnvironment_.mediaClock().uptime();
+    // A host may be torn down while the event is handed round; the table is copied first.
+    auto hosts = hosts_;
+    for (const auto& [display, host] : hosts) {
+        switch (event.kind) {
+        case FileDragWatcher::Event::Kind::lifted: host->fileLifted(event.point); break;
+        case FileDragWatcher::Event::Kind::carried: host->fileCarried(event.point, now); break;
+        case FileDragWatcher::Event::Kind::dropped: host->fileDropped(event.point); break;
+        }
+    }
 }
 
 void WallpaperController::pointerMoved(Point location) {
@@ -323,6 +351,7 @@ void WallpaperController::stop() {
     account(false, false);
     if (timer_ != platform::RunLoop::noTimer) services_.loop->cancel(std::exchange(timer_, platform::RunLoop::noTimer));
     watchFileDrags_ = false;
+    if (fileDrags_) fileDrags_->stop();
     monitorPointer_ = false;
     services_.screens->setOnChange({});
     if (systemObserver_) services_.system->removeObserver(*std::exchange(systemObserver_, std::nullopt));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/DesktopProbe.h"
+#include "Platform/DragInput.h"
 #include "Platform/RunLoop.h"
 #include "Platform/SystemEvents.h"
 #include "Render/GPU.h"
@@ -13,6 +14,7 @@
 #include "Wallpaper/BakeQueue.h"
 #include "Wallpaper/DesktopCoverage.h"
 #include "Wallpaper/DesktopPicture.h"
+#include "Wallpaper/FileDragWatcher.h"
 #include "Wallpaper/HostEnvironment.h"
 #include "Wallpaper/PaceRule.h"
 #include "Wallpaper/PointerTracker.h"
@@ -63,6 +65,8 @@ public:
         std::function<std::unique_ptr<PointerTracker::Panel>(const ScreenInfo& screen)> makeProxy;
         // The desktop's own background, which the follow mode sets; without one the mode cannot set anything.
         platform::DesktopBackground* background = nullptr;
+        // The button and drag selection through which desktop file drags are noticed; none watches no drags.
+        platform::DragInput* drags = nullptr;
     };
 
     // The preview size when there is no screen at all.
@@ -132,6 +136,8 @@ public:
     // Whether desktop file drags and the pointer would be watched now.
     bool watchesFileDrags() const { return watchFileDrags_; }
     bool monitorsPointer() const { return monitorPointer_; }
+    // The watcher of desktop file drags, when the services have drag input.
+    const FileDragWatcher* fileDrags() const { return fileDrags_.get(); }
     DesktopCoverage& coverage() { return coverage_; }
     const BakeQueue& bakeQueue() const { return bakeQueue_; }
     const DesktopPicture& desktopPicture() const { return desktop_; }
@@ -142,6 +148,8 @@ private:
     void observe(platform::SystemEvents::Event event);
     void account(bool showing, bool countsOnline);
     void statusChanged();
+    // Hands a desktop file drag to every host; each decides whether it is on its meadow.
+    void fileDragged(const FileDragWatcher::Event& event);
     // Runs the task later unless the controller is gone by then.
     void later(double seconds, std::function<void()> task);
 
@@ -165,6 +173,7 @@ private:
     bool monitorPointer_ = false;
     double lastMonitorEvent_ = 0;
     bool started_ = false;
+    std::unique_ptr<FileDragWatcher> fileDrags_;
     // Closures handed to the run loop and the hosts hold this weakly, and do nothing once the controller is gone.
     std::shared_ptr<WallpaperController*> self_ = std::make_shared<WallpaperController*>(this);
 };

@@ -2,7 +2,9 @@
 
 #include "Platform/DBus/SystemEventsDBus.h"
 #include "Platform/Qt/QtRunLoop.h"
+#include "Platform/Log.h"
 #include "Platform/X11/DesktopProbeX11.h"
+#include "Platform/X11/DragInputX11.h"
 #include "Wallpaper/GpuMeadowBakery.h"
 #include "Wallpaper/QtGlContext.h"
 #include "Wallpaper/QtScreenList.h"
@@ -28,6 +30,12 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
     auto probe = platform::DesktopProbeX11::open();
     if (!probe) return Error("The desktop meadow needs an X11 session: " + probe.error().message);
     desktop->probe_ = std::move(probe).value();
+    // Without drag input the meadow simply does not notice desktop files.
+    if (auto drags = platform::DragInputX11::open(*desktop->loop_)) {
+        desktop->drags_ = std::move(drags).value();
+    } else {
+        platform::logWarning("desktop", drags.error().message);
+    }
 
     auto context = QtGlContext::create();
     if (!context) return context.error();
@@ -50,6 +58,7 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
     services.screens = desktop->screens_.get();
     services.system = events;
     services.probe = desktop->probe_.get();
+    services.drags = desktop->drags_.get();
     services.usage = options.usage;
     services.gpu = desktop->gpu_;
     desktop->background_ = platform::DesktopBackground::system();

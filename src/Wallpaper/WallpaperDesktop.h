@@ -2,6 +2,7 @@
 
 #include "Platform/DesktopBackground.h"
 #include "Platform/DesktopProbe.h"
+#include "Platform/DragInput.h"
 #include "Platform/Result.h"
 #include "Platform/RunLoop.h"
 #include "Platform/SystemEvents.h"
@@ -54,6 +55,7 @@ private:
     QtGlContext* context_ = nullptr;
     std::shared_ptr<render::GPU> gpu_;
     std::unique_ptr<platform::DesktopProbe> probe_;
+    std::unique_ptr<platform::DragInput> drags_;
     std::unique_ptr<platform::SystemEvents> ownEvents_;
     std::unique_ptr<QtScreenList> screens_;
     std::unique_ptr<GpuMeadowBakery> bakery_;

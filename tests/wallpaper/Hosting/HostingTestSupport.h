@@ -6,6 +6,7 @@
 
 #include "Frame/FrameData.h"
 #include "Platform/ManualRunLoop.h"
+#include "Platform/MemoryDefaults.h"
 #include "Scene/Base/Theme.h"
 #include "Wallpaper/BakeQueue.h"
 #include "Wallpaper/HostEnvironment.h"
@@ -249,6 +250,7 @@ struct HostWorld {
         environment.wall = &clock;
         environment.bakery = &bakery;
         environment.bakeQueue = &queue;
+        environment.defaults = &hostDefaults;
         environment.screens = &screens;
         environment.makeSurface = [this](const ScreenInfo& screen, const render::BakeSettings&) {
             auto surface = std::make_unique<FakeSurface>(clock, screen);
@@ -267,6 +269,8 @@ struct HostWorld {
 
     platform::ManualRunLoop loop{1'700'000'000};
     TestClock clock;
+    // What the hosts remember, apart from the user's own store.
+    platform::MemoryDefaults hostDefaults;
     ScriptedBakery bakery;
     BakeQueue queue;
     ScriptedScreenList screens;
