@@ -23,7 +23,11 @@ frame::GlowInstance glowAt(float x, float y) {
 
 class NightCompose : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(testing::composeGpu()); }
+    // Other suites make contexts of their own current; the shared one is made current again here.
+    void SetUp() override {
+        ASSERT_TRUE(testing::composeGpu());
+        ASSERT_TRUE(testing::composeGpu()->makeCurrent());
+    }
 
     // The hand-made meadow under a night sky, so that added light does not saturate.
     static Meadow nightMeadow() {
