@@ -8,6 +8,8 @@
 //   12  a snow grain: a small soft crystal; extra.y blurs it, extra.z is its distance cue
 //   13  a pressed snow mark: a shaded dent
 //   14  a frosty breath puff: a wisp that grows and thins with its age (extra.y)
+//   15  the sleigh of the Christmas-Eve procession, heading along shape.z, rocking with shape.y
+//   16  a reindeer of the procession, heading along shape.z, its legs at the gait phase shape.y
 //   17  the shell of the bedroom (the room's width in extra.y, the depth value of its floor in extra.x)
 //   18  a wake furrow swept through the snow along shape.z, fading with its age (extra.y)
 //   19  a powder crystal thrown by the sweep, turning with shape.z
@@ -129,6 +131,70 @@ vec4 bedroomFront(SpriteInstance sprite, vec2 local) {
     return vec4(colour, cover);
 }
 
+float capsule(vec2 p, vec2 a, vec2 b, float r) {
+    vec2 pa = p - a;
+    vec2 ba = b - a;
+    float h = clamp(dot(pa, ba) / max(dot(ba, ba), 1e-6), 0.0, 1.0);
+    return length(pa - ba * h) - r;
+}
+
+float oval(vec2 p, vec2 c, vec2 r) {
+    return (length((p - c) / r) - 1.0) * min(r.x, r.y);
+}
+
+// The procession's figures are drawn in units of a forty-eighth of their box, facing along x with y down, turned
+// to their heading. Each is a glowing golden silhouette, as if cut from light.
+vec2 processionFrame(SpriteInstance sprite, vec2 local) {
+    float unit = max(sprite.pos.z, 1.0) / 24.0;
+    float c = cos(sprite.shape.z);
+    float s = sin(sprite.shape.z);
+    return vec2(c * local.x + s * local.y, -s * local.x + c * local.y) / unit;
+}
+
+float sleigh(vec2 p, float rock) {
+    float tilt = 0.05 * sin(rock);
+    p = vec2(cos(tilt) * p.x + sin(tilt) * p.y, -sin(tilt) * p.x + cos(tilt) * p.y);
+    vec2 box = abs(p - vec2(-2.0, -0.5)) - vec2(7.0, 2.6);
+    float body = length(max(box, 0.0)) + min(max(box.x, box.y), 0.0) - 0.6;
+    float curl = abs(length(p - vec2(6.2, -2.8)) - 2.0) - 0.7;
+    float runner = capsule(p, vec2(-10.0, 5.2), vec2(8.0, 5.2), 0.55);
+    float tip = abs(length(p - vec2(8.0, 3.4)) - 1.8) - 0.5;
+    tip = max(tip, -(p.x - 8.0));
+    float struts = min(capsule(p, vec2(-6.0, 2.0), vec2(-6.0, 5.0), 0.5), capsule(p, vec2(3.0, 2.0), vec2(3.0, 5.0), 0.5));
+    float rider = min(oval(p, vec2(-3.5, -5.2), vec2(3.6, 3.0)), oval(p, vec2(-0.6, -7.6), vec2(1.8, 1.4)));
+    float sack = oval(p, vec2(-8.0, -4.6), vec2(2.6, 2.3));
+    return min(min(min(body, curl), min(runner, tip)), min(struts, min(rider, sack)));
+}
+
+float reindeer(vec2 p, float gait) {
+    float d = oval(p, vec2(0.0), vec2(7.0, 3.0));
+    d = min(d, capsule(p, vec2(5.0, -1.0), vec2(8.0, -6.0), 1.3));
+    d = min(d, capsule(p, vec2(8.0, -6.5), vec2(11.5, -5.2), 1.2));
+    d = min(d, capsule(p, vec2(8.2, -7.2), vec2(7.0, -11.0), 0.45));
+    d = min(d, capsule(p, vec2(7.0, -11.0), vec2(4.8, -12.6), 0.4));
+    d = min(d, capsule(p, vec2(7.3, -10.0), vec2(9.4, -12.2), 0.4));
+    d = min(d, capsule(p, vec2(-6.5, -1.2), vec2(-8.5, -2.6), 0.7));
+    // Front and hind legs swing in opposite phase, bending as they reach.
+    for (int i = 0; i < 4; ++i) {
+        float side = i < 2 ? 1.0 : -1.0;
+        float phase = gait + (i < 2 ? 0.0 : 3.14159) + (i % 2 == 0 ? 0.0 : 1.2);
+        vec2 hip = vec2(side * 4.6 - (i % 2 == 0 ? 0.0 : 1.0), 1.8);
+        vec2 knee = hip + vec2(2.2 * sin(phase), 3.0);
+        vec2 hoof = knee + vec2(2.6 * sin(phase + 0.9), 2.6 + 0.6 * cos(phase));
+        d = min(d, min(capsule(p, hip, knee, 0.75), capsule(p, knee, hoof, 0.55)));
+    }
+    return d;
+}
+
+vec4 processionFigure(SpriteInstance sprite, vec2 local, int kind) {
+    vec2 p = processionFrame(sprite, local);
+    float pixelsPerUnit = max(sprite.pos.z, 1.0) / 24.0;
+    float d = kind == 15 ? sleigh(p, sprite.shape.y) : reindeer(p, sprite.shape.y);
+    float solid = 1.0 - smooth01(d * pixelsPerUnit + 0.5);
+    float aura = exp(-max(d, 0.0) * 0.45) * 0.35;
+    return vec4(sprite.color.rgb * (1.0 + 0.6 * solid), max(solid, aura));
+}
+
 float softEllipse(vec2 p, vec2 half_, float soft) {
     float d = length(p / max(half_, vec2(0.5))) - 1.0;
     return 1.0 - smooth01(d / max(soft, 0.02) + 0.5);
@@ -183,6 +249,10 @@ void main() {
         float wisp = textureLod(noise, uv, max(log2(256.0 * 0.35 / half_.x), 0.0)).r;
         coverage = softEllipse(local, half_, 1.2) * smooth01(wisp * 1.6 - 0.2);
         rgb *= spriteLight() * 0.9 + 0.12;
+    } else if (kind == 15 || kind == 16) {
+        vec4 figure = processionFigure(sprite, local, kind);
+        rgb = figure.rgb;
+        coverage = figure.a;
     } else if (kind == 17) {
         vec4 room = bedroomShell(sprite, local);
         rgb = room.rgb;

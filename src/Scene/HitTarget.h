@@ -13,8 +13,8 @@ public:
 
     static constexpr HitTarget cloud(int id) { return {Kind::cloud, id}; }
     static constexpr HitTarget sheep(int id) { return {Kind::sheep, id}; }
-    static constexpr HitTarget star(int index) { return {Kind::star, index}; }
-    static constexpr HitTarget firefly(int index) { return {Kind::firefly, index}; }
+    static constexpr HitTarget star(int id) { return {Kind::star, id}; }
+    static constexpr HitTarget firefly(int id) { return {Kind::firefly, id}; }
     static constexpr HitTarget collie() { return {Kind::collie, 0}; }
     static constexpr HitTarget tree() { return {Kind::tree, 0}; }
     static constexpr HitTarget treeStar() { return {Kind::treeStar, 0}; }
@@ -23,7 +23,7 @@ public:
     static constexpr HitTarget bubble() { return {Kind::bubble, 0}; }
 
     constexpr Kind kind() const { return kind_; }
-    // The cloud or sheep id, or the star or firefly index; 0 for the other cases.
+    // The cloud, sheep, star or firefly id; 0 for the other cases.
     constexpr int payload() const { return payload_; }
 
     constexpr bool is(Kind kind, int payload) const { return kind_ == kind && payload_ == payload; }

@@ -145,8 +145,10 @@ frame::FrameData Simulation::frame(float scale) const {
         addDog(*this, data, scale, light);
     }
 
-    // The bedroom's own lights and its passage across the sky come with the seasonal scenes; until then its sky and
-    // field glows stay empty.
+    // The bedroom's garland, stars and field lamps, and the procession crossing its sky.
+    if (eve) {
+        eve->draw(data, size * scale, time - flightEpoch);
+    }
 
     addPieceShadows(*this, data, scale);
 
