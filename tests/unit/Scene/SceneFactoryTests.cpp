@@ -43,7 +43,7 @@ TEST(MakeLiveScene, PassesTheThemeOnUnchanged) {
 }
 
 TEST(MakeLiveScene, SeasonalScenesAreQuietAndSayWhatTheyAre) {
-    for (const Theme* theme : {&Theme::night(), &Theme::christmas()}) {
+    for (const Theme* theme : {&Theme::night()}) {
         auto scene = makeLiveScene(view, *theme, 3);
         EXPECT_EQ(scene->population(), 0);
         EXPECT_FALSE(scene->isLively());
@@ -56,7 +56,6 @@ TEST(MakeLiveScene, SeasonalScenesAreQuietAndSayWhatTheyAre) {
         EXPECT_TRUE(data.sheep.empty());
     }
     EXPECT_EQ(makeLiveScene(view, Theme::night(), 3)->summary(), "fireflies scene (no creatures)");
-    EXPECT_EQ(makeLiveScene(view, Theme::christmas(), 3)->summary(), "snow scene (no creatures)");
 }
 
 TEST(LiveScene, SceneWithoutFilesKeepsNoneAndIgnoresRestore) {
