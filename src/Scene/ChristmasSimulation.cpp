@@ -27,10 +27,16 @@ constexpr BedRow bedRows[8] = {
     {{0.61f, 0.69f}, {10, 15}}, {{0.72f, 0.84f}, {6, 9}},    {{0.66f, 0.76f}, {8, 12}},    {{0.84f, 0.92f}, {4.5f, 6}},
 };
 
+// Hosts never pass an empty view, but a collapsed window could: the scene is laid out for at least one point each
+// way rather than dividing by zero.
+float2 usable(float2 size) {
+    return {size.x >= 1 ? size.x : 1.0f, size.y >= 1 ? size.y : 1.0f};
+}
+
 } // namespace
 
-ChristmasSimulation::ChristmasSimulation(float2 size, const Theme& theme, std::uint64_t seed)
-    : size(size), camera(size.x / size.y), theme(theme), rng(seed ^ layoutSalt),
+ChristmasSimulation::ChristmasSimulation(float2 viewSize, const Theme& theme, std::uint64_t seed)
+    : size(usable(viewSize)), camera(size.x / size.y), theme(theme), rng(seed ^ layoutSalt),
       tree(ChristmasTree::standard()) {
     // The sky is a pasture scene of its own, grown from the seed itself, with its sheep taken away.
     sky = std::make_unique<Simulation>(size, theme, seed);

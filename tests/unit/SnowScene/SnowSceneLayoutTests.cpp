@@ -136,3 +136,22 @@ TEST(SnowScene, TheSkyHasCloudsButNoSheep) {
 
 } // namespace
 } // namespace fernlow::scene
+
+namespace fernlow::scene {
+namespace {
+
+TEST(SnowScene, ACollapsedViewStillMakesAWorkingScene) {
+    for (const float2 size : {float2{1440, 0}, float2{0, 0}, float2{-5, 300}}) {
+        const auto snow = snowtest::makeSnow(size);
+        EXPECT_GE(snow->size.x, 1);
+        EXPECT_GE(snow->size.y, 1);
+        snow->pointerMoved(float2{0.5f, 0.5f});
+        snow->pointerDown({0.5f, 0.5f});
+        snow->step(0.05f);
+        const frame::FrameData data = snow->frame(2);
+        for (const frame::GlowInstance& g : data.glows) EXPECT_TRUE(std::isfinite(g.pos.x));
+    }
+}
+
+} // namespace
+} // namespace fernlow::scene
