@@ -7,12 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fernlow::render {
 namespace {
 
-constexpr int W = 320;
-constexpr int H = 200;
+// FERNLOW_SNOW_LOOK=WIDTHxHEIGHT draws larger pictures to look at.
+const int W = [] {
+    int w = 320, h = 200;
+    if (const char* look = std::getenv("FERNLOW_SNOW_LOOK")) std::sscanf(look, "%dx%d", &w, &h);
+    return w;
+}();
+const int H = [] {
+    int w = 320, h = 200;
+    if (const char* look = std::getenv("FERNLOW_SNOW_LOOK")) std::sscanf(look, "%dx%d", &w, &h);
+    return h;
+}();
 
 // The snow scene over a meadow baked with the real fir tree: the tree picture is drawn where the scene puts it and
 // sways with it, and the star, the snowball and the sheep all show.
@@ -29,7 +40,7 @@ protected:
         Compositor::sparesBlades = false;
         meadow = &testing::bakedMeadow(scene::Theme::christmas(), W, H, 2);
         into = testing::drawable(W, H);
-        snow = std::make_unique<scene::ChristmasSimulation>(scene::float2{W, H}, scene::Theme::christmas(), 11);
+        snow = std::make_unique<scene::ChristmasSimulation>(scene::float2{static_cast<float>(W), static_cast<float>(H)}, scene::Theme::christmas(), 11);
         for (int i = 0; i < 30; ++i) snow->step(1.0f / 30);
     }
 
@@ -105,6 +116,43 @@ TEST_F(SnowCompose, StarSnowballAndSheepAllShow) {
     ASSERT_TRUE(ball);
     const int bx = static_cast<int>(ball->point.x), by = static_cast<int>(ball->point.y);
     EXPECT_GT(testing::changedShare(plain, pixels, W, H, bx - 1, by - 1, bx + 2, by + 2, 3), 0.3) << "the snowball";
+}
+
+// The scene in play, written to test-output/compose for a person to look at: a sheep lifted out of its hollow, the
+// tree shaken down, the star carried off and the ball rolled. The shed snow and the new marks show in the picture.
+TEST_F(SnowCompose, TheSceneInPlayShowsItsSnowAndMarks) {
+    const std::vector<std::uint8_t> calm = draw(snow->frame(1));
+    scene::ChristmasSimulation::Sheep& lifted = *snow->sheep[1];
+    const auto f = snow->sheepScreen(lifted);
+    ASSERT_TRUE(f);
+    const scene::float2 hold{f->point.x, f->point.y - 0.45f * f->ppm};
+    ASSERT_TRUE(snow->pointerDown(hold));
+    snow->pointerDragged(hold + scene::float2{12, -20});
+    for (int i = 0; i < 8; ++i) {
+        snow->leanVel = i % 2 == 0 ? 2.0f : -2.0f;
+        snow->step(1.0f / 60);
+    }
+    ASSERT_GE(snow->powder.size(), 110u);
+    const frame::FrameData frame = snow->frame(1);
+    const std::vector<std::uint8_t> pixels = draw(frame);
+    testing::writePng(pixels, W, H, "snow-play");
+    EXPECT_GT(testing::changedShare(calm, pixels, W, H, 0, 0, W, H, 6), 0.01);
+
+    // The powder alone changes the picture round the tree.
+    frame::FrameData noPowder = frame;
+    noPowder.sprites.resize(static_cast<std::size_t>(frame.groundSprites));
+    noPowder.stack.clear();
+    for (const frame::StackItem& e : frame.stack) {
+        if (e.kind != frame::StackItem::Kind::sprites) noPowder.stack.push_back(e);
+    }
+    const std::vector<std::uint8_t> clear = draw(noPowder);
+    const scene::float2 foot = snow->treeFootScreen;
+    const int r = static_cast<int>(2 * snow->treeHalfWidth);
+    EXPECT_GT(testing::changedShare(clear, pixels, W, H, static_cast<int>(foot.x) - r, static_cast<int>(
+                                        snow->treeTopScreen.y), static_cast<int>(foot.x) + r, static_cast<int>(foot.y),
+                                    3),
+              0.01);
+    snow->pointerUp(hold + scene::float2{12, -20});
 }
 
 } // namespace
