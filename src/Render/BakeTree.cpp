@@ -1,6 +1,5 @@
 #include "Render/BakeTree.h"
 
-#include <cstring>
 #include <mutex>
 
 namespace fernlow::render {
@@ -17,11 +16,20 @@ std::shared_ptr<const BakeTree>& installed() {
     return tree;
 }
 
-template <typename Gpu>
-std::vector<BakeTree::Record> records(std::span<const Gpu> from) {
-    static_assert(sizeof(Gpu) == sizeof(BakeTree::Record));
-    std::vector<BakeTree::Record> out(from.size());
-    if (!from.empty()) std::memcpy(out.data(), from.data(), from.size() * sizeof(Gpu));
+scene::float4 lanesOf(const frame::float4& v) { return {v.x, v.y, v.z, v.w}; }
+
+// The records keep their lanes in order, three four-float vectors each, as the GPU reads them.
+std::vector<BakeTree::Record> records(std::span<const frame::NeedleSpray> from) {
+    std::vector<BakeTree::Record> out;
+    out.reserve(from.size());
+    for (const frame::NeedleSpray& r : from) out.push_back({lanesOf(r.origin), lanesOf(r.along), lanesOf(r.across)});
+    return out;
+}
+
+std::vector<BakeTree::Record> records(std::span<const frame::SnowLump> from) {
+    std::vector<BakeTree::Record> out;
+    out.reserve(from.size());
+    for (const frame::SnowLump& r : from) out.push_back({lanesOf(r.centre), lanesOf(r.axisX), lanesOf(r.axisZ)});
     return out;
 }
 

@@ -26,7 +26,7 @@ struct BakeTree {
     std::vector<Record> lumps;  // centre, axisX, axisZ
     std::vector<scene::float4> lamps; // position and size factor
 
-    // The baker's copy of a grown tree; the records keep their bytes, since the tree lays them out for the GPU.
+    // The baker's copy of a grown tree; the records keep their lanes, since the tree lays them out for the GPU.
     static BakeTree grown(scene::float3 base, std::span<const frame::NeedleSpray> sprays,
                           std::span<const frame::SnowLump> lumps, std::vector<scene::float4> lamps);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace fernlow::render {
 namespace {
@@ -116,6 +117,17 @@ TEST_F(SnowCompose, StarSnowballAndSheepAllShow) {
     ASSERT_TRUE(ball);
     const int bx = static_cast<int>(ball->point.x), by = static_cast<int>(ball->point.y);
     EXPECT_GT(testing::changedShare(plain, pixels, W, H, bx - 1, by - 1, bx + 2, by + 2, 3), 0.3) << "the snowball";
+}
+
+TEST(SnowBakeTree, TheBakersCopyKeepsEveryRecordLaneForLane) {
+    const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
+    const BakeTree copy = BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps);
+    ASSERT_EQ(copy.sprays.size(), fir.sprays.size());
+    ASSERT_EQ(copy.lumps.size(), fir.lumps.size());
+    EXPECT_EQ(std::memcmp(copy.sprays.data(), fir.sprays.data(), fir.sprays.size() * sizeof(frame::NeedleSpray)), 0);
+    EXPECT_EQ(std::memcmp(copy.lumps.data(), fir.lumps.data(), fir.lumps.size() * sizeof(frame::SnowLump)), 0);
+    EXPECT_EQ(copy.lamps, fir.lamps);
+    EXPECT_EQ(copy.base, fir.base);
 }
 
 // The scene in play, written to test-output/compose for a person to look at: a sheep lifted out of its hollow, the
