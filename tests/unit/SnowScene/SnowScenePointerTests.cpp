@@ -203,6 +203,22 @@ TEST(SnowScenePointer, TheBallRollsTowardsThePointerAndCoastsWhenLetGo) {
     EXPECT_EQ(snow->snowball.phase, Snow::Snowball::Phase::resting);
 }
 
+TEST(SnowScenePointer, TheNearerOfBallAndSheepTakesThePoint) {
+    for (const float ahead : {1.0f, -1.0f}) {
+        const auto snow = makeSnow();
+        Snow::Sheep& s = *snow->sheep[0];
+        // The ball sits a metre nearer the viewer than the sheep, or a metre farther, on the same line of sight.
+        const float2 towardsViewer = normalize(float2{snow->camera.position.x, snow->camera.position.z} - s.pos);
+        snow->snowball.pos = s.pos + towardsViewer * ahead;
+        snow->snowball.radius = 0.45f;
+        const auto ball = snow->snowballScreen();
+        ASSERT_TRUE(ball);
+        const float2 both = ball->point;
+        ASSERT_TRUE(snow->hitTest(both));
+        EXPECT_EQ(*snow->hitTest(both), ahead > 0 ? HitTarget::snowball() : HitTarget::sheep(s.id)) << ahead;
+    }
+}
+
 TEST(SnowScenePointer, LeavingTheViewForgetsThePointer) {
     const auto snow = makeSnow();
     snow->pointerMoved(snow->starSeatScreen());
