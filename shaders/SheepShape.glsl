@@ -234,7 +234,10 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
     float breath = sheep.fleece.x > 0.0 ? sheep.fleece.y * 0.018 : 0.0;
     if (bedded) breath += 0.016 * (sheep.lamp.z - 0.6 * sheep.lamp.w);
     float swayTop = sheep.fleece.x > 0.0 ? sheep.fleece.z * 0.025 : 0.0;
-    float bodyLift = lift + bob - (bedded ? 0.2 : 0.0);
+    // A negative lift is a sheep settled into deep snow (the snow scene's, 8 cm when settled): it lies down in its
+    // hollow, the body lowered and the legs folded away under it.
+    float sunk = smooth01(-sheep.extra.w / 0.08);
+    float bodyLift = lift + bob - (bedded ? 0.2 : 0.0) - 0.2 * sunk;
 
     vec3 bodyView = sheepToView(vec3(0.0, 0.45, 0.0), c, s, bodyLift);
     // Wool puffs: along, up, side, radius. A few vary with the seed, so that no two sheep are quite alike.
@@ -259,7 +262,7 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
               sphereLayer(p, sheepToView(vec3(-0.47, 0.50, 0.0), c, s, bodyLift), 0.075, aa, partWool));
 
     // Legs: front left with back right, then the other pair. A cloud-born sheep grows its legs last.
-    float legAlpha = bedded ? 0.0 : 1.0 - smooth01(cloudy * 1.6);
+    float legAlpha = bedded ? 0.0 : (1.0 - smooth01(cloudy * 1.6)) * (1.0 - sunk);
     if (legAlpha > 0.0) {
         const vec2 legs[4] = vec2[4](vec2(0.20, 0.13), vec2(0.20, -0.13), vec2(-0.20, 0.13), vec2(-0.20, -0.13));
         for (int i = 0; i < 4; ++i) {

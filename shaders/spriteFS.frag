@@ -3,6 +3,11 @@
 #include "Records.glsl"
 
 // Premultiplied colour over what is there, keeping the target's alpha. The kind in shape.x decides the drawing:
+//    0  a grain of powder snow: a soft clump, shape.w its blur in pixels
+//    1  a hollow pressed into the snow (pos.zw its half extents): a shaded dip with a lit far rim
+//    2  the snowball (pos.z its radius): a lit sphere with rolled-in texture turning by shape.z; extra.y is the
+//       tree lamps' light on it and extra.z the side it comes from
+//    3  the star of the fir tree: five points round a bright heart, turned by shape.z
 //    5  a stroke of a heart or a sleep mark: a capsule with the softness of shape.w
 //    6  the soft ground shadow of a loose cloud piece (pos.zw its full size): it darkens the ground under it
 //   12  a snow grain: a small soft crystal; extra.y blurs it, extra.z is its distance cue
@@ -208,7 +213,58 @@ void main() {
     vec3 rgb = sprite.color.rgb;
     float coverage = 0.0;
 
-    if (kind == 5) {
+    if (kind == 0) {
+        // Loose powder: a clump whose edge breaks up a little, softer the more it is out of focus.
+        vec2 p = local / half_;
+        float r = length(p);
+        float ragged = textureLod(noise, p * 0.18 + vec2(sprite.shape.y * 7.0, sprite.shape.y * 3.0), 0.0).r;
+        float soft = clamp(sprite.shape.w / max(half_.x, 1.0), 0.25, 1.0);
+        coverage = (1.0 - smooth01((r - (1.0 - soft) * 0.6) / (soft + 0.2))) * (0.75 + 0.25 * ragged);
+        rgb *= spriteLight() * 1.05 + 0.08;
+    } else if (kind == 1) {
+        // A hollow in the snow: its floor in the snow's own shade, the rim away from the viewer catching the light.
+        vec2 p = local / half_;
+        float r = length(p);
+        float soft = clamp(sprite.shape.w / max(min(half_.x, half_.y), 1.0), 0.08, 1.0);
+        float inside = 1.0 - smooth01((r - 1.0 + soft) / (2.0 * soft));
+        float rim = smooth01((r - 0.55) / 0.35) * inside;
+        vec3 dip = plateBelow() * mix(shadowColour(), vec3(1.0), 0.5) * 0.78;
+        vec3 lit = plateBelow() * 1.08 + rgb * 0.08;
+        float far = clamp(-p.y, 0.0, 1.0);
+        rgb = mix(dip, lit, rim * far);
+        coverage = inside * mix(0.85, 1.0, rim);
+    } else if (kind == 2) {
+        // The snowball: a sphere lit from the light's side, its packed snow turning as it rolls.
+        float radius = max(half_.y, 0.5);
+        vec2 p = local / radius;
+        float r = length(p);
+        float soft = clamp(sprite.shape.w / radius, 0.02, 0.6);
+        coverage = 1.0 - smooth01((r - 1.0 + soft) / (2.0 * soft));
+        vec3 n = vec3(p.x, -p.y, sqrt(max(1.0 - r * r, 0.0)));
+        vec3 light = length(u.sunScreen.xyz) > 0.01 ? normalize(u.sunScreen.xyz) : normalize(vec3(0.6, 0.6, 0.5));
+        float sun = clamp(dot(n, light), 0.0, 1.0);
+        float spin = sprite.shape.z;
+        vec2 turned = vec2(cos(spin) * p.x - sin(spin) * p.y, sin(spin) * p.x + cos(spin) * p.y);
+        float grain = textureLod(noise, turned * 0.22 + vec2(sprite.shape.y * 5.0), 0.0).r;
+        float lamp = clamp(sprite.extra.y, 0.0, 1.0) * clamp(0.5 + 0.5 * n.x * sign(sprite.extra.z + 1e-4), 0.0, 1.0);
+        vec3 lampColour = vec3(1.0, 0.66, 0.36);
+        rgb = rgb * spriteLight() * (0.55 + 0.55 * sun) * (0.9 + 0.18 * grain) + lampColour * lamp * 0.35;
+        // A darker band where it sits in the snow.
+        rgb *= 1.0 - 0.25 * smooth01((p.y - 0.55) / 0.45);
+    } else if (kind == 3) {
+        // The star: five rounded points round a glowing heart; shape.y is the inner radius as a share of the tips.
+        vec2 p = local / max(half_.x, 0.5);
+        float angle = atan(p.x, -p.y) - sprite.shape.z;
+        float sector = 6.2831853 / 5.0;
+        float a = mod(angle + sector * 0.5, sector) - sector * 0.5;
+        float inner = clamp(sprite.shape.y, 0.2, 0.9);
+        float edge = mix(1.0, inner, smooth01(abs(a) / (sector * 0.5)));
+        float r = length(p);
+        float soft = clamp(sprite.shape.w / max(half_.x, 1.0), 0.03, 0.5);
+        coverage = 1.0 - smooth01((r - edge + soft) / (2.0 * soft));
+        float heart = 1.0 - smooth01(r / (inner * 0.9));
+        rgb = rgb * (0.75 + 0.5 * heart) + vec3(0.25) * heart;
+    } else if (kind == 5) {
         float radius = half_.y;
         float along = max(abs(local.x) - (half_.x - radius), 0.0);
         float d = length(vec2(along, local.y)) - radius;

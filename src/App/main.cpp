@@ -11,7 +11,9 @@
 #include "Platform/Qt/GnomeReduceMotionSource.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Qt/QtUrlHandoff.h"
+#include "Render/BakeTree.h"
 #include "Scene/Base/Motion.h"
+#include "Scene/ChristmasTree.h"
 #include "Wallpaper/WallpaperDesktop.h"
 
 #include <QApplication>
@@ -58,6 +60,10 @@ int runApplication(QApplication& application, const app::LaunchOptions& options,
     platform::GnomeReduceMotionSource motion;
     scene::Motion::setSource(&motion);
     scene::Motion::watch();
+
+    // The renderer does not link the scenes, so the snow scene's fir tree is handed to the baker here, once.
+    const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
+    render::BakeTree::install(render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps));
 
     int code = 0;
     if (app::LaunchRules::chooseDelegate(FERNLOW_BUNDLE_ID, options) == app::LaunchRules::Delegate::nuzzlePreview) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Frame/GpuRecords.h"
 #include "Scene/Base/Vector.h"
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace fernlow::render {
@@ -23,6 +25,10 @@ struct BakeTree {
     std::vector<Record> sprays; // origin, along, across
     std::vector<Record> lumps;  // centre, axisX, axisZ
     std::vector<scene::float4> lamps; // position and size factor
+
+    // The baker's copy of a grown tree; the records keep their lanes, since the tree lays them out for the GPU.
+    static BakeTree grown(scene::float3 base, std::span<const frame::NeedleSpray> sprays,
+                          std::span<const frame::SnowLump> lumps, std::vector<scene::float4> lamps);
 
     // The installed tree, if any. Installing replaces it; a bake that already holds the old one keeps it.
     static std::shared_ptr<const BakeTree> standard();

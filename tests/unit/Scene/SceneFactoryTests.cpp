@@ -42,22 +42,6 @@ TEST(MakeLiveScene, PassesTheThemeOnUnchanged) {
     EXPECT_EQ(pasture->size, view);
 }
 
-TEST(MakeLiveScene, SeasonalScenesAreQuietAndSayWhatTheyAre) {
-    for (const Theme* theme : {&Theme::christmas()}) {
-        auto scene = makeLiveScene(view, *theme, 3);
-        EXPECT_EQ(scene->population(), 0);
-        EXPECT_FALSE(scene->isLively());
-        EXPECT_FALSE(scene->pointerDown({640, 400}));
-        EXPECT_FALSE(scene->hitTest({640, 400}));
-        scene->step(0.05f);
-        const frame::FrameData data = scene->frame(2);
-        EXPECT_EQ(data.uniforms.viewport.x, 2560);
-        EXPECT_EQ(data.uniforms.viewport.y, 1600);
-        EXPECT_TRUE(data.sheep.empty());
-    }
-    EXPECT_EQ(makeLiveScene(view, Theme::christmas(), 3)->summary(), "snow scene (no creatures)");
-}
-
 TEST(LiveScene, SceneWithoutFilesKeepsNoneAndIgnoresRestore) {
     auto scene = makeLiveScene(view, Theme::night(), 3);
     scene->restoreFiles({{100, 600}, {300, 650}});
