@@ -1,63 +1,51 @@
 #pragma once
 
-#include "Circle/Records/Touch.h"
+#include "Circle/Records/DewInfo.h"
+#include "Circle/Records/TouchMoment.h"
+#include "Circle/Records/TouchState.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace fernlow::circle {
 
-// One friend's touches that the user has not opened yet.
-struct DewInfo {
-    std::string friendId;
-    std::vector<Touch> touches;
-
-    // The latest tap among the touches, seconds since 1970; 0 without touches.
-    double newest() const;
-
-    friend bool operator==(const DewInfo&, const DewInfo&) = default;
-};
-
-// Something for the scenes to play once, numbered from a counter that runs for the life of the process.
-struct TouchMoment {
-    // The numbers of the last three are those of the matching touch states.
-    enum class Kind : int { arrived = 0, arrivedReply = 1, delivered = 2, opened = 3, replied = 4 };
-
-    std::int64_t seq = 0;
-    Kind kind = Kind::arrived;
-    std::string friendId;
-
-    friend bool operator==(const TouchMoment&, const TouchMoment&) = default;
-};
-
-// The main-thread mailbox through which the pasture hub hands touches to the scenes and their labels. Readers
-// compare the revision with the one they saw last and re-read when it differs; only the hub writes.
+// The main-thread mailbox through which the pasture hub hands touches to the scenes and their labels: each
+// friend's unopened touches (dews), the state of the user's newest touch to each friend, a short queue of
+// numbered moments to play once, and the hub's reconnecting flag. The hub is the only writer. Readers never get
+// pushes: they compare the revision with the one they saw last and re-read when it differs, and play only moments
+// numbered above the highest they have played, so a reset never replays old ones.
 class TouchFeed {
 public:
+    // The user's newest touch to one friend: its state, the time of its latest tap and when it reached the state.
     struct Latest {
         TouchState state = TouchState::pending;
-        double at = 0;      // the latest tap of the user's newest touch to that friend
-        double stateAt = 0; // when it reached that state; not part of the unchanged test
+        double at = 0;
+        double stateAt = 0;
+
+        friend bool operator==(const Latest&, const Latest&) = default;
     };
 
-    // At most this many moments are kept, the newest.
-    static constexpr std::size_t momentsKept = 24;
+    static constexpr std::size_t maxMoments = 24;
 
     TouchFeed() = delete;
 
+    // Grows by one on every change, and at no other time.
     static std::int64_t revision();
     static const std::vector<DewInfo>& dews();
-    static const std::map<std::string, Latest, std::less<>>& latest();
-    static const std::vector<TouchMoment>& moments();
+    static const std::map<std::string, Latest>& latest();
+    // Oldest first, at most 24.
+    static const std::deque<TouchMoment>& moments();
     static bool reconnecting();
 
-    // Replaces the three when anything but a stateAt differs, and only then bumps the revision.
-    static void post(std::vector<DewInfo> dews, std::map<std::string, Latest, std::less<>> latest,
-                     bool reconnecting);
+    // Replaces the three values unless nothing a reader shows would change: equal dews, an equal flag, and the same
+    // friends with equal states and tap times (a new `stateAt` alone does not count).
+    static void post(std::vector<DewInfo> dews, std::map<std::string, Latest> latest, bool reconnecting);
+    // Appends a numbered moment, keeping the last 24.
     static void moment(TouchMoment::Kind kind, std::string friendId);
-    // Empties everything but the revision, which grows, and the moment counter, which runs on.
+    // Empties everything but the moment numbering, which keeps running.
     static void reset();
 };
 
