@@ -273,6 +273,8 @@ public:
     void react(const circle::PlayEvent& event);
     // Ends every play state that involves a member who left.
     void detachPlayer(const std::string& member);
+    // The labels over the scene for this frame; every friend's name when showNames, else only the hovered one's.
+    std::vector<SceneLabel> sceneLabels(bool showNames) const;
     // A partner's sheep asks to come to the glass, with the handwriting it may carry in its byte form.
     void visitFromPeer(circle::VisitReason reason, const std::string& from,
                        const std::optional<std::vector<std::uint8_t>>& handwriting);
@@ -288,8 +290,6 @@ public:
     void bubbleTap();
     void dewSprites(float scale, std::vector<frame::SpriteInstance>& into) const;
     void advanceVisit();
-    // The labels over the scene for this frame; every friend's name when showNames, else only the hovered one's.
-    std::vector<SceneLabel> sceneLabels(bool showNames) const;
 
     // --- frame building ---
     // None for a sheep tucked away in the bedroom or behind the camera; a bedded sheep is placed by its bed alone.

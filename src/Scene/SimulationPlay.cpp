@@ -134,7 +134,8 @@ void Simulation::movePlay(std::optional<float2> to, bool up) {
             if (!nuzzleDemo && onTouch) {
                 if (const std::optional<TouchReceipt> receipt = onTouch(friendId)) {
                     e.touch = receipt->id;
-                    e.touchN = receipt->count;
+                    // Peers refuse a count past 999, which would lose the whole tap.
+                    e.touchN = std::clamp(receipt->count, 1, 999);
                     e.reply = receipt->reply;
                 }
             }

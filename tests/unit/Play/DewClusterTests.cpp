@@ -10,7 +10,7 @@ namespace {
 using namespace play_tests;
 using Phase = DewCluster::Phase;
 
-circle::Touch touchFrom(const std::string& from, const std::string& id, double at, std::int64_t count = 1,
+circle::Touch touchFrom(const std::string& from, const std::string& id, double at, int count = 1,
                         std::optional<std::string> reply = std::nullopt) {
     return circle::Touch{id, from, "me", at, at, count, std::move(reply)};
 }

@@ -121,6 +121,17 @@ TEST_F(PlayScene, ATapCarriesTheHubsTouchAndAReplyMeetsForeheads) {
     EXPECT_EQ(sent.back().reply, "ba9876543210");
     ASSERT_TRUE(me->play.encounter);
     EXPECT_EQ(me->play.encounter->style, Nuzzle::Style::forehead);
+
+    // A count past what peers accept is capped rather than losing the tap.
+    Simulation::onTouch = [](const std::string&) -> std::optional<Simulation::TouchReceipt> {
+        return Simulation::TouchReceipt{"0123456789ab", 1200, std::nullopt};
+    };
+    scene.time += 5;
+    ASSERT_TRUE(scene.beginPlay(*amy, p));
+    scene.time += 0.1;
+    scene.movePlay(p, true);
+    EXPECT_EQ(sent.back().touchN, 999);
+    EXPECT_TRUE(sent.back().valid());
 }
 
 TEST_F(PlayScene, ATapAnsweringTheirsWithinTheWindowMeetsForeheads) {
