@@ -444,7 +444,9 @@ void Simulation::advancePlay(float dt) {
                 s.mode = Sheep::Mode::alert;
                 s.timer = 1.6f;
             }
-        } else if (!p.touch && now < p.restUntil) {
+        }
+        // A stroke shows over a running nuzzle too; a plain held press only when there is none.
+        if (!p.touch && now < p.restUntil) {
             eyelids = static_cast<float>(std::min(4 * (p.restUntil - now), 1.0));
             graze = 0.3f * eyelids;
         } else if (p.touch && p.touch->stroking) {
@@ -456,7 +458,7 @@ void Simulation::advancePlay(float dt) {
             slide = e * x * (reduced ? 0.015f : 0.058f);
             roll = -e * x * (reduced ? 0.018f : 0.066f);
             look = 0.36f * x;
-        } else if (p.touch) {
+        } else if (p.touch && !p.encounter) {
             press = 0.012f;
             lift = 0.35f;
         }
