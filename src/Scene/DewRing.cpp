@@ -42,20 +42,30 @@ DewRing DewRing::make(std::size_t count, float2 sheep, float sheepHalf, float ba
     const float step = std::min(0.8f, 2 * pi / static_cast<float>(count));
     const float spread = step * static_cast<float>(count - 1);
     float bestMisfit = 1e30f;
-    // Upwards first, then tilted ever further to either side, then downwards.
-    for (const float middle : {pi / 2, pi / 2 - 0.6f, pi / 2 + 0.6f, pi / 2 - 1.2f, pi / 2 + 1.2f, 0.0f, pi, -pi / 2}) {
-        DewRing ring;
-        ring.center = sheep;
-        ring.radius = best.radius;
-        for (std::size_t i = 0; i < count; ++i) {
-            ring.angles.push_back(middle + spread / 2 - step * static_cast<float>(i));
+    // Around the sheep first; when no turn of the fan fits there, around the nearest point that keeps the whole
+    // ring inside the safe box.
+    const float reach = best.radius + dropRoom;
+    auto inset = [&](float at, float lo, float size) {
+        return size < 2 * reach ? lo + size / 2 : std::clamp(at, lo + reach, lo + size - reach);
+    };
+    const float2 moved{inset(sheep.x, safe.origin.x, safe.size.x), inset(sheep.y, safe.origin.y, safe.size.y)};
+    for (const float2 center : {sheep, moved}) {
+        // Upwards first, then tilted ever further to either side, then downwards.
+        for (const float middle :
+             {pi / 2, pi / 2 - 0.6f, pi / 2 + 0.6f, pi / 2 - 1.2f, pi / 2 + 1.2f, 0.0f, pi, -pi / 2}) {
+            DewRing ring;
+            ring.center = center;
+            ring.radius = best.radius;
+            for (std::size_t i = 0; i < count; ++i) {
+                ring.angles.push_back(middle + spread / 2 - step * static_cast<float>(i));
+            }
+            const float bad = misfit(ring, safe, avoid);
+            if (bad < bestMisfit) {
+                bestMisfit = bad;
+                best = ring;
+            }
+            if (bad == 0) return best;
         }
-        const float bad = misfit(ring, safe, avoid);
-        if (bad < bestMisfit) {
-            bestMisfit = bad;
-            best = ring;
-        }
-        if (bad == 0) break;
     }
     return best;
 }

@@ -20,8 +20,8 @@ struct DewRing {
     float radius = 0;
     std::vector<float> angles; // radians, one per drop, counter-clockwise from the right
 
-    // The drops spread evenly over an arc above the sheep, turned and moved so that every drop stays inside the
-    // safe box and out of the boxes to avoid where it can.
+    // The drops spread evenly over an arc above the sheep, turned (and, near a corner, moved off the sheep) so that
+    // every drop stays inside the safe box and out of the boxes to avoid where it can.
     static DewRing make(std::size_t count, float2 sheep, float sheepHalf, float base, Box safe,
                         const std::vector<Box>& avoid);
 };

@@ -57,8 +57,8 @@ void replay(Simulation& scene, const std::string& friendId, const std::vector<ci
     for (const circle::Touch& t : touches) {
         if (!newest || t.last > newest->last) newest = &t;
     }
-    const bool answered =
-        !touches.empty() && std::all_of(touches.begin(), touches.end(), [](const auto& t) { return t.reply.has_value(); });
+    const bool answered = !touches.empty() && std::all_of(touches.begin(), touches.end(),
+                                                          [](const auto& t) { return t.reply.has_value(); });
     const std::shared_ptr<Sheep> friendSheep = scene.player(friendId);
     const std::shared_ptr<Sheep> mine = scene.player(me);
     if (answered && friendSheep && mine) {

@@ -83,7 +83,8 @@ bool overlaps(const Box& a, const Box& b) {
 void keepApart(std::vector<SceneLabel>& names) {
     std::vector<SceneLabel*> order;
     for (SceneLabel& label : names) order.push_back(&label);
-    std::stable_sort(order.begin(), order.end(), [](const SceneLabel* a, const SceneLabel* b) { return a->at.y > b->at.y; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const SceneLabel* a, const SceneLabel* b) { return a->at.y > b->at.y; });
     std::vector<Box> placed;
     for (SceneLabel* label : order) {
         for (int i = 0; i < moves; ++i) {

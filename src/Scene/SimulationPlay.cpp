@@ -493,6 +493,7 @@ void Simulation::advancePlay(float dt) {
 namespace fernlow::scene {
 
 // The glass visit is asked for here once visits at the glass exist; until then a partner's request shows nothing.
-void Simulation::visitFromPeer(circle::VisitReason, const std::string&, const std::optional<std::vector<std::uint8_t>>&) {}
+void Simulation::visitFromPeer(circle::VisitReason, const std::string&,
+                               const std::optional<std::vector<std::uint8_t>>&) {}
 
 } // namespace fernlow::scene

@@ -65,7 +65,8 @@ TEST_F(DewDraw, DropsAreRoundBeadsOfTheirOpacityOverAFaintGlow) {
     testing::writeCrop(picture, W, H, 60, 100, 200, 60, 4, "dew-drops");
     EXPECT_GT(difference(at(picture, 100, 130), at(bare, 100, 130)), 30) << "the drop shows";
     EXPECT_GT(difference(at(picture, 100, 140), at(bare, 100, 140)), 20) << "inside its radius";
-    EXPECT_LT(difference(at(picture, 100, 150), at(bare, 100, 150)), difference(at(picture, 100, 140), at(bare, 100, 140)))
+    EXPECT_LT(difference(at(picture, 100, 150), at(bare, 100, 150)),
+              difference(at(picture, 100, 140), at(bare, 100, 140)))
         << "only the faint glow beyond it";
     EXPECT_LT(difference(at(picture, 220, 130), at(bare, 220, 130)), 3) << "a drop of no opacity is not drawn";
     EXPECT_LT(difference(at(picture, 160, 130), at(bare, 160, 130)), 3) << "nothing between them";

@@ -110,7 +110,10 @@ TEST(PlayEvent, ValidKeepsEveryLimit) {
         {[](PlayEvent& e) { e.kind = Kind::lick, e.visitReason = VisitReason::stretch; }, true},
         {[](PlayEvent& e) { e.kind = Kind::lick, e.visitReason = VisitReason::stretch, e.handwriting = {{1}}; }, false},
         {[](PlayEvent& e) { e.kind = Kind::lick, e.visitReason = VisitReason::hello, e.handwriting = {{1}}; }, true},
-        {[](PlayEvent& e) { e.kind = Kind::lick, e.visitReason = VisitReason::hello, e.handwriting = std::vector<std::uint8_t>{}; }, false},
+        {[](PlayEvent& e) {
+             e.kind = Kind::lick, e.visitReason = VisitReason::hello, e.handwriting = std::vector<std::uint8_t>{};
+         },
+         false},
         {[](PlayEvent& e) { e.kind = Kind::mood; }, false},
         {[](PlayEvent& e) { e.kind = Kind::hello, e.to = "me"; }, true},
     };
