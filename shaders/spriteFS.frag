@@ -1,6 +1,7 @@
 #version 450 core
 #include "Common.glsl"
 #include "Records.glsl"
+#include "DewShape.glsl"
 
 // Premultiplied colour over what is there, keeping the target's alpha. The kind in shape.x decides the drawing:
 //    0  a grain of powder snow: a soft clump, shape.w its blur in pixels
@@ -10,6 +11,7 @@
 //    3  the star of the fir tree: five points round a bright heart, turned by shape.z
 //    5  a stroke of a heart or a sleep mark: a capsule with the softness of shape.w
 //    6  the soft ground shadow of a loose cloud piece (pos.zw its full size): it darkens the ground under it
+//    9  the frosted glow behind the dews; 10 a dew drop (pos.z its radius), both from DewShape.glsl
 //   12  a snow grain: a small soft crystal; extra.y blurs it, extra.z is its distance cue
 //   13  a pressed snow mark: a shaded dent
 //   14  a frosty breath puff: a wisp that grows and thins with its age (extra.y)
@@ -275,6 +277,18 @@ void main() {
         float k = softEllipse(local, half_, 0.9);
         coverage = k * k;
         rgb = plateBelow() * shadowColour() * 0.55;
+    } else if (kind == 9) {
+        vec4 glow = dewBackdrop(sprite, local, spriteLight());
+        rgb = glow.rgb;
+        coverage = glow.a;
+    } else if (kind == 10) {
+        // The meadow seen through the bead is mirrored about its centre, as through a lens.
+        vec3 below = textureLod(plate, (gl_FragCoord.xy - 1.4 * local) * u.viewport.zw, 0.0).rgb;
+        vec4 drop = dewDrop(sprite, local, below, spriteLight());
+        rgb = drop.rgb;
+        coverage = drop.a;
+        // A drop's fourth lane names its flower; its opacity is the third.
+        alpha = clamp(sprite.color.z, 0.0, 1.0);
     } else if (kind == 12 || kind == 19) {
         // A crystal: a bright core with a faint six-fold sparkle; blurred flakes are soft discs.
         float blur = clamp(sprite.extra.y, 0.0, 1.0);

@@ -4,7 +4,7 @@
 #include "Instancing.glsl"
 
 // A box around each sprite: pos holds its centre and its two half sizes in pixels (full sizes for the shadows of
-// cloud pieces, kind 6); strokes (kind 5) turn by the tilt in shape.z.
+// cloud pieces, kind 6; the radius of a dew drop, kind 10); strokes (kind 5) turn by the tilt in shape.z.
 VERTEX_FRAME_UNIFORMS;
 layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer SpriteVertexBlock { SpriteInstance items[]; } spritesBlock;
 #define sprites spritesBlock.items
@@ -17,6 +17,8 @@ void main() {
     SpriteInstance sprite = sprites[spriteIndex];
     // A cloud piece's ground shadow gives its full width and height; every other sprite its half sizes.
     vec2 half_ = max(sprite.pos.zw * (int(sprite.shape.x) == 6 ? 0.5 : 1.0), vec2(0.0)) + 1.0;
+    // A dew drop gives only its radius.
+    if (int(sprite.shape.x) == 10) half_ = vec2(max(sprite.pos.z, 0.0) + 2.0);
     local = (quadCorner(gl_VertexID) * 2.0 - 1.0) * half_;
     float tilt = int(sprite.shape.x) == 5 ? sprite.shape.z : 0.0;
     vec2 turned = vec2(cos(tilt) * local.x - sin(tilt) * local.y, sin(tilt) * local.x + cos(tilt) * local.y);

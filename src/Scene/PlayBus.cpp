@@ -1,5 +1,6 @@
 #include "Scene/PlayBus.h"
 
+#include "Circle/Records/CircleFeed.h"
 #include "Scene/Simulation.h"
 
 #include <algorithm>
@@ -56,6 +57,55 @@ void PlayBus::local(const std::string& from, const std::string& to) {
         if (scene->circle.me == from) {
             scene->playTouch(from, to, false);
         }
+    }
+}
+
+void PlayBus::setPeers(std::set<std::string, std::less<>> ids) {
+    std::vector<std::string> departed;
+    for (const std::string& id : peers()) {
+        if (!ids.contains(id)) departed.push_back(id);
+    }
+    peers() = std::move(ids);
+    for (const std::string& id : departed) {
+        for (Simulation* scene : scenes()) {
+            scene->detachPlayer(id);
+        }
+    }
+}
+
+std::function<void(const circle::PlayEvent&)>& PlayBus::transmit() {
+    static std::function<void(const circle::PlayEvent&)> callback;
+    return callback;
+}
+
+void PlayBus::send(const circle::PlayEvent& event) {
+    if (!peers().contains(event.to)) {
+        return;
+    }
+    for (Simulation* scene : scenes()) {
+        if (scene->circle.me == event.from) {
+            scene->react(event);
+        }
+    }
+    // Copied first, so that a callback that clears itself while sending stays alive until it returns.
+    if (const auto callback = transmit()) {
+        callback(event);
+    }
+}
+
+void PlayBus::receive(const circle::PlayEvent& event, double /*stamp*/, bool own) {
+    // A peer's event is checked against the agreed limits before any scene sees it.
+    if (own || !event.valid()) {
+        return;
+    }
+    for (Simulation* scene : scenes()) {
+        if (!scene->player(event.from)) {
+            const circle::CircleSnapshot& latest = circle::CircleFeed::snapshot();
+            if (latest.member(event.from)) {
+                scene->applyCircle(latest);
+            }
+        }
+        scene->react(event);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "Scene/Nuzzle.h"
 #include "Scene/PastureSnow.h"
 #include "Scene/PlayGesture.h"
+#include "Scene/SceneLabel.h"
 #include "Scene/ScreenRect.h"
 #include "Scene/Sheep.h"
 #include "Scene/SheepChoice.h"
@@ -102,6 +103,9 @@ public:
     static std::function<void(circle::CircleMember::Mood)> onMyMood;
     static std::function<void(const std::string& member)> onMemberTap;
     static std::function<std::optional<TouchReceipt>(const std::string& friendId)> onTouch;
+    // A dew was opened (the friend's touches are read), or a touch was answered with the tap-back bubble.
+    static std::function<void(const std::string& friendId)> onOpenDew;
+    static std::function<void(const std::string& friendId, const std::string& touch)> onTapBack;
 
     // Pulls a wider, softer sky over the pasture themes; other kinds keep the plain cloud style.
     Simulation(float2 size, const Theme& theme, std::uint64_t seed);
@@ -267,6 +271,15 @@ public:
     bool beginPlay(Sheep& sheep, float2 at);
     void movePlay(std::optional<float2> to, bool up);
     void cancelGesture();
+    // Applies one live play event to this scene; events for members without a sheep here are dropped.
+    void react(const circle::PlayEvent& event);
+    // Ends every play state that involves a member who left.
+    void detachPlayer(const std::string& member);
+    // The labels over the scene for this frame; every friend's name when showNames, else only the hovered one's.
+    std::vector<SceneLabel> sceneLabels(bool showNames) const;
+    // A partner's sheep asks to come to the glass, with the handwriting it may carry in its byte form.
+    void visitFromPeer(circle::VisitReason reason, const std::string& from,
+                       const std::optional<std::vector<std::uint8_t>>& handwriting);
     void advancePlay(float dt);
     void updateTouches(float dt);
     std::optional<HitTarget> dewHit(float2 point) const;

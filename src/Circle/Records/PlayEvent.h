@@ -3,17 +3,23 @@
 #include "Circle/Records/CircleMember.h"
 #include "Circle/Records/Uuid.h"
 #include "Circle/Records/VisitReason.h"
+#include "Platform/Result.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fernlow::circle {
 
-// One live play message between members whose links are up. Its JSON form, its limits and its sealing belong to
-// the live link.
+// One live play message between members whose links are up. The JSON form is the one every member's machine reads:
+// keys named after the fields, optional fields left out when absent, the token in its upper-case text, the
+// handwriting as standard base64. Sealing belongs to the live link.
 struct PlayEvent {
     enum class Kind { hello, welcome, mood, down, move, tap, rub, launch, cancel, rescue, ball, lick, bye };
 
@@ -35,6 +41,20 @@ struct PlayEvent {
 
     // hello, welcome, mood and bye go to everyone (their `to` is their `from`); the others name one member.
     static bool isBroadcast(Kind kind);
+
+    // Whether handwriting bytes decode as a handwritten note. The note's own decoder lives above this layer of
+    // records, so the program installs it at start-up; until then no handwriting is taken, which keeps a peer's
+    // undecodable note from ever reaching a scene.
+    static std::function<bool(std::span<const std::uint8_t>)>& handwritingDecodes();
+
+    // Every field within the limits peers agree on (lengths in UTF-8 bytes): senders check before sending,
+    // receivers and scenes before playing.
+    bool valid() const;
+
+    nlohmann::json toJson() const;
+    // A missing required field, a wrong type, an unknown kind or mood word, a visit reason other than 0 to 2, a
+    // token that is no UUID or handwriting that is not base64 fails the whole read. Limits are valid()'s concern.
+    static platform::Result<PlayEvent> fromJson(const nlohmann::json& json);
 
     friend bool operator==(const PlayEvent&, const PlayEvent&) = default;
 };
