@@ -1,5 +1,6 @@
 #include "Scene/Simulation.h"
 
+#include "Circle/Records/GlassDrawing.h"
 #include "Scene/Base/Motion.h"
 #include "Scene/PlayBus.h"
 
@@ -493,7 +494,9 @@ void Simulation::advancePlay(float dt) {
 namespace fernlow::scene {
 
 // The glass visit is asked for here once visits at the glass exist; until then a partner's request shows nothing.
-void Simulation::visitFromPeer(circle::VisitReason, const std::string&,
-                               const std::optional<std::vector<std::uint8_t>>&) {}
+void Simulation::visitFromPeer(circle::VisitReason reason, const std::string& from,
+                               const std::optional<std::vector<std::uint8_t>>& handwriting) {
+    requestVisit(reason, from, handwriting ? circle::GlassDrawing::fromBytes(*handwriting) : std::nullopt, false);
+}
 
 } // namespace fernlow::scene

@@ -1,5 +1,7 @@
 #include "Circle/Records/PlayEvent.h"
 
+#include "Circle/Records/GlassDrawing.h"
+
 #include "Platform/Base64.h"
 
 #include <nlohmann/json.hpp>
@@ -42,16 +44,10 @@ bool PlayEvent::isBroadcast(Kind kind) {
     return kind == Kind::hello || kind == Kind::welcome || kind == Kind::mood || kind == Kind::bye;
 }
 
-std::function<bool(std::span<const std::uint8_t>)>& PlayEvent::handwritingDecodes() {
-    static std::function<bool(std::span<const std::uint8_t>)> decodes;
-    return decodes;
-}
-
 bool PlayEvent::valid() const {
     if (handwriting) {
         if (kind != Kind::lick || visitReason != VisitReason::hello) return false;
-        const auto& decodes = handwritingDecodes();
-        if (!decodes || !decodes(*handwriting)) return false;
+        if (!GlassDrawing::fromBytes(*handwriting)) return false;
     }
     if (visitReason.has_value() != (kind == Kind::lick)) return false;
     if (from.empty() || from.size() > longestId || to.size() > longestId) return false;

@@ -8,7 +8,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,13 +41,8 @@ struct PlayEvent {
     // hello, welcome, mood and bye go to everyone (their `to` is their `from`); the others name one member.
     static bool isBroadcast(Kind kind);
 
-    // Whether handwriting bytes decode as a handwritten note. The note's own decoder lives above this layer of
-    // records, so the program installs it at start-up; until then no handwriting is taken, which keeps a peer's
-    // undecodable note from ever reaching a scene.
-    static std::function<bool(std::span<const std::uint8_t>)>& handwritingDecodes();
-
-    // Every field within the limits peers agree on (lengths in UTF-8 bytes): senders check before sending,
-    // receivers and scenes before playing.
+    // Every field within the limits peers agree on (lengths in UTF-8 bytes), handwriting only as a well-formed note
+    // on a hello lick: senders check before sending, receivers and scenes before playing.
     bool valid() const;
 
     nlohmann::json toJson() const;

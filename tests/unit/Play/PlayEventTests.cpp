@@ -19,17 +19,10 @@ PlayEvent tapFrom(const std::string& from, const std::string& to) {
     return e;
 }
 
-// Lets any handwriting of at least one byte count as a note for the length of a test.
-class NoteDecoder {
-public:
-    NoteDecoder() { PlayEvent::handwritingDecodes() = [](std::span<const std::uint8_t> b) { return !b.empty(); }; }
-    ~NoteDecoder() { PlayEvent::handwritingDecodes() = nullptr; }
-    NoteDecoder(const NoteDecoder&) = delete;
-    NoteDecoder& operator=(const NoteDecoder&) = delete;
-};
+// A note of one stroke of two points, in the note's byte form.
+const std::vector<std::uint8_t> twoPointNote{1, 2, 10, 20, 30, 40};
 
 TEST(PlayEvent, RoundTripsThroughItsJson) {
-    NoteDecoder notes;
     PlayEvent e = tapFrom("me", "amy");
     e.x = 0.25f;
     e.y = -0.1f;
@@ -47,11 +40,11 @@ TEST(PlayEvent, RoundTripsThroughItsJson) {
     PlayEvent lick = tapFrom("me", "amy");
     lick.kind = Kind::lick;
     lick.visitReason = VisitReason::hello;
-    lick.handwriting = std::vector<std::uint8_t>{1, 2, 250};
+    lick.handwriting = twoPointNote;
     const nlohmann::json json = lick.toJson();
     EXPECT_EQ(json["kind"], "lick");
     EXPECT_EQ(json["visitReason"], 0);
-    EXPECT_EQ(json["handwriting"], "AQL6");
+    EXPECT_EQ(json["handwriting"], "AQIKFB4o");
     EXPECT_EQ(json["token"].get<std::string>(), lick.token.text());
     EXPECT_FALSE(json.contains("interval"));
     EXPECT_FALSE(json.contains("touch"));
@@ -87,7 +80,6 @@ TEST(PlayEvent, AFaultyFieldFailsTheWholeRead) {
 }
 
 TEST(PlayEvent, ValidKeepsEveryLimit) {
-    NoteDecoder notes;
     const std::vector<std::pair<std::function<void(PlayEvent&)>, bool>> cases = {
         {[](PlayEvent&) {}, true},
         {[](PlayEvent& e) { e.from = ""; }, false},
@@ -108,8 +100,8 @@ TEST(PlayEvent, ValidKeepsEveryLimit) {
         {[](PlayEvent& e) { e.visitReason = VisitReason::water; }, false},
         {[](PlayEvent& e) { e.kind = Kind::lick; }, false},
         {[](PlayEvent& e) { e.kind = Kind::lick, e.visitReason = VisitReason::stretch; }, true},
-        {[](PlayEvent& e) { e.kind = Kind::lick, e.visitReason = VisitReason::stretch, e.handwriting = {{1}}; }, false},
-        {[](PlayEvent& e) { e.kind = Kind::lick, e.visitReason = VisitReason::hello, e.handwriting = {{1}}; }, true},
+        {[](PlayEvent& e) { e.kind = Kind::lick, e.visitReason = VisitReason::stretch, e.handwriting = twoPointNote; }, false},
+        {[](PlayEvent& e) { e.kind = Kind::lick, e.visitReason = VisitReason::hello, e.handwriting = twoPointNote; }, true},
         {[](PlayEvent& e) {
              e.kind = Kind::lick, e.visitReason = VisitReason::hello, e.handwriting = std::vector<std::uint8_t>{};
          },
@@ -124,12 +116,15 @@ TEST(PlayEvent, ValidKeepsEveryLimit) {
     }
 }
 
-TEST(PlayEvent, NoHandwritingIsTakenWithoutADecoder) {
+TEST(PlayEvent, HandwritingThatIsNoWellFormedNoteIsRefused) {
     PlayEvent lick = tapFrom("me", "amy");
     lick.kind = Kind::lick;
     lick.visitReason = VisitReason::hello;
-    lick.handwriting = std::vector<std::uint8_t>{1, 2, 3};
-    EXPECT_FALSE(lick.valid());
+    for (const std::vector<std::uint8_t>& bytes :
+         {std::vector<std::uint8_t>{1, 2, 3}, std::vector<std::uint8_t>{2, 1, 10, 20}, std::vector<std::uint8_t>{1, 0, 10, 20}}) {
+        lick.handwriting = bytes;
+        EXPECT_FALSE(lick.valid());
+    }
 }
 
 } // namespace
