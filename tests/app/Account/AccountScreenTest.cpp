@@ -117,6 +117,7 @@ TEST_F(AccountScreenTest, AReopenedScreenResumesThePendingCodeAndHidesItsNoticeU
     view->edit();
     EXPECT_FALSE(view->enteringCode());
     EXPECT_EQ(view->addressField().text(), "ewe@example.org");
+    view.reset();
 
     // A notice with no code pending (the outcome of a browser sign-in) shows at once.
     make();
