@@ -212,7 +212,7 @@ TEST_F(InvitationActionsTest, TheWindowShowsTheAccountScreenUntilSignedInThenFre
     make();
     auto window = makeInvitationWindow(menu.get(), true, commerce.get());
     EXPECT_EQ(window->windowTitle(), "Fernlow Brindo");
-    auto* panel = window->findChild<InvitationPanel*>();
+    auto* panel = dynamic_cast<InvitationPanel*>(window->findChild<QWidget*>("invitationPanel"));
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(dynamic_cast<AccountScreen*>(panel->content()), nullptr);
 
@@ -259,7 +259,7 @@ TEST_F(InvitationActionsTest, TheAccountLinkOpensAFreshSheetEachTime) {
     AccountLink link(menu.get(), &host, commerce.get());
     link.button().click();
     ASSERT_TRUE(link.isOpen());
-    auto* screen = link.sheet()->findChild<AccountScreen*>();
+    auto* screen = dynamic_cast<AccountScreen*>(link.sheet()->findChild<QWidget*>("accountScreen"));
     ASSERT_NE(screen, nullptr);
     screen->addressField().setText("ewe@example.org");
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -267,7 +267,10 @@ TEST_F(InvitationActionsTest, TheAccountLinkOpensAFreshSheetEachTime) {
     EXPECT_FALSE(link.isOpen());
     link.button().click();
     ASSERT_TRUE(link.isOpen());
-    EXPECT_EQ(link.sheet()->findChild<AccountScreen*>()->addressField().text(), "");
+    auto* fresh = dynamic_cast<AccountScreen*>(link.sheet()->findChild<QWidget*>("accountScreen"));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, screen);
+    EXPECT_EQ(fresh->addressField().text(), "");
 }
 
 } // namespace
