@@ -343,7 +343,8 @@ void Commerce::refresh(std::function<void()> done) {
     request("sync", std::nullopt, std::nullopt,
             [weak = std::weak_ptr<Commerce*>(self_), done = std::move(done)](Result<AccessSnapshot> result) {
                 auto self = weak.lock();
-                if (self && !result && (*self)->login_) {
+                // A reply dropped because the account changed says nothing about the new account's link.
+                if (self && !result && (*self)->login_ && !isCancelled(result.error())) {
                     (*self)->setOffline(true);
                     (*self)->tick();
                 }

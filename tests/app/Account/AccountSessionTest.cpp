@@ -193,6 +193,24 @@ TEST_F(AccountSessionTest, AReplyAfterSignOutIsDroppedAndTheNextWaiterIsRefused)
     EXPECT_EQ(accessPosts, 2u) << "the refused waiter sent nothing";
 }
 
+TEST_F(AccountSessionTest, ASyncOfThePreviousAccountDoesNotMarkTheNextOneOffline) {
+    Commerce& session = signedIn();
+    session.refresh();
+    http.enqueue(200, "{}");
+    session.signOut();
+    loop.runPending();
+    http.enqueue(200, "{}");
+    session.signIn("ram@example.org", "");
+    loop.runPending();
+    http.enqueue(200, loginJson("ram@example.org"));
+    session.signIn("ram@example.org", "123456");
+    loop.runPending();
+    ASSERT_EQ(session.account(), "ram@example.org");
+    answer(200, accessJson(true)); // the old account's sync
+    EXPECT_FALSE(session.offline());
+    EXPECT_EQ(accepted.size(), 1u) << "the old reply reached nobody";
+}
+
 TEST_F(AccountSessionTest, AnUnreadableReplyKeepsThePreviousAccess) {
     Commerce& session = signedIn(false);
     std::optional<platform::Result<AccessSnapshot>> result;
