@@ -1,6 +1,7 @@
 #include "AccountFixture.h"
 
 #include "Circle/Relay/Pairing.h"
+#include "Platform/ScriptedSystemEvents.h"
 
 namespace fernlow::app {
 namespace {
@@ -147,6 +148,20 @@ TEST_F(AccountSessionTest, WakeWhileSignedOutTellsTheApplicationAndArmsNothing) 
     EXPECT_EQ(changes, before + 1);
     EXPECT_EQ(session.timerInterval(), std::nullopt);
     EXPECT_EQ(sent(), 0u);
+}
+
+TEST_F(AccountSessionTest, AWakeOfTheMachineRefreshes) {
+    Commerce& session = signedIn();
+    platform::ScriptedSystemEvents events;
+    session.observe(events);
+    events.send(platform::SystemEvents::Event::lock);
+    loop.runPending();
+    EXPECT_EQ(sent(), 1u);
+    http.enqueue(200, accessJson(std::nullopt));
+    events.send(platform::SystemEvents::Event::wake);
+    loop.runPending();
+    ASSERT_EQ(sent(), 2u);
+    EXPECT_EQ(body(1).value("action", ""), "sync");
 }
 
 TEST_F(AccountSessionTest, AccessRequestsRunOneAtATimeInArrivalOrder) {
