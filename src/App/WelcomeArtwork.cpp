@@ -218,7 +218,10 @@ void WelcomeArtwork::flower(QPainter& p, scene::FlowerKind kind, QPointF c, doub
         break;
     }
     case FlowerKind::chamomile:
+        // White petals need an edge to show on pale wool and paper.
+        p.setPen(QPen(QColor(196, 190, 170), std::max(0.6, r * 0.05)));
         for (int i = 0; i < 14; ++i) petal(p, c, i * pi / 7, r, r * 0.26, QColor(255, 252, 240));
+        p.setPen(Qt::NoPen);
         p.setBrush(heart);
         p.drawEllipse(c, r * 0.3, r * 0.3);
         break;
