@@ -52,7 +52,8 @@ public:
 // Qt on the offscreen platform, a virtual-time main loop and a reduce-motion setting of the test's own.
 class WelcomeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // Fixtures of their own build widgets as members, before SetUp runs.
+    WelcomeTest() {
         application();
         platform::RunLoop::setMain(&loop);
         scene::Motion::setSource(&motion);
