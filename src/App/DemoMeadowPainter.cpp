@@ -1,5 +1,6 @@
 #include "App/DemoMeadowPainter.h"
 
+#include "App/WelcomePainter.h"
 #include "Scene/Base/SplitMix64.h"
 #include "Scene/Simulation.h"
 
@@ -217,6 +218,14 @@ void DemoMeadowPainter::draw(QPainter& p, const scene::Simulation& scene, QSizeF
         g.setColorAt(1, light.darker(104));
         p.setBrush(g);
         p.drawEllipse(QPointF(blob->pos.x, blob->pos.y), r, r);
+    }
+    p.setOpacity(1);
+    // Snow falls over the snowy meadow on the scene's own clock; the field is laid out for 560 x 386 points.
+    if (snowy) {
+        p.save();
+        p.scale(scene.size.x / 560.0, scene.size.y / 386.0);
+        WelcomePainter(p, scene.time).snowflakes();
+        p.restore();
     }
     p.restore();
 }

@@ -7,6 +7,7 @@
 #include "Scene/Base/Text.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -129,6 +130,14 @@ WelcomeStage::WelcomeStage(WelcomeFlow& flow, OutfitPortrait::Renderer renderer,
     });
 
     mark_ = new FernlowWordmark(this);
+    auto* glow = new QGraphicsDropShadowEffect(mark_);
+    glow->setColor(QColor(255, 255, 255, 140));
+    glow->setBlurRadius(8);
+    glow->setOffset(0, 0);
+    mark_->setGraphicsEffect(glow);
+    picker_ = new QWidget(this);
+    picker_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picker_->installEventFilter(this);
 
     const scene::Theme* themes[] = {&scene::Theme::golden(), &scene::Theme::firstSnow()};
     for (int i = 0; i < 2; ++i) {
@@ -328,6 +337,8 @@ void WelcomeStage::layoutControls() {
     place(mark_, QRectF((designWidth - 126) / 2, 45 - 31.5, 126, 31.5));
 
     const bool weather = page == Page::weather;
+    picker_->setVisible(weather);
+    place(picker_, QRectF(160, designHeight - 21 - 42, 240, 42));
     for (int i = 0; i < 2; ++i) {
         weather_[i]->setVisible(weather);
         weather_[i]->setChecked(flow_.snow() == (i == 1));
@@ -347,6 +358,7 @@ void WelcomeStage::layoutControls() {
 
     top_->raise();
     mark_->raise();
+    picker_->raise();
     for (WelcomeButton* button : weather_) button->raise();
     scarf_->raise();
 }
@@ -391,6 +403,21 @@ void WelcomeStage::paintEvent(QPaintEvent*) {
     p.setClipRect(rect());
     p.scale(scale(), scale());
     paintDressing(p);
+}
+
+bool WelcomeStage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == picker_ && event->type() == QEvent::Paint) {
+        // A frosted capsule behind the two weather buttons.
+        QPainter p(picker_);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = WelcomeStyle::dark(*this);
+        p.setPen(Qt::NoPen);
+        p.setBrush(dark ? QColor(40, 44, 42, 190) : QColor(255, 255, 255, 150));
+        const QRectF box = QRectF(picker_->rect());
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WelcomeStage::resizeEvent(QResizeEvent*) {

@@ -59,6 +59,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void changed(WelcomeFlow::Field field);
@@ -81,6 +82,7 @@ private:
     WelcomeButton* weather_[2] = {nullptr, nullptr};
     WelcomeButton* scarf_ = nullptr;
     FernlowWordmark* mark_ = nullptr;
+    QWidget* picker_ = nullptr;
     platform::RunLoop::TimerId timer_ = platform::RunLoop::noTimer;
     // The snow picture's opacity eases between these over 0.72 s.
     double snowFrom_ = 0;

@@ -4,9 +4,12 @@
 #include "App/WelcomeStage.h"
 #include "App/WelcomeStory.h"
 #include "App/WelcomeStyle.h"
+#include "Scene/Base/Motion.h"
 #include "Scene/Base/Text.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QPropertyAnimation>
 #include <QPainter>
 
 #include <cmath>
@@ -188,6 +191,19 @@ void WelcomeView::rebuildBody() {
         body_->setObjectName("story");
     }
     body_->show();
+    // The new block fades in, unless motion is reduced.
+    if (!scene::Motion::reduced() && isVisible()) {
+        auto* fade = new QGraphicsOpacityEffect(body_);
+        body_->setGraphicsEffect(fade);
+        auto* animation = new QPropertyAnimation(fade, "opacity", body_);
+        animation->setDuration(300);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+        QWidget* faded = body_;
+        QObject::connect(animation, &QPropertyAnimation::finished, faded, [faded] { faded->setGraphicsEffect(nullptr); });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 double WelcomeView::scale() const { return std::min(height() / designHeight, width() / designWidth); }
