@@ -6,9 +6,9 @@
 #include "Scene/Base/Motion.h"
 #include "Scene/Base/Text.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -208,6 +208,20 @@ WelcomeStage::WelcomeStage(WelcomeFlow& flow, OutfitPortrait::Renderer renderer,
         p.drawEllipse(QPointF(self.isChecked() ? track.right() - 9 : track.left() + 9, track.center().y()), 7.5, 7.5);
     });
 
+    // The sheep's click target: an invisible button of the sheep's ellipse, so that assistive technologies find it.
+    const QRectF sheepTarget = target(mySheep());
+    sheep_ = new WelcomeButton(sheepTarget.size(), this);
+    sheep_->setObjectName("mySheep");
+    sheep_->setAccessibleName(QString::fromStdString(L("我的小羊", "My sheep")));
+    QPainterPath ellipse;
+    ellipse.addEllipse(QRectF(QPointF(0, 0), sheepTarget.size()));
+    sheep_->setShape(ellipse);
+    sheep_->setPainter([](QPainter&, const WelcomeButton&) {});
+    QObject::connect(sheep_, &QPushButton::clicked, this, [this] {
+        taps_[0] = now();
+        update();
+    });
+
     observer_ = flow_.observe([this](WelcomeFlow::Field field) { changed(field); });
     rebuildPicture();
     layoutControls();
@@ -238,12 +252,10 @@ QRectF WelcomeStage::target(const StageSheep& sheep) {
 
 bool WelcomeStage::clickAt(QPointF design) {
     if (flow_.page() != Page::dress) return false;
-    const StageSheep sheep = mySheep();
     QPainterPath ellipse;
-    ellipse.addEllipse(target(sheep));
+    ellipse.addEllipse(target(mySheep()));
     if (!ellipse.contains(design)) return false;
-    taps_[sheep.id] = now();
-    update();
+    sheep_->click();
     return true;
 }
 
@@ -356,6 +368,10 @@ void WelcomeStage::layoutControls() {
     place(scarf_, QRectF((designWidth - switchWidth) / 2, designHeight - 17 - 34, switchWidth, 34));
     scarf_->update();
 
+    sheep_->setVisible(dressing);
+    place(sheep_, target(mySheep()));
+
+    sheep_->raise();
     top_->raise();
     mark_->raise();
     picker_->raise();
@@ -425,9 +441,5 @@ void WelcomeStage::resizeEvent(QResizeEvent*) {
     layoutControls();
 }
 
-void WelcomeStage::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    clickAt(event->position() / scale());
-}
 
 } // namespace fernlow::app

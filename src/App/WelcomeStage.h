@@ -36,7 +36,7 @@ public:
     StageSheep mySheep();
     // The click target of a stage sheep: the ellipse w × 1.16 by w × 1.26 centred 0.57 w above its feet.
     static QRectF target(const StageSheep& sheep);
-    // Clicks the sheep under a design point; false when none is there.
+    // Clicks the sheep under a design point as the pointer would; false when none is there.
     bool clickAt(QPointF design);
 
     // The stage clock in seconds: 0 while the picture is paused.
@@ -48,6 +48,7 @@ public:
     WelcomeButton* topButton() const { return top_; }
     WelcomeButton* weatherButton(int index) const { return weather_[index]; }
     WelcomeButton* scarfSwitch() const { return scarf_; }
+    WelcomeButton* sheepTarget() const { return sheep_; }
     FernlowWordmark* wordmark() const { return mark_; }
     WelcomeMeadow* meadow() const { return meadow_; }
     OutfitPortrait& portrait() { return portrait_; }
@@ -58,7 +59,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -83,6 +83,7 @@ private:
     WelcomeButton* scarf_ = nullptr;
     FernlowWordmark* mark_ = nullptr;
     QWidget* picker_ = nullptr;
+    WelcomeButton* sheep_ = nullptr;
     platform::RunLoop::TimerId timer_ = platform::RunLoop::noTimer;
     // The snow picture's opacity eases between these over 0.72 s.
     double snowFrom_ = 0;

@@ -174,6 +174,10 @@ TEST_F(WelcomeWindowTest, OnlyTheDressedSheepTakesAClickAndHopsWhileTheStageRuns
     EXPECT_TRUE(stage.taps().empty());
     EXPECT_TRUE(stage.clickAt(target.center()));
     EXPECT_EQ(stage.taps().size(), 1u);
+    EXPECT_EQ(stage.sheepTarget()->accessibleName(), "My sheep");
+    window->flow().setPage(Page::dress);
+    window->flow().changeLook([](SheepLook& look) { look.shuffle(); });
+    EXPECT_EQ(stage.taps().size(), 1u) << "only a page change forgets the taps";
 
     // The clock runs only while the window is active and motion is not reduced.
     window->flow().setActive(true);
