@@ -8,6 +8,8 @@
 #include "Scene/Base/Theme.h"
 #include "Scene/Simulation.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -56,11 +58,35 @@ protected:
     }
 };
 
+namespace {
+
+// The meadow reads as one button to assistive technologies; pressing it does what a click on the right spot would.
+class MeadowAccessible final : public QAccessibleWidget {
+public:
+    explicit MeadowAccessible(WelcomeMeadow* meadow) : QAccessibleWidget(meadow, QAccessible::Button) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) static_cast<WelcomeMeadow*>(widget())->accessibilityPress();
+    }
+};
+
+QAccessibleInterface* meadowAccessible(const QString&, QObject* object) {
+    auto* meadow = dynamic_cast<WelcomeMeadow*>(object);
+    return meadow ? new MeadowAccessible(meadow) : nullptr;
+}
+
+} // namespace
+
 WelcomeMeadow::WelcomeMeadow(WelcomeFlow& flow, QWidget* parent)
     : QWidget(parent), flow_(flow),
       sim_(flow.page() == WelcomeFlow::Page::friends ? flow.friendMeadow() : flow.meadow()) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool installed = [] {
+        QAccessible::installFactory(meadowAccessible);
+        return true;
+    }();
+    (void)installed;
     if (std::optional<QImage> guide = WelcomeArt::load("guide")) hint_ = *guide;
     setAccessibleName(QString::fromStdString(sim_.nuzzleDemo
                                                  ? L("轻点小羊蹭一蹭，长按依偎", "Click a sheep to nuzzle, hold to snuggle")

@@ -5,6 +5,8 @@
 #include "App/WelcomeMeadow.h"
 #include "Scene/Simulation.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QMouseEvent>
 
 namespace fernlow::app {
@@ -98,7 +100,14 @@ TEST_F(WelcomeMeadowTest, FramesStepTheSceneByTheTimeBetweenThemWithinBounds) {
 
 TEST_F(WelcomeMeadowTest, APulledCloudLandsAsASheepAndTheFlowHearsOfIt) {
     auto meadow = show();
-    ASSERT_TRUE(meadow->accessibilityPress());
+    // Assistive technologies press the meadow as a button.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(meadow.get());
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::Button);
+    EXPECT_EQ(access->text(QAccessible::Name), "Pull a cloud down to make a sheep");
+    ASSERT_NE(access->actionInterface(), nullptr);
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_FALSE(meadow->scene().blobs.empty()) << "the middle cloud's piece is out";
     EXPECT_FALSE(meadow->hintShown() && !meadow->scene().blobs.empty());
     double t = 1;
     while (!flow.landed() && t < 20) {
