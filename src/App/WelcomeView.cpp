@@ -127,9 +127,22 @@ WelcomeView::WelcomeView(WelcomeFlow& flow, std::function<void()> finish, Outfit
     observer_ = flow_.observe([this](WelcomeFlow::Field field) { changed(field); });
     rebuildBody();
     layoutChildren();
+    reduced_ = scene::Motion::reduced();
+    if (platform::RunLoop::hasMain()) {
+        motionTimer_ = platform::RunLoop::main().every(1.0, [this] {
+            if (scene::Motion::reduced() == reduced_) return;
+            reduced_ = !reduced_;
+            stage_->sync();
+        });
+    }
 }
 
-WelcomeView::~WelcomeView() { flow_.unobserve(observer_); }
+WelcomeView::~WelcomeView() {
+    flow_.unobserve(observer_);
+    if (motionTimer_ != platform::RunLoop::noTimer && platform::RunLoop::hasMain()) {
+        platform::RunLoop::main().cancel(motionTimer_);
+    }
+}
 
 std::string WelcomeView::primaryLabel(const WelcomeFlow& flow) {
     switch (flow.page()) {

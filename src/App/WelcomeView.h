@@ -3,6 +3,7 @@
 #include "App/OutfitPortrait.h"
 #include "App/WelcomeButton.h"
 #include "App/WelcomeFlow.h"
+#include "Platform/RunLoop.h"
 
 #include <QWidget>
 
@@ -60,6 +61,9 @@ private:
     WelcomeButton* back_ = nullptr;
     WelcomeButton* primary_ = nullptr;
     WelcomeButton* solo_ = nullptr;
+    // The reduce-motion setting as last seen; looked at once a second, as nothing tells the views of a change.
+    bool reduced_ = false;
+    platform::RunLoop::TimerId motionTimer_ = platform::RunLoop::noTimer;
 };
 
 } // namespace fernlow::app

@@ -185,8 +185,8 @@ TEST_F(WelcomeWindowTest, OnlyTheDressedSheepTakesAClickAndHopsWhileTheStageRuns
     EXPECT_TRUE(stage.animating());
     motion.set(true);
     scene::Motion::setSource(&motion);
-    stage.sync();
-    EXPECT_FALSE(stage.animating());
+    loop.advance(1);
+    EXPECT_FALSE(stage.animating()) << "the views notice the setting within a second";
     EXPECT_EQ(stage.clock(), 0);
 }
 
