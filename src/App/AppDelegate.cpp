@@ -482,8 +482,8 @@ void AppDelegate::showWelcome(bool dressOnly) {
     welcome_->show();
 }
 
-void AppDelegate::finishWelcome(const WelcomeFlow& flow, bool firstRun, bool /*dressOnly*/) {
-    settings_.setSheepLook(flow.look);
+void AppDelegate::finishWelcome(const WelcomeFlow& flow, bool firstRun, bool dressOnly) {
+    settings_.setSheepLook(flow.look());
     CircleHub::shared().outfitChanged();
     if (firstRun) {
         settings_.setAwaitingApply(controller_->windowOnly());
@@ -491,13 +491,18 @@ void AppDelegate::finishWelcome(const WelcomeFlow& flow, bool firstRun, bool /*d
     }
     controller_->updateCompanion();
     if (mainWindow_) mainWindow_->updateCompanion();
-    if (firstRun && flow.choice) switchScene(*flow.choice, std::nullopt, false);
+    if (firstRun && flow.choice()) switchScene(*flow.choice(), std::nullopt, false);
     if (welcome_) welcome_->close();
     showMainWindow();
-    if (flow.inviteAfterWelcome) {
+    if (flow.inviteAfterWelcome()) {
         platform::RunLoop::main().post(weakly([](AppDelegate& self) {
             if (self.circleMenu_) self.circleMenu_->openBrindo();
         }));
+    }
+    if (!firstRun && flow.choice() && mainWindow_) mainWindow_->panel().select(*flow.choice());
+    if (!dressOnly && mainWindow_) {
+        mainWindow_->panel().setGreeting(flow.landed() ? L("刚才那朵云，成了你的小羊。", "That cloud is your sheep now.")
+                                                       : L("小羊来啦", "Your sheep is here"));
     }
 }
 
