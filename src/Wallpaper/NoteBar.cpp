@@ -63,7 +63,7 @@ NoteBar::NoteBar(scene::Simulation& scene, NoteAudio& audio, QRect frame, std::o
     bar_ = new QWidget(this);
     bar_->setObjectName("noteBar");
     bar_->setAttribute(Qt::WA_StyledBackground);
-    bar_->setStyleSheet(barStyle(20));
+    bar_->setStyleSheet(barStyle(barRadius_));
 
     leave_ = makeButton(L("关闭", "Close"), "window-close", &NoteBar::cancelNote);
     undoNote_ = makeButton(L("撤销", "Undo"), "edit-undo", &NoteBar::undoLine);
@@ -344,7 +344,11 @@ void NoteBar::layoutBar() {
     double top = bottomInset_ ? H - (*bottomInset_ + 13) - h
                               : std::clamp(std::floor((paperTop - h - 5) * 0.5), 2.0, 12.0);
     bar_->setGeometry(static_cast<int>(x), static_cast<int>(top), static_cast<int>(barWidth), static_cast<int>(h));
-    bar_->setStyleSheet(barStyle(h / 2));
+    // Restyling is costly, and the layout runs often.
+    if (h / 2 != barRadius_) {
+        barRadius_ = h / 2;
+        bar_->setStyleSheet(barStyle(barRadius_));
+    }
     double bx = p;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         shown[i]->setGeometry(static_cast<int>(bx), 1, static_cast<int>(widths[i]), static_cast<int>(h - 2));

@@ -109,6 +109,7 @@ private:
     bool ownsPlayback_ = false;
     bool closed_ = false;
     std::optional<int> bottomInset_;
+    double barRadius_ = 20;
 };
 
 } // namespace fernlow::wallpaper

@@ -18,7 +18,6 @@ using scene::L;
 NoteGlass::NoteGlass(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
-    setCursor(Qt::CrossCursor);
 }
 
 std::string NoteGlass::fullMessage() {
@@ -76,7 +75,11 @@ void NoteGlass::changed() {
 }
 
 void NoteGlass::pointerMoved(QPointF at) {
-    if (onGaze) onGaze(capture(at));
+    std::optional<Point> p = capture(at);
+    // The crosshair marks where writing takes.
+    Qt::CursorShape shape = p ? Qt::CrossCursor : Qt::ArrowCursor;
+    if (cursor().shape() != shape) setCursor(shape);
+    if (onGaze) onGaze(p);
 }
 
 void NoteGlass::pointerLeft() {

@@ -202,5 +202,34 @@ TEST_F(NoteBarTest, TheButtonsFollowTheState) {
     EXPECT_LT(pill.bottom(), bar->glass().paper().top());
 }
 
+TEST_F(NoteBarTest, ThePenSoundsWhileWritingAndALiftNeverMakesASynthesiser) {
+    open();
+    bar->glass().pointerMoved(bar->glass().paper().center());
+    ASSERT_TRUE(scene.writingCursor);
+    EXPECT_FLOAT_EQ(scene.writingCursor->x, 0.5f);
+    bar->glass().onPen(std::nullopt);
+    EXPECT_EQ(audio.existing(), nullptr);
+    write();
+    ASSERT_NE(audio.existing(), nullptr);
+    EXPECT_TRUE(audio.existing()->hasStream());
+    EXPECT_EQ(scene.draftInk.size(), 2u) << "the scene draws the ink segments";
+
+    audio.setMuted(true);
+    write();
+    EXPECT_EQ(audio.existing(), nullptr) << "muted notes make no sound";
+}
+
+TEST_F(NoteBarTest, ANarrowBarUsesSmallGapsAndMargins) {
+    view.resize(480, 800);
+    open();
+    bar->resize(480, 800);
+    bar->layoutBar();
+    std::vector<QToolButton*> shown = bar->visibleButtons();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->x(), 6);
+    EXPECT_EQ(shown[1]->x(), shown[0]->x() + shown[0]->width() + 2);
+    EXPECT_LE(bar->bar().geometry().right(), 480);
+}
+
 } // namespace
 } // namespace fernlow::wallpaper
