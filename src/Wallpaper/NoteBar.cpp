@@ -273,8 +273,10 @@ void NoteBar::syncEditor() {
     else if (pasture_.isInPair()) title = L("等朋友上线", "Waiting for partner");
     else title = L("仅双人牧场", "Pairs only");
     sendNote_->setEnabled(ink && partner);
-    if (sendNote_->text() != qs(title)) {
-        sendNote_->setText(qs(title));
+    // The partner's name is theirs to choose: an ampersand in it is shown, not taken as a shortcut mark.
+    QString shown = qs(title).replace('&', QStringLiteral("&&"));
+    if (sendNote_->text() != shown) {
+        sendNote_->setText(shown);
         sendNote_->setToolTip(qs(title));
         sendNote_->setAccessibleName(qs(title));
         layoutBar();

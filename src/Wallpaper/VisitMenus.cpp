@@ -17,6 +17,9 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// A friend's name is theirs to choose: an ampersand in it is shown, not taken as a shortcut mark.
+QString literal(const std::string& text) { return qs(text).replace('&', QStringLiteral("&&")); }
+
 QAction* note(QMenu& menu, const std::string& title) {
     QAction* item = menu.addAction(qs(title));
     item->setEnabled(false);
@@ -87,10 +90,10 @@ void VisitMenus::fillFriends(QMenu& menu) {
     for (const circle::CircleMember& member : snapshot.members) {
         if (snapshot.me && member.id == *snapshot.me) continue;
         if (!hooks.canVisit(member.id)) {
-            note(menu, L("{0} · 暂不可用", "{0} · Unavailable", member.name));
+            menu.addAction(literal(L("{0} · 暂不可用", "{0} · Unavailable", member.name)))->setEnabled(false);
             continue;
         }
-        QMenu* reasons = menu.addMenu(qs(member.name));
+        QMenu* reasons = menu.addMenu(literal(member.name));
         for (VisitReason reason : circle::allVisitReasons) {
             QAction* item = reasons->addAction(qs(circle::title(reason)));
             item->setData(circle::rawValue(reason));

@@ -88,12 +88,12 @@ TEST_F(VisitMenusTest, TheFriendMenuListsFriendsWhoCanTakeAVisit) {
 
     pasture.snapshot.me = "me";
     addMember("ann", "Ann");
-    addMember("bo", "Bo");
+    addMember("bo", "Bo & Co");
     addMember("me", "Me");
     pasture.live = {"ann"};
     menus.refill(*menu);
     EXPECT_EQ(titles(*menu), (std::vector<std::string>{"Both friends need Sheep Notes and a live connection", "Ann",
-                                                       "Bo · Unavailable"}));
+                                                       "Bo && Co · Unavailable"}));
     EXPECT_FALSE(menu->actions()[2]->isEnabled());
     QMenu* reasons = menu->actions()[1]->menu();
     ASSERT_NE(reasons, nullptr);
