@@ -8,6 +8,7 @@
 #include "Platform/RunLoop.h"
 #include "Scene/Base/AppLanguage.h"
 #include "Scene/Base/Text.h"
+#include "Wallpaper/VisitMenus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -228,9 +229,11 @@ void AppDelegate::buildStatusMenu() {
     add(menu, L("打开 Fernlow", "Open Fernlow"), [this] { showMainWindow(); }, "open");
     add(menu, L("桌面设置…", "Desktop settings…"), [this] { showDesktopSettings(); }, "settings");
     menu->addSeparator();
-    QMenu* notes = menu->addMenu(QString::fromStdString(L("小羊便签", "Sheep Notes")));
+    QMenu* notes = menu->addMenu(QString::fromStdString(L("小羊传话", "Sheep Notes")));
     notes->setObjectName("notes");
-    add(notes, L("打开小羊便签", "Open Sheep Notes"), [this] { showNotes(); }, "openNotes");
+    add(notes, L("打开小羊传话", "Open Sheep Notes"), [this] { showNotes(); }, "openNotes");
+    notes->addMenu(wallpaper::VisitMenus::shared().menu(L("定时提醒", "Timed reminders"), "time", notes));
+    notes->addMenu(wallpaper::VisitMenus::shared().menu(L("提醒朋友", "Remind a friend"), "friend", notes));
     QMenu* expressions = menu->addMenu(QString::fromStdString(L("云朵小羊 · 预览", "Cloud Lamb · Preview")));
     expressions->setObjectName("expressions");
     for (std::size_t tag = 0; tag < allCloudLambs.size(); ++tag) {

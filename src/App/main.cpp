@@ -5,6 +5,7 @@
 #include "App/QuitSignals.h"
 #include "Circle/Link/LiveLink.h"
 #include "Circle/Link/PathWatch.h"
+#include "Platform/Audio/PortAudioOutput.h"
 #include "Platform/Log.h"
 #include "Platform/Net/BeastWebSocket.h"
 #include "Platform/Net/NetlinkPathMonitor.h"
@@ -124,7 +125,11 @@ int main(int argc, char** argv) {
         QApplication::setDesktopFileName("fernlow");
         // Closing every window leaves the meadow and the tray icon running.
         QApplication::setQuitOnLastWindowClosed(false);
+        // The note sounds play through the sound card; the device opens only while a sound plays.
+        platform::PortAudioOutput sound;
+        platform::AudioOutput::setSystem(&sound);
         code = runApplication(application, options, handoff.get());
+        platform::AudioOutput::setSystem(nullptr);
         // Its notifiers belong to the application's event loop.
         handoff.reset();
     }

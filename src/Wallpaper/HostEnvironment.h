@@ -14,11 +14,17 @@
 #include <memory>
 #include <optional>
 
+namespace fernlow::scene {
+class Simulation;
+}
+
 namespace fernlow::wallpaper {
 
 class BakeQueue;
 class DesktopCoverage;
 class HostSurface;
+class InlineNotes;
+class NoteAudio;
 class MeadowBakery;
 class ScreenList;
 
@@ -52,6 +58,10 @@ struct HostEnvironment {
     std::function<bool()> desktopFollows;
     // makeLiveScene unless set.
     SceneMaker makeScene;
+    // The note bar over a screen's scene, with the room kept free at its bottom; without it no note opens.
+    using NotesMaker = std::function<std::unique_ptr<InlineNotes>(scene::Simulation& scene, NoteAudio& audio,
+                                                                  const ScreenInfo& screen, int bottomInset)>;
+    NotesMaker makeNotes;
     // Where hosts keep what they remember (the files resting on each meadow); the standard store unless set.
     platform::Defaults* defaults = nullptr;
 

@@ -68,6 +68,8 @@ ScreenHost::ScreenHost(const HostEnvironment& environment, const ScreenInfo& scr
     : env_(environment), screen_(screen), signature_(signature(screen)), theme_(theme), windowOnly_(windowOnly),
       pointSize_{static_cast<float>(screen.frame.width), static_cast<float>(screen.frame.height)},
       pixelScale_(pixelScale(screen)), bakeSettings_(bakeSettings(screen)),
+      noteAudio_(NoteAudio::Services{{environment.loop, &environment.mediaClock(), nullptr, nullptr},
+                                     &environment.userDefaults()}),
       fade_(*environment.loop, environment.mediaClock()), pointer_(screen.frame, pointerHost()) {}
 
 PointerTracker::Host ScreenHost::pointerHost() {
@@ -160,7 +162,10 @@ void ScreenHost::applyPace() {
     // Before the first reveal there is no clock; the reveal applies the pace once it has made one.
     if (!clock_ || invalidated_) return;
     if (pace_.isStopped()) {
-        if (notes_) notes_->suspend();
+        if (notes_) {
+            notes_->suspend();
+            notes_->lower();
+        }
         noteAudio_.stop();
         clock_->pause();
         pointer_.hideProxy();
@@ -171,6 +176,7 @@ void ScreenHost::applyPace() {
     if (clock_->isPaused()) {
         // The first step after the pause is a normal one, not the length of the pause.
         lastStep_.reset();
+        if (notes_) notes_->lift();
         clock_->resume();
     }
     updateFrameRate(mediaNow());
@@ -212,15 +218,6 @@ void ScreenHost::updateCompanion(const std::optional<scene::SheepLook>& look) {
 }
 
 void ScreenHost::pointerMoved(Point location, double now) { pointer_.pointerMoved(location, now); }
-
-bool ScreenHost::writeNote() { return false; }
-
-void ScreenHost::endNotes() {
-    if (!notes_) return;
-    auto notes = std::move(notes_);
-    notes->close(false, true);
-    noteAudio_.stop();
-}
 
 void ScreenHost::invalidate() {
     if (invalidated_) return;
@@ -266,6 +263,7 @@ void ScreenHost::renderFrame(double now, bool force) {
     }
 
     scene::bring(*sim_, circleSeen_);
+    if (pendingWrite_) presentNotesIfReady();
 
     double dt = lastStep_ ? now - *lastStep_ : firstStep;
     lastStep_ = now;

@@ -168,8 +168,11 @@ public:
                                                       const platform::Defaults& defaults = platform::Defaults::standard());
     bool isFileInside() const { return fileInside_; }
 
-    // Opens a note on this screen; notes on the desktop are not offered yet, so none opens.
+    // Asks for a note on this screen: true when it opens now or as soon as the scene is free for it (no visit at
+    // the glass, no friend's visit waiting). Refused on a window-only, stopped, unrevealed or non-interactive host.
     bool writeNote();
+    bool isWritingNote() const { return notes_ != nullptr; }
+    bool notePending() const { return pendingWrite_; }
 
     // The frame clock's target: renders a frame at the media time now, under the skip and stall rules.
     void tick(double now);
@@ -229,7 +232,10 @@ private:
     void install(const render::Meadow& meadow, bool draft);
     void reveal();
 
+    // The notes on the desktop (ScreenHostNotes.cpp).
     void endNotes();
+    void presentNotesIfReady();
+    void notesClosed();
 
     // The desktop files.
     bool takesFiles() const;
