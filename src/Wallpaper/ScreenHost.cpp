@@ -99,6 +99,7 @@ void ScreenHost::create(const std::optional<scene::SheepLook>& look) {
     surface_ = env_.makeSurface(screen_, bakeSettings_);
     if (!surface_) platform::fatal("the surface maker gave no surface");
     watchSeen();
+    attachRing();
     surface_->setAlpha(0);
     if (!windowOnly_) {
         surface_->orderFront();
@@ -162,6 +163,7 @@ void ScreenHost::applyPace() {
     if (pace_.isStopped()) {
         if (notes_) notes_->suspend();
         noteAudio_.stop();
+        dropRing();
         clock_->pause();
         pointer_.hideProxy();
         pointer_.cancelPress();
@@ -190,6 +192,7 @@ void ScreenHost::setInteractive(bool interactive) {
     if (was && !interactive) {
         pendingWrite_ = false;
         endNotes();
+        dropRing();
         pointer_.hideProxy();
         pointer_.cancelPress();
     }
@@ -198,6 +201,7 @@ void ScreenHost::setInteractive(bool interactive) {
 void ScreenHost::resetFlock(const std::optional<scene::SheepLook>& look) {
     pendingWrite_ = false;
     endNotes();
+    dropRing();
     pointer_.hideProxy();
     pointer_.cancelPress();
     auto millis = static_cast<std::uint64_t>(std::floor(env_.wallClock().now() * 1000));
@@ -227,6 +231,7 @@ void ScreenHost::invalidate() {
     invalidated_ = true;
     pendingWrite_ = false;
     endNotes();
+    dropRing();
     if (clock_) {
         clock_->invalidate();
         clock_.reset();
@@ -278,6 +283,7 @@ void ScreenHost::renderFrame(double now, bool force) {
     if (notes_) {
         notes_->advance(now);
     } else {
+        syncRing(pointer_.pressed());
         // The panel follows a drag, a hovered target and a visiting sheep; otherwise it keeps its place.
         const scene::Simulation* pasture = simulation();
         if (sim_->isDragging() || sim_->hoveredTarget() || (pasture && pasture->visit)) pointer_.placeProxy();
