@@ -17,9 +17,11 @@ namespace fernlow::wallpaper {
 class SheepRingPanel::CatchView final : public QWidget {
 public:
     explicit CatchView(SheepRingPanel& panel)
+        // Unmanaged (override-redirect): a window manager's frame around it would take the clicks its own empty
+        // input shape lets through.
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
-                               Qt::WindowTransparentForInput),
+                               Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                               Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput),
           panel_(panel) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);

@@ -6,8 +6,9 @@
 
 namespace fernlow::wallpaper {
 
-// The ring panel on the Linux desktop: a frameless, see-through Qt tool window that stays above the desktop and its
-// icons, never takes the keyboard focus, shows on every workspace and stays out of the task bar. While passive it
+// The ring panel on the Linux desktop: a frameless, see-through Qt window that the window manager leaves alone
+// (override-redirect), so it stays above the desktop and its icons on every workspace, never takes the keyboard
+// focus and stays out of the task bar. While passive it
 // is transparent for input (on X11 an empty input shape), so a press held on the click-catching panel keeps its
 // drag there. While it catches clicks it covers its screen with a nearly invisible wash, so that the window system
 // hands it the presses, and reports them.

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -151,7 +152,8 @@ void DesktopSession::SetUp() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    application = std::make_unique<QGuiApplication>(argc, argv);
+    // Widgets too: the ring panel is one.
+    application = std::make_unique<QApplication>(argc, argv);
     runLoop = std::make_unique<platform::QtRunLoop>();
     platform::RunLoop::setMain(runLoop.get());
 }
