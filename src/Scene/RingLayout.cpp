@@ -159,6 +159,17 @@ RingLayout RingLayout::make(const std::vector<SheepChoice>& choices, Point sheep
     for (const SheepChoice& c : choices) nearest = std::min(nearest, field.clearance(along(sheep, base, pref.at(c))));
     field.threshold = 0.95 * std::min(nearest, 1.0);
 
+    // The fan's sample directions, every 3 degrees, worked out once rather than for every candidate.
+    constexpr int samples = 120;
+    Point sampleDirections[samples];
+    for (int k = 0; k < samples; ++k) {
+        double a = k * 3 * degree;
+        sampleDirections[k] = {std::cos(a), std::sin(a)};
+    }
+
+    std::vector<Point> ownDirections;
+    for (const SheepChoice& item : choices) ownDirections.push_back({std::cos(pref.at(item)), std::sin(pref.at(item))});
+
     std::optional<RingLayout> best;
     double bestCost = 0;
     auto consider = [&](Point offset, double r) {
@@ -168,9 +179,10 @@ RingLayout RingLayout::make(const std::vector<SheepChoice>& choices, Point sheep
         if (best && bestCost <= bound) return;
 
         if (d <= 0.4 * r) {
-            bool whole = std::all_of(choices.begin(), choices.end(), [&](const SheepChoice& item) {
-                double a = pref.at(item);
-                return field.free(along(c, 1.05 * r, a)) && field.clearance(along(c, r, a)) >= field.threshold;
+            bool whole = std::all_of(ownDirections.begin(), ownDirections.end(), [&](Point u) {
+                Point out{c.x + 1.05 * r * u.x, c.y + 1.05 * r * u.y};
+                Point on{c.x + r * u.x, c.y + r * u.y};
+                return field.free(out) && field.clearance(on) >= field.threshold;
             });
             if (whole) {
                 double value = cost(choices, field, c, r, d, pref, 0);
@@ -183,11 +195,11 @@ RingLayout RingLayout::make(const std::vector<SheepChoice>& choices, Point sheep
         }
 
         if (best && bestCost <= bound + 25) return;
-        constexpr int samples = 120;
         bool open[samples];
         int freeCount = 0;
+        double reach = 1.05 * r;
         for (int k = 0; k < samples; ++k) {
-            open[k] = field.free(along(c, 1.05 * r, k * 3 * degree));
+            open[k] = field.free({c.x + reach * sampleDirections[k].x, c.y + reach * sampleDirections[k].y});
             freeCount += open[k];
         }
         if (freeCount == 0 || freeCount == samples) return;
