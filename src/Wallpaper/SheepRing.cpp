@@ -57,10 +57,12 @@ SheepRing::SheepRing(std::vector<Choice> items, Point sheep, double sheepHalf, c
     if (in) {
         double side = (radius + 150) * 2;
         auto* view = new SheepRingView(model_, side, loop_, in);
-        // The host's view has y down; the ring's points have y up.
-        view->setGeometry(static_cast<int>(std::lround(center.x - side / 2)),
-                          static_cast<int>(std::lround(in->height() - (center.y + side / 2))),
-                          static_cast<int>(std::lround(side)), static_cast<int>(std::lround(side)));
+        // The host's view has y down; the ring's points have y up. A child widget clips what it draws, so the
+        // widget reaches past the ring's square by a margin where a long title's capsule may still stand.
+        double reach = side + 2 * SheepRingView::overhang;
+        view->setGeometry(static_cast<int>(std::lround(center.x - reach / 2)),
+                          static_cast<int>(std::lround(in->height() - (center.y + reach / 2))),
+                          static_cast<int>(std::lround(reach)), static_cast<int>(std::lround(reach)));
         view->raise();
         if (above && above->parentWidget() == in) {
             // Children stack in list order: raise what lay above `above`, so the ring sits right over it.

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +20,12 @@ constexpr double pi = std::numbers::pi;
 // Springs are stepped in slices no longer than this, so that stiff ones stay stable at any frame rate.
 constexpr double slice = 1.0 / 240;
 
+// 12.5 view points tall, whatever the screen's dots per inch: the ring is measured in view points throughout.
 QFont labelFont() {
     QFont font = QApplication::font();
-    font.setPointSizeF(12.5);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    double dpi = screen && screen->logicalDotsPerInch() > 0 ? screen->logicalDotsPerInch() : 96;
+    font.setPointSizeF(12.5 * 72 / dpi);
     font.setWeight(QFont::DemiBold);
     return font;
 }
@@ -100,6 +104,7 @@ QPainterPath glyph(std::string_view symbol, double& strokeWidth) {
         p.cubicTo(-0.35, 0.9, -0.65, 0.7, -0.65, 0.3);
         p.cubicTo(-0.65, 0, -0.35, -0.35, 0, -0.9);
     } else if (symbol == "cloud.fill") {
+        p.setFillRule(Qt::WindingFill);
         p.addEllipse(QPointF(-0.45, 0.2), 0.42, 0.42);
         p.addEllipse(QPointF(0.05, -0.1), 0.55, 0.55);
         p.addEllipse(QPointF(0.5, 0.22), 0.4, 0.4);

@@ -29,6 +29,9 @@ public:
         double label = 0;
     };
 
+    // How far the widget reaches past the ring's square on every side.
+    static constexpr double overhang = 160;
+
     SheepRingView(std::shared_ptr<SheepRingModel> model, double side, platform::RunLoop& loop, QWidget* parent);
     ~SheepRingView() override;
 

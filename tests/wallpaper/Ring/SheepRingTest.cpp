@@ -103,10 +103,12 @@ TEST(SheepRing, TheDropsSpringOutOnTheNextTurnAndSettle) {
     SheepRingView* view = ring.view();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->parentWidget(), &content);
-    double side = (71 + 150) * 2.0;
-    EXPECT_EQ(view->geometry(), QRect(static_cast<int>(std::lround(720 - side / 2)),
-                                      static_cast<int>(std::lround(900 - (450 + side / 2))), static_cast<int>(side),
-                                      static_cast<int>(side)));
+    EXPECT_EQ(view->side(), (71 + 150) * 2.0);
+    // Centred on the ring, reaching past its square by the overhang.
+    double reach = view->side() + 2 * SheepRingView::overhang;
+    EXPECT_EQ(view->geometry(), QRect(static_cast<int>(std::lround(720 - reach / 2)),
+                                      static_cast<int>(std::lround(900 - (450 + reach / 2))), static_cast<int>(reach),
+                                      static_cast<int>(reach)));
     EXPECT_EQ(ring.model().phase(), SheepRingModel::Phase::gathered());
     EXPECT_EQ(view->drop(SheepChoice::note()).scale, 0);
 
