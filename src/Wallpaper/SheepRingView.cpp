@@ -1,5 +1,7 @@
 #include "Wallpaper/SheepRingView.h"
 
+#include "Scene/Base/Motion.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -224,6 +226,17 @@ void SheepRingView::follow(SheepRingModel::Spring spring) {
         a.glyph.aim(pose.visible ? 1 : 0, spring);
         a.tint.aim(pose.tinted ? 1 : 0, spring);
         a.label.aim(label && model_->highlighted() == choice ? 1 : 0, spring);
+    }
+    if (scene::Motion::reduced()) {
+        // With reduced motion the drops are simply where they belong.
+        for (auto& [choice, a] : drops_) {
+            for (Value* v : {&a.x, &a.y, &a.scale, &a.glyph, &a.tint, &a.label}) {
+                v->value = v->target;
+                v->velocity = 0;
+            }
+        }
+        update();
+        return;
     }
     if (timer_ == platform::RunLoop::noTimer) {
         lastTick_ = loop_.clock().uptime();

@@ -3,6 +3,8 @@
 #include "Wallpaper/SheepRing.h"
 
 #include "Platform/ManualRunLoop.h"
+#include "Platform/ReduceMotionSource.h"
+#include "Scene/Base/Motion.h"
 #include "RingTestSupport.h"
 #include "Wallpaper/SheepRingView.h"
 
@@ -164,6 +166,21 @@ TEST(SheepRing, RemovingTakesTheViewAwayAtOnce) {
     ring.remove();
     EXPECT_FALSE(view);
     world.loop.advance(1);
+}
+
+TEST(SheepRing, WithReducedMotionTheDropsJumpToTheirPlaces) {
+    testing::offscreenApplication();
+    platform::MemoryReduceMotionSource reduced(true);
+    scene::Motion::setSource(&reduced);
+    RingWorld world;
+    QWidget content;
+    content.resize(1440, 900);
+    SheepRing ring(items, sheep, 30, screen, {}, &content, nullptr, world.loop);
+    world.loop.advance(0);
+    SheepRingView* view = ring.view();
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(view->drop(SheepChoice::note()).scale, 1);
+    scene::Motion::setSource(nullptr);
 }
 
 TEST(SheepRingModel, NeighboursLeanAwayFromTheHighlightedDrop) {
