@@ -101,6 +101,7 @@ void ScreenHost::create(const std::optional<scene::SheepLook>& look) {
     surface_ = env_.makeSurface(screen_, bakeSettings_);
     if (!surface_) platform::fatal("the surface maker gave no surface");
     watchSeen();
+    attachRing();
     surface_->setAlpha(0);
     if (!windowOnly_) {
         surface_->orderFront();
@@ -167,6 +168,7 @@ void ScreenHost::applyPace() {
             notes_->lower();
         }
         noteAudio_.stop();
+        dropRing();
         clock_->pause();
         pointer_.hideProxy();
         pointer_.cancelPress();
@@ -196,6 +198,7 @@ void ScreenHost::setInteractive(bool interactive) {
     if (was && !interactive) {
         pendingWrite_ = false;
         endNotes();
+        dropRing();
         pointer_.hideProxy();
         pointer_.cancelPress();
     }
@@ -204,6 +207,7 @@ void ScreenHost::setInteractive(bool interactive) {
 void ScreenHost::resetFlock(const std::optional<scene::SheepLook>& look) {
     pendingWrite_ = false;
     endNotes();
+    dropRing();
     pointer_.hideProxy();
     pointer_.cancelPress();
     auto millis = static_cast<std::uint64_t>(std::floor(env_.wallClock().now() * 1000));
@@ -224,6 +228,7 @@ void ScreenHost::invalidate() {
     invalidated_ = true;
     pendingWrite_ = false;
     endNotes();
+    dropRing();
     if (clock_) {
         clock_->invalidate();
         clock_.reset();
@@ -276,6 +281,7 @@ void ScreenHost::renderFrame(double now, bool force) {
     if (notes_) {
         notes_->advance(now);
     } else {
+        syncRing(pointer_.pressed());
         // The panel follows a drag, a hovered target and a visiting sheep; otherwise it keeps its place.
         const scene::Simulation* pasture = simulation();
         if (sim_->isDragging() || sim_->hoveredTarget() || (pasture && pasture->visit)) pointer_.placeProxy();
