@@ -26,6 +26,8 @@ void ScreenHost::presentNotesIfReady() {
     // A sheep at the glass, or a friend's visit on its way, has the glass first; a local reminder does not.
     if (pasture->visit || (pasture->pendingVisit && pasture->pendingVisit->from)) return;
     pendingWrite_ = false;
+    // The glass takes the screen: the ring around a sheep goes first.
+    dropRing();
     pointer_.hideProxy();
     pointer_.cancelPress();
     sim_->pointerMoved(std::nullopt);
