@@ -95,10 +95,9 @@ platform::RunLoop::TimerId CircleHub::after(double seconds, std::function<void(C
 }
 
 PairingService CircleHub::pairingService() const {
-    PairingService service = PairingService::standard([](std::string_view secret) { return PlayWire(secret).room(); });
-    if (environment_.http) service.http = environment_.http;
-    service.url = RelayHost::pair(d());
-    return service;
+    auto roomOf = [](std::string_view secret) { return PlayWire(secret).room(); };
+    if (!environment_.http) return PairingService::standard(std::move(roomOf));
+    return PairingService{environment_.http, RelayHost::pair(d()), std::move(roomOf)};
 }
 
 // --- the snapshot ---

@@ -36,6 +36,7 @@ namespace fernlow::circle {
 
 class FlockRoom;
 class RelayBackend;
+class RelayLink;
 
 // The one pasture hub: it decides which shared pasture the user is in (a relay group, a two-person pair, or none;
 // an iCloud pasture where the build may use one), keeps the own record published with its presence, polls and
@@ -292,6 +293,8 @@ private:
     std::shared_ptr<FlockRoom> flock_;
     bool liveWasReady_ = false;
     std::shared_ptr<LiveLink> live_;
+    // The relay store's view of live_, which the store holds only weakly.
+    std::shared_ptr<RelayLink> relayLink_;
     std::map<std::string, CircleMember::Mood> liveMoods_;
     double nextSecretAttempt_ = -1e300;
     std::optional<Pairing> pairing_;

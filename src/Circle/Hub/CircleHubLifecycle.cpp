@@ -155,6 +155,7 @@ bool CircleHub::lastWordThenClose(double waitingAtMost) {
         if (flock_) flock_->disconnect();
         const std::shared_ptr<LiveLink> link = std::move(live_);
         live_.reset();
+        relayLink_.reset();
         liveWasReady_ = false;
         play().setTransmit(nullptr);
         stopped = link->stop(waitingAtMost);

@@ -91,7 +91,8 @@ void CircleHub::openLive(const std::string& secret) {
     };
 
     if (RelayBackend* store = relayStore()) {
-        store->link = std::make_shared<LiveRelayLink>(weakLink);
+        relayLink_ = std::make_shared<LiveRelayLink>(weakLink);
+        store->link = relayLink_;
         const std::weak_ptr<CircleBackend> weakStore(backend_);
         link->onRecord = [weak, weakLink, weakStore](std::span<const std::uint8_t> record, double) {
             auto self = weak.lock();

@@ -300,6 +300,7 @@ void CircleHub::closeLive(double waitingAtMost) {
     if (flock_) flock_->disconnect();
     const std::shared_ptr<LiveLink> link = std::move(live_);
     live_.reset();
+    relayLink_.reset();
     liveWasReady_ = false;
     play().setTransmit(nullptr);
     link->stop(waitingAtMost);
