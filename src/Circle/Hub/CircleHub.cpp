@@ -364,7 +364,7 @@ bool CircleHub::isOwner() const {
     return (mode_.kind == ModeKind::cloud || mode_.kind == ModeKind::relay) && mode_.owner;
 }
 
-bool CircleHub::canUseICloud() const { return CloudBackend::isAvailableInThisBuild(); }
+bool CircleHub::canUseICloud() const { return cloudAvailable(); }
 
 std::string CircleHub::describe(const platform::Error& error) {
     if (auto pasture = CircleError::from(error)) return pasture->errorDescription();

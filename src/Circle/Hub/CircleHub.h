@@ -16,6 +16,7 @@
 #include "Circle/Relay/RelayKeep.h"
 #include "Circle/Touch/TouchLedger.h"
 #include "Circle/Wire/ConnectionState.h"
+#include "Platform/CloudDatabase.h"
 #include "Platform/Defaults.h"
 #include "Platform/HttpClient.h"
 #include "Platform/RunLoop.h"
@@ -86,6 +87,10 @@ public:
         std::function<std::optional<double>()> idleSeconds;
         // The full name of the login; the passwd entry's when unset.
         std::function<std::string()> userName;
+        // The iCloud container of the user, and whether the build may use it (the entitlement's answer unless
+        // set). A Linux build has neither.
+        std::shared_ptr<platform::CloudContainer> cloud;
+        std::optional<bool> cloudAvailable;
     };
 
     static constexpr double presencePeriod = 20;
@@ -190,6 +195,13 @@ public:
     void connectCloud(const std::string& zone, const std::string& zoneOwner, bool owner,
                       std::function<void(platform::Result<void>)> done);
 
+    // --- starting and joining an iCloud pasture ---
+    using Progress = std::function<void(int step)>;
+    bool expectsInviteOnly() const;
+    void startPasture(Progress progress, std::function<void(std::optional<platform::CloudRecord> share)> done);
+    void joinLink(const std::string& url, Progress progress, std::function<void(bool joined)> done);
+    void accept(const platform::CloudShareMetadata& metadata, Progress progress, std::function<void(bool joined)> done);
+
     // --- start and the machine's lifecycle ---
     void start();
     bool isStarted() const { return presenceTimer_ != platform::RunLoop::noTimer; }
@@ -279,6 +291,10 @@ private:
     void liveEvent(const PlayEvent& event, double stamp, bool own);
     void joinClaim(const std::string& code, std::function<void(std::optional<Joined>)> done);
     void joinFailed(const platform::Error& error, std::function<void(std::optional<Joined>)> done);
+    bool cloudAvailable() const;
+    void enter(const platform::CloudShareMetadata& metadata, Progress progress,
+               std::function<void(platform::Result<void>)> done);
+    void connectZone(const platform::CloudZoneID& zone, bool owner, std::function<void(platform::Result<void>)> done);
 
     Environment environment_;
     platform::Defaults* defaults_;

@@ -314,7 +314,7 @@ void CircleHub::reconnect(std::function<void()> done) {
         if (done) done();
         return;
     }
-    if (!CloudBackend::isAvailableInThisBuild()) {
+    if (!cloudAvailable()) {
         problem_ = CircleError::noICloudInThisBuild().errorDescription();
         changed();
         if (done) done();
