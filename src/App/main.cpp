@@ -8,6 +8,7 @@
 #include "Circle/Link/PathWatch.h"
 #include "Platform/DBus/SystemEventsDBus.h"
 #include "Platform/Log.h"
+#include "Platform/Net/BeastHttpClient.h"
 #include "Platform/Net/BeastWebSocket.h"
 #include "Platform/Net/NetlinkPathMonitor.h"
 #include "Platform/Qt/GnomeReduceMotionSource.h"
@@ -57,6 +58,9 @@ int runApplication(QApplication& application, const app::LaunchOptions& options,
     platform::RunLoop::setMain(&loop);
     circle::PathWatch::setMonitorFactory([] { return std::make_unique<platform::NetlinkPathMonitor>(); });
     circle::LiveLink::setClientFactory([] { return std::make_shared<platform::BeastWebSocketClient>(); });
+    // The pairing service and the relay's health checks go through the process's HTTPS client.
+    platform::BeastHttpClient http;
+    platform::HttpClient::setShared(&http);
 
     platform::GnomeReduceMotionSource motion;
     scene::Motion::setSource(&motion);
@@ -102,6 +106,7 @@ int runApplication(QApplication& application, const app::LaunchOptions& options,
         if (handoff) handoff->setOnArguments(nullptr);
     }
     scene::Motion::setSource(nullptr);
+    platform::HttpClient::setShared(nullptr);
     platform::RunLoop::setMain(nullptr);
     return code;
 }

@@ -79,6 +79,22 @@ TEST_F(HubTouchTest, APokeOnSomeoneOfflinePlaysLocallyAndFlushesAtOnce) {
     EXPECT_EQ(play->locals.size(), 1u) << "no poke on oneself";
 }
 
+TEST_F(HubTouchTest, AGroupWritesTheThreadThroughItsStore) {
+    make();
+    const RelayKeep keep = group();
+    hub->enterRelay(keep);
+    ready();
+    loop.advance(1);
+    hub->poke("p-aa");
+    loop.runPending();
+    const std::string prefix =
+        "keep:" + RelayRecord::nudgeSlot(PlayWire(keep.liveSecret()).room(), keep.me, "p-aa") + ":86400:";
+    std::size_t kept = 0;
+    for (const std::string& text : socket().written()) kept += text.rfind(prefix, 0) == 0;
+    EXPECT_EQ(kept, 1u);
+    EXPECT_TRUE(hub->ledger()->dirty().empty());
+}
+
 TEST_F(HubTouchTest, ATapBackOnAnUnknownTouchDoesNothing) {
     inPair();
     const auto sent = play->sent.size();
