@@ -45,15 +45,9 @@ std::string CircleHub::relayKeepKey() const {
 }
 
 std::optional<LiveLink::Config> CircleHub::relay() const {
-    if (pairing_) {
-        const LinkEndpoint endpoint = pairing_->config(d());
-        return LiveLink::Config{endpoint.url, endpoint.access};
-    }
+    if (pairing_) return pairing_->config(d());
     if (mode_.kind == ModeKind::relay) {
-        if (auto keep = relayKeep(); keep && !keep->access.empty()) {
-            const LinkEndpoint endpoint = keep->config(d());
-            return LiveLink::Config{endpoint.url, endpoint.access};
-        }
+        if (auto keep = relayKeep(); keep && !keep->access.empty()) return keep->config(d());
     }
     return LiveLink::Config::bundled();
 }
