@@ -47,6 +47,8 @@ void CircleHub::start() {
     presenceTimer_ = loop().every(presencePeriod, [weak] {
         if (auto self = weak.lock()) (**self).checkPresence();
     });
+    platform::logInfo(category, cloudAvailable() ? "The pasture hub started"
+                                                 : "The pasture hub started; this build has no iCloud pasture");
 
     if (mode_.kind == ModeKind::folder) {
         schedulePolling();
