@@ -152,6 +152,9 @@ void CircleHub::switchAccount(const std::optional<std::string>& scope) {
 void CircleHub::forget(bool keepCloud, bool preserve, bool switchingAccount) {
     const ModeKind before = mode_.kind;
     const bool erasing = !preserve && (before == ModeKind::play || !keepCloud);
+    // The link goes first: closing it rebuilds the snapshot, which would bring back a ledger, a flower book and an
+    // own flower for a membership whose records are about to be erased.
+    closeLive(0);
     if (erasing) {
         std::set<std::string> keys;
         for (const auto& [id, key] : companionKeys_) keys.insert(key);
@@ -168,7 +171,6 @@ void CircleHub::forget(bool keepCloud, bool preserve, bool switchingAccount) {
     duoPeer_.reset();
     disconnectedSince_.reset();
     TouchFeed::reset();
-    closeLive(0);
     if (erasing && flock_) flock_->erase();
     flock_.reset();
     pairing_.reset();

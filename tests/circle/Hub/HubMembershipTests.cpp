@@ -148,9 +148,14 @@ TEST_F(HubMembershipTest, ForgettingErasesLocalRecordsOnlyWhenAsked) {
     EXPECT_TRUE(defaults.data("touch.v1." + scope)) << "a group kept aside is not erased";
 
     hub->enterRelay(keep);
+    ready();
+    hub->live()->statusChanged();
+    hub->rebuild();
+    ASSERT_TRUE(defaults.object("flowers.v1." + scope));
     hub->forget(false, false, false);
     EXPECT_FALSE(defaults.data("touch.v1." + scope));
     EXPECT_FALSE(defaults.integer("touch.flower." + scope));
+    EXPECT_FALSE(defaults.object("flowers.v1." + scope)) << "closing the link does not bring the flower book back";
 }
 
 TEST_F(HubMembershipTest, AnEmptyTicketIsNeverStoredAndAStoredOneIsInvalid) {
