@@ -69,6 +69,27 @@ TEST_F(HubLiveTest, ThePartnersFirstPresenceCompletesAnInvitation) {
     EXPECT_EQ(mate->flower, 1);
 }
 
+TEST_F(HubLiveTest, APartnerLastSeenActiveKeepsAGraceAfterTheLinkReturns) {
+    inPair();
+    hear(partner.event(Kind::hello));
+    ASSERT_EQ(hub->snapshot().member("iris")->presence, CircleMember::Presence::active);
+    hub->closeLive(0);
+    EXPECT_EQ(hub->snapshot().member("iris")->presence, CircleMember::Presence::active)
+        << "a joined pair keeps the partner's last presence while its link is down";
+    hub->openLive(p.liveSecret());
+    ready();
+    EXPECT_EQ(hub->snapshot().member("iris")->presence, CircleMember::Presence::active);
+    loop.advance(CircleHub::readyGrace + 0.5);
+    EXPECT_EQ(hub->snapshot().member("iris")->presence, CircleMember::Presence::asleep);
+}
+
+TEST_F(HubLiveTest, APartnerWhoLeavesIsAsleepAtOnce) {
+    inPair();
+    hear(partner.event(Kind::hello));
+    hear(partner.event(Kind::bye));
+    EXPECT_EQ(hub->snapshot().member("iris")->presence, CircleMember::Presence::asleep);
+}
+
 TEST_F(HubLiveTest, LiveMoodsAndTapsReachTheLedgerAndTheScenes) {
     inPair();
     PlayEvent mood = partner.event(Kind::mood);
