@@ -86,6 +86,20 @@ public:
     std::vector<std::string>* log = nullptr;
 };
 
+class FakeNotes : public wallpaper::InlineNotes {
+public:
+    void advance(double) override { ++advances; }
+    void suspend() override { ++suspends; }
+    void close(bool sent, bool immediate) override {
+        closes.push_back({sent, immediate});
+        if (onClose) std::exchange(onClose, nullptr)();
+    }
+
+    int advances = 0;
+    int suspends = 0;
+    std::vector<std::pair<bool, bool>> closes;
+};
+
 // Everything one stage test stands on.
 struct StageWorld {
     StageWorld() {
@@ -129,6 +143,15 @@ struct StageWorld {
             rings.push_back(made.get());
             return made;
         };
+        if (notesOpen) {
+            services.openNotes = [this](const SceneStage::NotesRequest& request)
+                -> std::unique_ptr<wallpaper::InlineNotes> {
+                notesRequests.push_back(request);
+                auto made = std::make_unique<FakeNotes>();
+                notes = made.get();
+                return made;
+            };
+        }
         stage = new SceneStage(*controller, std::move(services), host.get());
         stage->setGeometry(20, 10, 720, 450);
         stage->onPending = [this](bool pending) { pendings.push_back(pending); };
@@ -166,6 +189,9 @@ struct StageWorld {
     std::vector<wallpaper::testing::FakeScene*> fakes;
     bool foreground = true;
     bool ringsOpen = true;
+    bool notesOpen = false;
+    FakeNotes* notes = nullptr;
+    std::vector<SceneStage::NotesRequest> notesRequests;
     std::vector<FakeRing::Item> ringItems;
     std::vector<FakeRing*> rings;
     std::vector<std::string> ringLog;
