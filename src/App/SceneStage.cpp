@@ -229,6 +229,7 @@ void SceneStage::install(const wallpaper::SceneSource& source) {
     revealed_ = false;
     if (link_) link_->resume();
     if (!renderer_) renderer_ = services_.makeRenderer(source);
+    software_ = source.gpu && SceneStageGpuRenderer::isSoftware(*source.gpu);
     scene::Simulation* pasture = simulation();
     if (pasture && pasture->size == source.size && source.theme.usesOriginLens() &&
         pasture->theme.usesOriginLens()) {
@@ -320,8 +321,7 @@ void SceneStage::notesClosed() {
 
 void SceneStage::fitDrawable() {
     if (width() <= 0 || height() <= 0) return;
-    int side = drawSide;
-    if (source_ && source_->gpu && SceneStageGpuRenderer::isSoftware(*source_->gpu)) side = softwareSide;
+    const int side = software_ ? softwareSide : drawSide;
     const double backing = window() && window()->windowHandle() ? devicePixelRatioF() : 2.0;
     const double s = std::min(static_cast<double>(side) / std::max(width(), height()), backing);
     drawable_ = QSize(static_cast<int>(std::lround(width() * s)), static_cast<int>(std::lround(height() * s)));
@@ -348,7 +348,8 @@ void SceneStage::tick(double now) {
 
     const scene::Quality quality = controller_.previewQuality();
     const bool active = sim_->isLively() || sim_->isDragging() || now < activeUntil_;
-    const int fps = active ? scene::activeFPS(quality) : scene::ambientFPS(quality);
+    int fps = active ? scene::activeFPS(quality) : scene::ambientFPS(quality);
+    if (software_) fps = std::min(fps, softwareFPS);
     if (fps != appliedFPS_) {
         appliedFPS_ = fps;
         link_->setFramesPerSecond(fps);

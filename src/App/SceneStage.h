@@ -85,6 +85,9 @@ public:
     // The longest side of the drawn picture; on a software rasteriser the stage draws at most softwareSide.
     static constexpr int drawSide = 1280;
     static constexpr int softwareSide = 640;
+    // A software rasteriser spends about 0.13 s on a frame whatever its size, so there the stage runs at most this
+    // often and leaves the main thread time for the window.
+    static constexpr int softwareFPS = 12;
     // Seconds between two bake passes, so that live frames get the GPU in between.
     static constexpr double passGap = 0.006;
     // How long input keeps the active frame rate.
@@ -228,6 +231,7 @@ private:
     double activeUntil_ = 0;
     int appliedFPS_ = 0;
     bool revealed_ = false;
+    bool software_ = false;
     std::unique_ptr<SceneStageRing> ring_;
     bool ringHeld_ = false;
     std::optional<scene::SheepChoice> ringTap_;
