@@ -97,6 +97,7 @@ void SceneStage::show(const scene::Theme& theme) {
     pressed_ = false;
     cancelPreview();
     theme_ = theme;
+    QWidget::update();
     if (link_) {
         prepareSelection();
     } else if (!bakery_) {
@@ -396,8 +397,9 @@ void SceneStage::tick(double now) {
 }
 
 void SceneStage::paintEvent(QPaintEvent*) {
-    // Nothing shows until the installed scene has drawn its first frame: the poster beneath stays visible.
-    if (!revealed_ || picture_.isNull()) return;
+    // Nothing shows until the installed scene has drawn its first frame, nor while another scene is being
+    // prepared: the poster beneath stays visible.
+    if (!revealed_ || picture_.isNull() || !source_ || !theme_ || source_->theme != *theme_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), picture_);
