@@ -5,6 +5,7 @@
 #include "App/Commerce.h"
 #include "App/DockIconChoice.h"
 #include "Platform/Log.h"
+#include "Wallpaper/NotePasture.h"
 #include "Platform/RunLoop.h"
 #include "Scene/Base/AppLanguage.h"
 #include "Scene/Base/Text.h"
@@ -332,6 +333,24 @@ void AppDelegate::installCallbacks() {
     });
 
     controller_->onlineCompanions = [] { return CircleHub::shared().onlineCompanions(); };
+
+    // The note bar and the visit menus reach the pasture through these hooks; the hub lives for the process.
+    wallpaper::NotePasture& notes = wallpaper::NotePasture::shared();
+    notes.writingPartner = []() -> std::optional<wallpaper::NotePasture::Partner> {
+        auto partner = CircleHub::shared().writingPartner();
+        if (!partner) return std::nullopt;
+        return wallpaper::NotePasture::Partner{partner->id, partner->name};
+    };
+    notes.inPasture = [] { return CircleHub::shared().isInPasture(); };
+    notes.inPair = [] { return CircleHub::shared().mode().kind == circle::CircleHub::ModeKind::play; };
+    notes.sendDrawing = [](const circle::GlassDrawing& drawing, const std::string& to) {
+        return CircleHub::shared().sendDrawing(drawing.bytes(), to);
+    };
+    notes.snapshot = [] { return CircleHub::shared().snapshot(); };
+    notes.canSendVisit = [](const std::string& id) { return CircleHub::shared().canSendVisit(id); };
+    notes.sendVisit = [](circle::VisitReason reason, const std::string& to) {
+        CircleHub::shared().sendVisit(reason, to);
+    };
     controller_->onStatusChange = weakly([](AppDelegate& self) { self.refreshMainWindow(); });
     controller_->onAnimalTouch = weakly([](AppDelegate& self) { self.menuLamb_.react(CloudLamb::happy); });
 

@@ -141,6 +141,27 @@ private:
     bool hovered_ = false;
 };
 
+// The shade at the foot of the stage, over the live scene, so that the title and the button read on any sky.
+class StageShade final : public QWidget {
+public:
+    StageShade(PasturePanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient shade(0, 0, 0, height());
+        shade.setColorAt(0, QColor(0, 0, 0, 0));
+        shade.setColorAt(1, QColor(0, 0, 0, panel_.writing() ? 0 : 112));
+        p.fillRect(rect(), shade);
+    }
+
+private:
+    PasturePanel& panel_;
+};
+
 } // namespace
 
 // ---- the stage area
@@ -153,6 +174,7 @@ StageArea::StageArea(PasturePanel& panel, QWidget* stage, QWidget* parent)
         stage_->setParent(this);
         stage_->lower();
     }
+    shade_ = new StageShade(panel_, this);
     title_ = new QLabel(this);
     title_->setObjectName("sceneTitle");
     QFont big = title_->font();
@@ -226,6 +248,8 @@ void StageArea::update() {
 
 void StageArea::place() {
     if (stage_) stage_->setGeometry(rect());
+    shade_->setGeometry(0, height() - 104, width(), 104);
+    shade_->update();
     title_->adjustSize();
     apply_->adjustSize();
     status_->adjustSize();
@@ -245,10 +269,6 @@ void StageArea::paintEvent(QPaintEvent*) {
     if (!stage_ || posterShown()) {
         p.drawImage(rect(), GalleryPoster::image(panel_.selection(), size() * devicePixelRatioF()));
     }
-    QLinearGradient shade(0, height() - 104, 0, height());
-    shade.setColorAt(0, QColor(0, 0, 0, 0));
-    shade.setColorAt(1, QColor(0, 0, 0, panel_.writing() ? 0 : 112));
-    p.fillRect(QRect(0, height() - 104, width(), 104), shade);
 }
 
 // ---- the strip

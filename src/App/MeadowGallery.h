@@ -86,6 +86,7 @@ private:
 
     PasturePanel& panel_;
     QWidget* stage_;
+    QWidget* shade_;
     QLabel* title_;
     QPushButton* apply_;
     QLabel* status_;

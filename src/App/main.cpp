@@ -1,4 +1,6 @@
 #include "App/AppDelegate.h"
+#include "App/Commerce.h"
+#include "App/CommerceHubAccount.h"
 #include "App/LaunchOptions.h"
 #include "App/LaunchRules.h"
 #include "App/NuzzlePreviewDelegate.h"
@@ -88,6 +90,10 @@ int runApplication(QApplication& application, const app::LaunchOptions& options,
         circle::CircleHub::Environment& hub = circle::CircleHub::sharedEnvironment();
         hub.systemEvents = &systemEvents;
         if (idleProbe) hub.idleSeconds = [probe = idleProbe.get()] { return probe->idleSeconds(); };
+        // The hub keeps a copy of its environment, so the account is in it before the hub is first asked for.
+        hub.account = std::make_shared<app::CommerceHubAccount>(app::Commerce::shared());
+        app::CommerceHubAccount::connect(app::Commerce::shared(), circle::CircleHub::shared());
+        app::Commerce::shared().observe(systemEvents);
         app::AppDelegate delegate(options, [&options, &systemEvents](scene::Settings& settings) {
             wallpaper::WallpaperDesktop::Options desktop;
             desktop.previewOnly = options.previewOnly;

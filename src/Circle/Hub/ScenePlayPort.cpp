@@ -12,23 +12,24 @@ std::set<std::string> ScenePlayPort::peers() const {
 }
 
 void ScenePlayPort::setPeers(std::set<std::string> ids) {
-    scene::PlayBus::peers() = std::set<std::string, std::less<>>(ids.begin(), ids.end());
+    // Every scene lets go of the play of a member who left.
+    scene::PlayBus::setPeers(std::set<std::string, std::less<>>(ids.begin(), ids.end()));
 }
 
-void ScenePlayPort::setTransmit(Transmit transmit) { transmit_ = std::move(transmit); }
+void ScenePlayPort::setTransmit(Transmit transmit) {
+    transmit_ = transmit;
+    scene::PlayBus::transmit() = std::move(transmit);
+}
 
 void ScenePlayPort::transmit(const PlayEvent& event) {
     // Copied first, so that a callback that clears itself while sending stays alive until it returns.
     if (const auto callback = transmit_) callback(event);
 }
 
-void ScenePlayPort::send(const PlayEvent& event) {
-    if (!scene::PlayBus::peers().contains(event.to)) return;
-    transmit(event);
-}
+void ScenePlayPort::send(const PlayEvent& event) { scene::PlayBus::send(event); }
 
-void ScenePlayPort::receive(const PlayEvent&, double, bool) {
-    // The scenes do not play a partner's events yet.
+void ScenePlayPort::receive(const PlayEvent& event, double stamp, bool own) {
+    scene::PlayBus::receive(event, stamp, own);
 }
 
 void ScenePlayPort::local(const std::string& from, const std::string& to) { scene::PlayBus::local(from, to); }
@@ -36,6 +37,8 @@ void ScenePlayPort::local(const std::string& from, const std::string& to) { scen
 void ScenePlayPort::installHooks(Hooks hooks) {
     scene::Simulation::onMemberTap = std::move(hooks.memberTap);
     scene::Simulation::onMyMood = std::move(hooks.myMood);
+    scene::Simulation::onOpenDew = std::move(hooks.openDew);
+    scene::Simulation::onTapBack = std::move(hooks.tapBack);
     scene::Simulation::onTouch = [touch = std::move(hooks.touch)](
                                      const std::string& friendId) -> std::optional<scene::Simulation::TouchReceipt> {
         if (!touch) return std::nullopt;

@@ -90,6 +90,8 @@ class FakeNotes : public wallpaper::InlineNotes {
 public:
     void advance(double) override { ++advances; }
     void suspend() override { ++suspends; }
+    void lift() override {}
+    void lower() override {}
     void close(bool sent, bool immediate) override {
         closes.push_back({sent, immediate});
         if (onClose) std::exchange(onClose, nullptr)();
