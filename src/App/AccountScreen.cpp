@@ -4,6 +4,7 @@
 #include "App/AccountPortrait.h"
 #include "App/CircleMenu.h"
 #include "App/Commerce.h"
+#include "App/MeadowStyle.h"
 #include "Scene/Base/Text.h"
 
 #include <QFrame>
@@ -27,15 +28,7 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QLabel* secondary(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QPalette palette = label->palette();
-    QColor dim = palette.color(QPalette::WindowText);
-    dim.setAlphaF(0.6f);
-    palette.setColor(QPalette::WindowText, dim);
-    label->setPalette(palette);
-    return label;
-}
+QLabel* secondary(const QString& text, QWidget* parent) { return MeadowStyle::secondaryLabel(text, parent); }
 
 QPushButton* actionButton(const QString& title, QWidget* parent, const char* name) {
     auto* button = new QPushButton(title, parent);

@@ -3,6 +3,7 @@
 #include "App/AccountScreen.h"
 #include "App/AppDelegate.h"
 #include "App/Commerce.h"
+#include "App/MeadowStyle.h"
 #include "Scene/Base/AppLanguage.h"
 #include "Scene/Base/Text.h"
 #include "Wallpaper/DesktopPicture.h"
@@ -41,14 +42,9 @@ QFrame* divider(QWidget* parent, int inset) {
 }
 
 QLabel* caption(const QString& words, QWidget* parent) {
-    auto* label = new QLabel(words, parent);
+    QLabel* label = MeadowStyle::secondaryLabel(words, parent);
     label->setWordWrap(true);
     label->setContentsMargins(30, 0, 0, 10);
-    QPalette palette = label->palette();
-    QColor dim = palette.color(QPalette::WindowText);
-    dim.setAlphaF(0.6f);
-    palette.setColor(QPalette::WindowText, dim);
-    label->setPalette(palette);
     return label;
 }
 
@@ -81,7 +77,7 @@ DesktopSettings::DesktopSettings(PasturePanel& panel, QWidget* parent) : QDialog
     setObjectName("settingsSheet");
     setWindowTitle(qs(L("设置", "Settings")));
     setModal(true);
-    setFixedSize(paneWidth, paneHeight);
+    setFixedSize(MeadowStyle::panelWidth, MeadowStyle::panelHeight);
     confirm = [this](const QString& title, const QString& message) {
         QMessageBox box(this);
         box.setWindowTitle(title);

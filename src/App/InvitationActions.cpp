@@ -4,6 +4,7 @@
 #include "App/AccountPortrait.h"
 #include "App/CircleMenu.h"
 #include "App/Commerce.h"
+#include "App/MeadowStyle.h"
 #include "Circle/Relay/Pairing.h"
 #include "Circle/Relay/RelayHost.h"
 #include "Platform/Log.h"
@@ -43,13 +44,7 @@ std::string codeNote() { return L("仅限一次，5 分钟内有效。请私下�
 std::string noCodeNeeded() { return L("接受邀请后无需再输入配对码。", "No pairing code is needed after you accept."); }
 
 QLabel* secondary(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(text, parent);
-    if (name) label->setObjectName(name);
-    QPalette palette = label->palette();
-    QColor dim = palette.color(QPalette::WindowText);
-    dim.setAlphaF(0.6f);
-    palette.setColor(QPalette::WindowText, dim);
-    label->setPalette(palette);
+    QLabel* label = MeadowStyle::secondaryLabel(text, parent, name);
     label->setWordWrap(true);
     return label;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace fernlow::app {
+
+// The one look of the main window's panels and the account screens: their size, the green accent, and the dimmed
+// text of secondary lines.
+struct MeadowStyle {
+    static constexpr int panelWidth = 460;
+    static constexpr int panelHeight = 420;
+
+    // The accent green for a dark or light appearance.
+    static QColor accent(bool dark);
+    // Whether the widget's palette is a dark one.
+    static bool isDark(const QWidget& widget);
+    // A label in the secondary text colour: the window text at 60 %.
+    static QLabel* secondaryLabel(const QString& text, QWidget* parent, const char* name = nullptr);
+};
+
+} // namespace fernlow::app
