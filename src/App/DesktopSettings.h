@@ -22,8 +22,6 @@ class AccountScreen;
 class DesktopSettings final : public QDialog {
 public:
     enum class Section { general, wallpaper, appearance };
-    static constexpr int paneWidth = 460;
-    static constexpr int paneHeight = 420;
 
     DesktopSettings(PasturePanel& panel, QWidget* parent);
 
