@@ -1,6 +1,7 @@
 #include "App/MainWindow.h"
 
 #include "App/CircleMenu.h"
+#include "App/StageNotes.h"
 #include "Scene/Base/Text.h"
 #include "Scene/Simulation.h"
 
@@ -70,7 +71,13 @@ MainWindow::MainWindow(wallpaper::WallpaperController& controller, scene::Settin
 
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    stage_ = new SceneStage(controller_);
+    SceneStage::Services services;
+    // A note on the stage is the note bar laid over the stage in this window.
+    services.openNotes = [](const SceneStage::NotesRequest& request) -> std::unique_ptr<wallpaper::InlineNotes> {
+        if (!request.scene || !request.audio || !request.host) return nullptr;
+        return std::make_unique<StageNotes>(*request.scene, *request.audio, *request.host, request.frame);
+    };
+    stage_ = new SceneStage(controller_, std::move(services));
     stage_->ringInsets = QMargins(6, 36, 6, 64);
     gallery_ = new MeadowGallery(*panel_, stage_, window_.get());
     layout->addWidget(gallery_);
