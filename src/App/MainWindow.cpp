@@ -2,6 +2,7 @@
 
 #include "App/CircleMenu.h"
 #include "App/StageNotes.h"
+#include "App/StageRing.h"
 #include "Scene/Base/Text.h"
 #include "Scene/Simulation.h"
 
@@ -76,6 +77,10 @@ MainWindow::MainWindow(wallpaper::WallpaperController& controller, scene::Settin
     services.openNotes = [](const SceneStage::NotesRequest& request) -> std::unique_ptr<wallpaper::InlineNotes> {
         if (!request.scene || !request.audio || !request.host) return nullptr;
         return std::make_unique<StageNotes>(*request.scene, *request.audio, *request.host, request.frame);
+    };
+    services.openRing = [](const SceneStageRing::Request& request) -> std::unique_ptr<SceneStageRing> {
+        if (!request.host) return nullptr;
+        return std::make_unique<StageRing>(request);
     };
     stage_ = new SceneStage(controller_, std::move(services));
     stage_->ringInsets = QMargins(6, 36, 6, 64);
