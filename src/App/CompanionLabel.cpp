@@ -51,7 +51,11 @@ CompanionLabel::CompanionLabel(Companion person, bool horizontal, double size, b
         status_->setWordWrap(true);
         status_->setMaximumHeight(QFontMetrics(statusFont).lineSpacing() * 2 + 1);
     }
-    for (QLabel* label : {name_, status_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* label : {name_, status_}) {
+        // Names and statuses come from peers: never read as markup.
+        label->setTextFormat(Qt::PlainText);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     texts->addWidget(name_);
     texts->addWidget(status_);
     layout->addLayout(texts, horizontal_ ? 0 : 1);
@@ -59,7 +63,8 @@ CompanionLabel::CompanionLabel(Companion person, bool horizontal, double size, b
 
     std::string tip = person_.name + " · " + person_.status;
     if (person_.recent) tip += " · " + *person_.recent;
-    setToolTip(qs(tip));
+    // Tool tips guess at markup; an escaped rich text shows a peer's name as written.
+    setToolTip(QStringLiteral("<qt>") + qs(tip).toHtmlEscaped() + QStringLiteral("</qt>"));
     setAccessibleName(qs(tip));
 }
 

@@ -336,6 +336,7 @@ void CompanionPanel::build() {
     if (view_.problem) {
         auto* problem = new QLabel(qs(*view_.problem), body_);
         problem->setObjectName("companionProblem");
+        problem->setTextFormat(Qt::PlainText);
         problem->setWordWrap(true);
         rows->addWidget(problem);
     }

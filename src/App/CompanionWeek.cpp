@@ -143,6 +143,7 @@ CompanionWeek::CompanionWeek(Inputs inputs, QWidget* parent) : QWidget(parent), 
     header->addStretch(1);
     caption_ = new QLabel(qs(caption(inputs_.day, inputs_.days, inputs_.person)), this);
     caption_->setObjectName("weekCaption");
+    caption_->setTextFormat(Qt::PlainText);
     caption_->setWordWrap(true);
     caption_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont small = caption_->font();
@@ -208,6 +209,7 @@ void CompanionWeek::openDetails() {
     auto addText = [&](const std::string& text, const char* name, bool headline) {
         auto* label = new QLabel(qs(text), popup);
         label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignHCenter);
         label->setWordWrap(true);
         QFont font = label->font();
