@@ -56,7 +56,7 @@ protected:
         font.setPixelSize(13);
         font.setWeight(QFont::Medium);
         p.setFont(font);
-        const QString words = QStringLiteral("👕 ") + qs(L("装扮小羊", "Dress my sheep"));
+        const QString words = QStringLiteral("✿ ") + qs(L("装扮小羊", "Dress my sheep"));
         const double textWidth = QFontMetricsF(font).horizontalAdvance(words);
         const double capsuleWidth = std::min<double>(width(), textWidth + 26);
         const QRectF capsule((width() - capsuleWidth) / 2, height() - 30, capsuleWidth, 30);

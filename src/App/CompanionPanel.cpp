@@ -395,7 +395,7 @@ QWidget* CompanionPanel::buildSharingRow(QWidget* parent) {
     line->setSpacing(8);
     sharing_ = new CompanionSharingMenu(pasture_, services_, row);
     line->addWidget(sharing_);
-    groupPreview_ = new QPushButton(QStringLiteral("👥 ") + qs(L("多人示例", "Group preview")), row);
+    groupPreview_ = new QPushButton(qs(L("多人示例", "Group preview")), row);
     groupPreview_->setObjectName("meadow.example");
     groupPreview_->setAccessibleName(qs(L("多人示例", "Group preview")));
     groupPreview_->setFlat(true);
@@ -430,6 +430,17 @@ QWidget* CompanionPanel::buildTeam(QWidget* parent) {
         header->addWidget(exitPreview_);
     }
     column->addLayout(header);
+    if (view_.width >= 600) {
+        // One line, shrinking to three quarters before it is cut.
+        const int room = static_cast<int>(std::min(0.29 * view_.width, 220.0)) - 8 -
+                         (sharing_ ? sharing_->sizeHint().width() : exitPreview_ ? exitPreview_->sizeHint().width() : 0);
+        QFont font = teamTitle_->font();
+        const int natural = QFontMetrics(font).horizontalAdvance(teamTitle_->text());
+        if (natural > room && room > 0) {
+            font.setPixelSize(std::max(1, static_cast<int>(17 * std::max(0.75, double(room) / natural))));
+            teamTitle_->setFont(font);
+        }
+    }
 
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(0);

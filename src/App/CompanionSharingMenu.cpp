@@ -114,7 +114,7 @@ QSize CompanionSharingMenu::sizeHint() const {
     font.setWeight(QFont::Medium);
     const QFontMetrics metrics(font);
     if (manages_) return QSize(metrics.horizontalAdvance(text()) + 26, 29);
-    return QSize(metrics.horizontalAdvance(QStringLiteral("＋ ") + text() + QStringLiteral(" ˅")) + 7 * 2 + 28, 32);
+    return QSize(metrics.horizontalAdvance(QStringLiteral("+ ") + text() + QStringLiteral(" ˅")) + 7 * 2 + 28, 32);
 }
 
 void CompanionSharingMenu::paintEvent(QPaintEvent*) {
@@ -138,7 +138,7 @@ void CompanionSharingMenu::paintEvent(QPaintEvent*) {
     p.setBrush(QColor::fromRgbF(0.21f, 0.37f, 0.29f));
     p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     p.setPen(Qt::white);
-    p.drawText(capsule, Qt::AlignCenter, QStringLiteral("＋ ") + text() + QStringLiteral(" ˅"));
+    p.drawText(capsule, Qt::AlignCenter, QStringLiteral("+ ") + text() + QStringLiteral(" ˅"));
 }
 
 } // namespace fernlow::app
