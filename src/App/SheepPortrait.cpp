@@ -68,33 +68,33 @@ void WoolPortrait::paint(QPainter& painter, const scene::SheepLook& look, double
                          std::function<void()> ready) {
     if (size <= 0) return;
     const QImage picture = SheepPortraitPainter::picture(look, std::move(ready));
+    if (picture.isNull() || picture.width() == 0) return;
     const double dpr = std::max(1.0, painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
-    const double frameW = size;
-    const double frameH = size * frameHeight;
-    QImage layer(static_cast<int>(std::ceil(frameW * dpr)), static_cast<int>(std::ceil(frameH * dpr)),
+    // The picture is wider than the frame and centred on it; whatever reaches past the frame shows where the
+    // painter lets it (a widget clips it, the meadow portrait does not).
+    const double w = pictureWidth * size;
+    const double h = w * picture.height() / picture.width();
+    const QRectF target((size - w) / 2, (size * frameHeight - h) / 2, w, h);
+    QImage layer(static_cast<int>(std::ceil(w * dpr)), static_cast<int>(std::ceil(h * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     {
         QPainter p(&layer);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double w = pictureWidth * size;
-        const double aspect = picture.isNull() || picture.width() == 0
-                                  ? double(SheepPortraitPainter::pictureHeight) / SheepPortraitPainter::pictureWidth
-                                  : double(picture.height()) / picture.width();
-        const double h = w * aspect;
-        const QRectF target((frameW - w) / 2, (frameH - h) / 2, w, h);
-        if (!picture.isNull()) p.drawImage(target, picture);
+        p.drawImage(QRectF(0, 0, w, h), picture);
         // The mask keeps the picture above 81 % of its height and lets it fade out by 87 %.
-        QLinearGradient mask(0, target.top() + fadeFrom * h, 0, target.top() + fadeTo * h);
+        QLinearGradient mask(0, fadeFrom * h, 0, fadeTo * h);
         mask.setColorAt(0, QColor(0, 0, 0, 255));
         mask.setColorAt(1, QColor(0, 0, 0, 0));
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.fillRect(QRectF(0, 0, frameW, frameH), mask);
+        p.fillRect(QRectF(0, 0, w, h), mask);
     }
     if (dim) desaturate(layer, dimSaturation);
-    painter.drawImage(QRectF(0, 0, frameW, frameH), layer);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, layer);
+    painter.restore();
 }
 
 void WoolPortrait::paintEvent(QPaintEvent*) {
