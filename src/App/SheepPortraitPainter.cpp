@@ -104,9 +104,8 @@ SheepPortraitPainter::Renderer SheepPortraitPainter::gpuRenderer() {
                 if (portrait && portrait->width > 0 && portrait->height > 0 &&
                     portrait->rgba.size() == static_cast<std::size_t>(portrait->width) * portrait->height * 4) {
                     // The bitmap is copied out, since the portrait's bytes die with this call.
-                    image = QImage(portrait->rgba.data(), portrait->width, portrait->height, portrait->width * 4,
-                                   QImage::Format_RGBA8888_Premultiplied)
-                                .copy();
+                    image = fit(QImage(portrait->rgba.data(), portrait->width, portrait->height, portrait->width * 4,
+                                       QImage::Format_RGBA8888_Premultiplied));
                 }
                 loop->post([answer, image = std::move(image)]() mutable { (*answer)(std::move(image)); });
             });
@@ -220,6 +219,38 @@ void SheepPortraitPainter::draw(QPainter& p, const QRectF& rect, const scene::Sh
 
     if (look.flower) flowerOn(p, QPointF(486, 258), 40, *look.flower);
     p.restore();
+}
+
+QImage SheepPortraitPainter::fit(const QImage& rendered) {
+    const QImage source = rendered.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int left = source.width(), right = -1, top = source.height(), bottom = -1;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            if (qAlpha(row[x]) <= 8) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < left || bottom < top) return source;
+    // The drawings' sheep stand in this box of the 864 by 672 picture.
+    const double sx = double(source.width()) / pictureWidth;
+    const double sy = double(source.height()) / pictureHeight;
+    const QRectF box(270 * sx, 190 * sy, 324 * sx, 370 * sy);
+    const QRectF content(left, top, right - left + 1, bottom - top + 1);
+    const double scale = std::min(box.width() / content.width(), box.height() / content.height());
+    const QSizeF size = content.size() * scale;
+    const QRectF target(box.center().x() - size.width() / 2, box.bottom() - size.height(), size.width(),
+                        size.height());
+    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, source, content);
+    p.end();
+    return out;
 }
 
 void SheepPortraitPainter::reset() {

@@ -40,6 +40,9 @@ public:
     static QImage drawing(const scene::SheepLook& look);
     // Draws the sheep of a look into a rectangle of the picture's proportions.
     static void draw(QPainter& painter, const QRectF& rect, const scene::SheepLook& look);
+    // A rendered picture with its sheep moved and scaled into the place the drawings give theirs (bottom centre,
+    // about two fifths of the width), so that either fills a portrait's frame alike.
+    static QImage fit(const QImage& rendered);
     // Forgets every picture and pending request, for tests.
     static void reset();
 };

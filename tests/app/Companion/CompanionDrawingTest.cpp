@@ -154,6 +154,28 @@ TEST_F(SheepPictures, RenderedPortraitReplacesTheDrawingOnceItArrives) {
     EXPECT_EQ(asked, 3);
 }
 
+TEST_F(SheepPictures, RenderedSheepIsPlacedWhereTheDrawingsStand) {
+    // A rendered sheep filling most of its picture, off centre.
+    QImage rendered(864, 672, QImage::Format_ARGB32_Premultiplied);
+    rendered.fill(Qt::transparent);
+    {
+        QPainter p(&rendered);
+        p.fillRect(QRect(20, 40, 640, 620), QColor(200, 120, 130));
+    }
+    const QImage fitted = SheepPortraitPainter::fit(rendered);
+    ASSERT_EQ(fitted.size(), rendered.size());
+    // Standing on the drawings' ground line, centred, inside their box.
+    EXPECT_GT(qAlpha(fitted.pixel(432, 555)), 200);
+    EXPECT_EQ(qAlpha(fitted.pixel(432, 565)), 0);
+    EXPECT_EQ(qAlpha(fitted.pixel(260, 400)), 0);
+    EXPECT_EQ(qAlpha(fitted.pixel(604, 400)), 0);
+    EXPECT_EQ(qAlpha(fitted.pixel(432, 180)), 0);
+    // An empty picture stays as it is.
+    QImage empty(10, 8, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    EXPECT_EQ(SheepPortraitPainter::fit(empty), empty);
+}
+
 QImage meadow(int w, int h, const scene::Theme& theme, std::optional<scene::SheepLook> partner = std::nullopt) {
     QImage image = canvas(w, h);
     QPainter p(&image);
