@@ -5,6 +5,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace fernlow::app {
 
 namespace {
@@ -49,8 +51,11 @@ CompanionLabel::CompanionLabel(Companion person, bool horizontal, double size, b
     status_->setAlignment(align | Qt::AlignTop);
     if (horizontal_) {
         status_->setWordWrap(true);
-        status_->setMaximumHeight(QFontMetrics(statusFont).lineSpacing() * 2 + 1);
+        status_->setFixedHeight(QFontMetrics(statusFont).lineSpacing() * 2 + 1);
     }
+    // Columns share the grid's width evenly, whatever the length of a name.
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setSizePolicy(QSizePolicy::Ignored, horizontal_ ? QSizePolicy::Fixed : QSizePolicy::Preferred);
     for (QLabel* label : {name_, status_}) {
         // Names and statuses come from peers: never read as markup.
         label->setTextFormat(Qt::PlainText);
@@ -81,5 +86,12 @@ void CompanionLabel::leaveEvent(QEvent*) {
 }
 
 void CompanionLabel::paintEvent(QPaintEvent*) {}
+
+void CompanionLabel::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    // A name too long for its column ends in an ellipsis; the tool tip keeps it whole.
+    const QString full = qs(person_.name);
+    name_->setText(QFontMetrics(name_->font()).elidedText(full, Qt::ElideRight, std::max(0, name_->width())));
+}
 
 } // namespace fernlow::app

@@ -382,7 +382,7 @@ QWidget* CompanionPanel::buildContent(QWidget* parent) {
         team->setFixedWidth(static_cast<int>(std::min(0.29 * view_.width, 220.0)));
         stack->addWidget(team, 0, Qt::AlignTop);
     } else {
-        stack->addWidget(team, 0, Qt::AlignHCenter);
+        stack->addWidget(team);
     }
     stack->addWidget(buildFriendColumn(holder), 1, view_.width < 600 ? Qt::Alignment() : Qt::AlignTop);
     return holder;
