@@ -1,5 +1,6 @@
 #include "App/MeadowGallery.h"
 
+#include "App/CompanionPanel.h"
 #include "App/DesktopSettings.h"
 #include "App/GalleryPoster.h"
 #include "Platform/RunLoop.h"
@@ -320,6 +321,7 @@ MeadowGallery::MeadowGallery(PasturePanel& panel, QWidget* stage, QWidget* paren
     stack->addWidget(stageArea_);
     strip_ = new SceneStrip(panel_, column);
     stack->addWidget(strip_);
+    stack->addWidget(new CompanionPanel(panel_, width(), column));
     auto* resumeRow = new QHBoxLayout();
     resumeRow->setContentsMargins(22, 0, 22, 18);
     resumeRow->addStretch(1);

@@ -5,6 +5,7 @@
 #include "App/LaunchRules.h"
 #include "App/NuzzlePreviewDelegate.h"
 #include "App/QuitSignals.h"
+#include "App/SheepPortraitPainter.h"
 #include "Circle/Hub/CircleHub.h"
 #include "Circle/Link/LiveLink.h"
 #include "Circle/Link/PathWatch.h"
@@ -74,6 +75,8 @@ int runApplication(QApplication& application, const app::LaunchOptions& options,
     // The renderer does not link the scenes, so the snow scene's fir tree is handed to the baker here, once.
     const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
     render::BakeTree::install(render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps));
+    // Sheep portraits are rendered by the meadow's own stages when a GPU context can be had.
+    app::SheepPortraitPainter::setRenderer(app::SheepPortraitPainter::gpuRenderer());
 
     int code = 0;
     if (app::LaunchRules::chooseDelegate(FERNLOW_BUNDLE_ID, options) == app::LaunchRules::Delegate::nuzzlePreview) {

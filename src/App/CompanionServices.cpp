@@ -1,0 +1,77 @@
+#include "App/CompanionServices.h"
+
+#include "App/CircleHub.h"
+#include "App/CircleMenu.h"
+#include "App/Commerce.h"
+#include "App/PasturePanel.h"
+#include "Circle/Records/CircleFeed.h"
+#include "Platform/Log.h"
+#include "Platform/RunLoop.h"
+#include "Scene/Base/Motion.h"
+#include "Scene/Base/Text.h"
+#include "Scene/PlayBus.h"
+#include "Scene/WallpaperUsage.h"
+
+namespace fernlow::app {
+
+using scene::L;
+
+namespace {
+
+std::function<void()> notYet(std::string what) {
+    return [what = std::move(what)] { platform::logInfo("circle", what + " is not available yet"); };
+}
+
+} // namespace
+
+std::string CompanionServices::defaultBrindoTitle(bool signedIn) {
+    return "Brindo · " + (signedIn ? L("邀请朋友", "Invite a friend") : L("登录后邀请", "Sign in to invite")) + "…";
+}
+
+std::string CompanionServices::defaultJoinTitle(bool signedIn) {
+    if (signedIn) return L("邀请链接", "Invitation link") + " / " + L("配对码", "Pairing code") + "…";
+    return L("输入六位码加入…", "Enter a Six-Digit Code…");
+}
+
+CompanionServices CompanionServices::live(PasturePanel& panel) {
+    CompanionServices s;
+    CircleMenu* menu = &panel.circle();
+    s.pasture = [menu] {
+        const CircleHub& hub = CircleHub::shared();
+        CompanionPasture p;
+        p.mode = hub.isInPasture() ? CompanionPasture::Mode::relay : CompanionPasture::Mode::off;
+        p.problem = hub.problem();
+        p.snapshot = circle::CircleFeed::snapshot();
+        p.reconnecting = hub.reconnecting();
+        for (const std::string& key : hub.onlineCompanions()) p.onlineCompanions.insert(key);
+        for (const std::string& id : scene::PlayBus::peers()) p.peers.insert(id);
+        p.signedIn = Commerce::shared().account().has_value();
+        p.busy = menu->busy() || Commerce::shared().busy();
+        return p;
+    };
+    s.week = [](double date) { return scene::WallpaperUsage::shared().days.week(date); };
+    s.lastSeen = [](std::string_view key) { return scene::WallpaperUsage::shared().days.lastSeen(key); };
+    s.now = [] {
+        return platform::RunLoop::hasMain() ? platform::RunLoop::main().clock().now() : platform::systemClock().now();
+    };
+    s.counters = &platform::Defaults::standard();
+    s.runningTime = [] { return scene::WallpaperUsage::shared().duration(); };
+    s.reduceMotion = [] { return scene::Motion::reduced(); };
+    s.poke = [](const std::string&) { platform::logInfo("circle", "Nudging a friend is not available yet"); };
+    s.setMood = [](circle::CircleMember::Mood) { platform::logInfo("circle", "Moods are not shared yet"); };
+    s.openBrindo = [menu] { menu->openBrindo(); };
+    s.joinPlay = [menu] { menu->joinPlay(); };
+    s.startPlay = [menu] { menu->startPlay(); };
+    s.stopPlay = notYet("Unpairing");
+    s.copyPlay = notYet("Copying the pairing code");
+    s.startRelay = notYet("Creating a group");
+    s.start = notYet("Inviting through iCloud");
+    s.joinFromClipboard = notYet("Joining with a copied link");
+    s.leave = notYet("Leaving the pasture");
+    s.rename = notYet("Renaming");
+    s.brindoTitle = [] { return defaultBrindoTitle(Commerce::shared().account().has_value()); };
+    s.joinTitle = [] { return defaultJoinTitle(Commerce::shared().account().has_value()); };
+    return s;
+}
+
+} // namespace fernlow::app
