@@ -39,13 +39,19 @@ CompanionServices CompanionServices::live(PasturePanel& panel) {
     s.pasture = [menu] {
         const CircleHub& hub = CircleHub::shared();
         CompanionPasture p;
-        p.mode = hub.isInPasture() ? CompanionPasture::Mode::relay : CompanionPasture::Mode::off;
+        switch (hub.mode().kind) {
+        case circle::CircleHub::ModeKind::off: p.mode = CompanionPasture::Mode::off; break;
+        case circle::CircleHub::ModeKind::cloud: p.mode = CompanionPasture::Mode::cloud; break;
+        case circle::CircleHub::ModeKind::relay: p.mode = CompanionPasture::Mode::relay; break;
+        case circle::CircleHub::ModeKind::folder: p.mode = CompanionPasture::Mode::folder; break;
+        case circle::CircleHub::ModeKind::play: p.mode = CompanionPasture::Mode::play; break;
+        }
         p.problem = hub.problem();
         p.snapshot = circle::CircleFeed::snapshot();
         p.reconnecting = hub.reconnecting();
         for (const std::string& key : hub.onlineCompanions()) p.onlineCompanions.insert(key);
         for (const std::string& id : scene::PlayBus::peers()) p.peers.insert(id);
-        p.signedIn = Commerce::shared().account().has_value();
+        p.signedIn = Commerce::shared().enabled();
         p.busy = menu->busy() || Commerce::shared().busy();
         return p;
     };
@@ -57,8 +63,8 @@ CompanionServices CompanionServices::live(PasturePanel& panel) {
     s.counters = &platform::Defaults::standard();
     s.runningTime = [] { return scene::WallpaperUsage::shared().duration(); };
     s.reduceMotion = [] { return scene::Motion::reduced(); };
-    s.poke = [](const std::string&) { platform::logInfo("circle", "Nudging a friend is not available yet"); };
-    s.setMood = [](circle::CircleMember::Mood) { platform::logInfo("circle", "Moods are not shared yet"); };
+    s.poke = [](const std::string& member) { CircleHub::shared().poke(member); };
+    s.setMood = [](circle::CircleMember::Mood mood) { CircleHub::shared().setMood(mood); };
     s.openBrindo = [menu] { menu->openBrindo(); };
     s.joinPlay = [menu] { menu->joinPlay(); };
     s.startPlay = [menu] { menu->startPlay(); };
@@ -67,7 +73,7 @@ CompanionServices CompanionServices::live(PasturePanel& panel) {
     s.startRelay = notYet("Creating a group");
     s.start = notYet("Inviting through iCloud");
     s.joinFromClipboard = notYet("Joining with a copied link");
-    s.leave = notYet("Leaving the pasture");
+    s.leave = [] { CircleHub::shared().leave(); };
     s.rename = notYet("Renaming");
     s.brindoTitle = [] { return defaultBrindoTitle(Commerce::shared().account().has_value()); };
     s.joinTitle = [] { return defaultJoinTitle(Commerce::shared().account().has_value()); };
