@@ -358,7 +358,8 @@ void CircleMenu::invitationClosed(QWidget* window) {
         closing->removeEventFilter(invitationWatch_.get());
         closing->deleteLater();
     }
-    invitationWatch_.reset();
+    // The watch is the one telling us, inside its own event filter.
+    if (QObject* watch = invitationWatch_.release()) watch->deleteLater();
     std::function<void()> after = std::move(afterInvitationClosed);
     afterInvitationClosed = nullptr;
     if (after) platform::RunLoop::main().post(std::move(after));
