@@ -609,7 +609,8 @@ void AppDelegate::toggleFriends() {
 }
 
 FriendList AppDelegate::currentFriends() const {
-    FriendList list;
+    FriendList list = FriendList::live(CircleActions::shared(), circleMenu_ && circleMenu_->busy(),
+                                       platform::RunLoop::main().clock().now());
     if (list.invitation) list.invitation->acceptsLinks = Commerce::shared().account().has_value();
     return list;
 }

@@ -1,6 +1,9 @@
 #include "App/FriendList.h"
 
+#include "Circle/Link/PathWatch.h"
+#include "Platform/MemoryDefaults.h"
 #include "app/Circle/ScriptedHub.h"
+#include "circle/Link/LinkFixture.h"
 
 namespace fernlow::app {
 namespace {
@@ -123,6 +126,38 @@ TEST_F(FriendListLive, MembersWithoutAnOutfitWearIvoryAndTheirFlower) {
     EXPECT_EQ(list.friends[1].look.wool, scene::SheepLook::Wool::ivory);
     EXPECT_FALSE(list.friends[1].look.scarf);
     EXPECT_EQ(list.friends[1].look.flower, hub.snapshot.flower("b"));
+}
+
+TEST_F(FriendListLive, PeersHeardOnTheLinkConnectUnlessTheirProtocolIsNewer) {
+    platform::MemoryDefaults defaults;
+    circle::PathWatch watch(nullptr);
+    auto sockets = std::make_shared<platform::ScriptedWebSocketClient>();
+    auto link = std::make_shared<circle::LiveLink>("me", circle::testing::secret,
+                                                   circle::LiveLink::Config{"wss://relay.example/v2", "t"}, sockets,
+                                                   &watch, &defaults);
+    link->allows = [](const std::string& id) { return id == "iris" || id == "rose"; };
+    link->start();
+    sockets->last()->deliver("ready");
+    loop.runPending();
+    circle::testing::Peer iris{"iris"}, rose{"rose"};
+    sockets->last()->deliver(iris.frame(iris.event(circle::PlayEvent::Kind::tap, "me"), start));
+    circle::LinkFeatures newer;
+    newer.low = 2;
+    newer.high = 3;
+    sockets->last()->deliver(rose.frame(rose.event(circle::PlayEvent::Kind::hello), start, newer));
+    ASSERT_EQ(link->peers(), (std::set<std::string>{"iris", "rose"}));
+
+    actions.live = [link] { return link; };
+    hub.mode = Mode::relay;
+    hub.snapshot.me = "me";
+    hub.snapshot.members = {member("iris", "Iris", start), member("me", "Wren", start), member("rose", "Rose", start),
+                            member("zed", "Zed", start)};
+    FriendList list = live();
+    ASSERT_EQ(list.friends.size(), 3u);
+    EXPECT_EQ(list.friends[0].status, Status::connecting);
+    EXPECT_EQ(list.friends[1].status, Status::unknown);
+    EXPECT_EQ(list.friends[2].status, Status::offline);
+    link->stop(0);
 }
 
 } // namespace
