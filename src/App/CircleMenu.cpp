@@ -129,8 +129,11 @@ void CircleMenu::add(const std::string& title, void (CircleMenu::*action)()) {
     QAction* item = menu_->addAction(QString::fromStdString(title));
     item->setEnabled(!busy());
     std::weak_ptr<CircleMenu*> weak = ticket_;
+    // The flow starts once the menu has closed: its alerts are modal, and it may rebuild this very menu.
     QObject::connect(item, &QAction::triggered, menu_.get(), [weak, action] {
-        if (auto self = weak.lock()) ((**self).*action)();
+        platform::RunLoop::main().post([weak, action] {
+            if (auto self = weak.lock()) ((**self).*action)();
+        });
     });
 }
 

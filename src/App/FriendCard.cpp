@@ -63,8 +63,10 @@ FriendCard::FriendCard(QWidget* parent) : QWidget(parent) {
 
 void FriendCard::clear() {
     if (content_) {
+        // Later, since the request that replaced the list may have come from a button inside it.
         layout()->removeWidget(content_);
-        delete content_;
+        content_->hide();
+        content_->deleteLater();
     }
     content_ = nullptr;
     invitation_ = nullptr;

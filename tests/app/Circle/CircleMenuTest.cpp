@@ -174,6 +174,15 @@ TEST_F(CircleMenuTest, MoodReceiptsAndNuzzleItemsAct) {
     EXPECT_EQ(hub.mood, circle::CircleMember::Mood::happy);
 }
 
+TEST_F(CircleMenuTest, AnActionItemRunsItsFlowOnceTheMenuHasClosed) {
+    inPasture(Mode::relay);
+    alerts.answers = {{0, "Robin"}};
+    find("Change My Name…")->trigger();
+    EXPECT_TRUE(alerts.shown.empty());
+    loop.runPending();
+    EXPECT_EQ(hub.name, "Robin");
+}
+
 TEST(CircleMenuAgo, CountsMinutesAndHours) {
     EXPECT_EQ(CircleMenu::ago(0, 59), "just now");
     EXPECT_EQ(CircleMenu::ago(100, 0), "just now");
