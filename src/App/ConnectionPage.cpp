@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFrame>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -55,6 +56,13 @@ QLabel* wrapped(const std::string& text, QWidget* parent, bool secondary = false
     return label;
 }
 
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
 std::vector<std::string> splitWords(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
@@ -86,6 +94,7 @@ ConnectionPage::ConnectionPage(CircleActions& hub, platform::HttpClient* http, Q
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     QObject::connect(escape, &QShortcut::activated, this, [this] { done(); });
     page->addLayout(header);
+    page->addWidget(divider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -106,6 +115,7 @@ ConnectionPage::ConnectionPage(CircleActions& hub, platform::HttpClient* http, Q
     statusLayout_->setContentsMargins(0, 0, 0, 0);
     statusLayout_->setSpacing(10);
     column->addWidget(status_);
+    column->addWidget(divider(body));
 
     auto* testRow = new QHBoxLayout;
     runButton_ = button(L("运行连接诊断", "Run Connection Test"), [this] { test_.run(false); }, body);
@@ -127,6 +137,7 @@ ConnectionPage::ConnectionPage(CircleActions& hub, platform::HttpClient* http, Q
     column->addWidget(hint_);
     notice_ = wrapped("", body, true);
     column->addWidget(notice_);
+    column->addWidget(divider(body));
 
     disclosure_ = new QToolButton(body);
     disclosure_->setText(QString::fromStdString(L("高级详情", "Advanced Details")));

@@ -190,9 +190,14 @@ QWidget* FriendCard::portrait(const FriendList::Friend& friendEntry, int width, 
     line->addWidget(new Dot(indicator(friendEntry.status, palette()), presence), 0, Qt::AlignVCenter);
     auto* word = new QLabel(QString::fromStdString(title(friendEntry.status)), presence);
     QFont small = word->font();
-    small.setPointSize(12);
+    small.setPointSizeF(12);
     small.setWeight(QFont::Medium);
+    // A long word shrinks to 78 % before it is cut.
+    const int room = width - 6 - 12;
+    const int natural = QFontMetrics(small).horizontalAdvance(word->text());
+    if (natural > room) small.setPointSizeF(std::max(12 * 0.78, 12.0 * room / natural));
     word->setFont(small);
+    word->setText(QFontMetrics(small).elidedText(word->text(), Qt::ElideRight, room));
     line->addWidget(word);
     line->addStretch();
     column->addWidget(presence);
