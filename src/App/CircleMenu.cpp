@@ -1,6 +1,7 @@
 #include "App/CircleMenu.h"
 
-#include "App/BrindoInput.h"
+#include "App/PairCode.h"
+#include "App/PairingInputParser.h"
 #include "App/CircleProgress.h"
 #include "Circle/Records/MemberPath.h"
 #include "Circle/Records/Uuid.h"
@@ -506,8 +507,8 @@ void CircleMenu::pairInPopover(const std::string& text, std::function<void(std::
         return;
     }
     if (actions_.signedIn()) {
-        if (auto input = BrindoInput::read(text); input && input->kind == BrindoInput::Kind::link) {
-            actions_.invitation("accept", input->text,
+        if (auto input = BrindoInput::parse(text); input && input->kind == BrindoInput::Kind::link) {
+            actions_.invitation("accept", input->value,
                                 [finish, failureText](platform::Result<void> accepted) { finish(failureText(accepted)); });
             return;
         }

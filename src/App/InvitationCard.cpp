@@ -1,6 +1,7 @@
 #include "App/InvitationCard.h"
 
-#include "App/BrindoInput.h"
+#include "App/PairCode.h"
+#include "App/PairingInputParser.h"
 #include "App/CircleMenu.h"
 #include "App/FriendPortrait.h"
 #include "Scene/Base/Text.h"
@@ -23,12 +24,12 @@ using scene::L;
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
 
 std::string compacted(std::string_view text) {
     std::string compact;
     for (char c : text)
-        if (!isSpace(c) && c != '-') compact += c;
+        if (!isAsciiSpace(c) && c != '-') compact += c;
     return compact;
 }
 
@@ -161,9 +162,9 @@ void InvitationCard::update(const FriendList::Invitation& invitation, Pair pair,
 }
 
 std::optional<std::string> InvitationCard::inputFor(std::string_view draft, bool acceptsLinks) {
-    auto read = BrindoInput::read(draft);
+    auto read = BrindoInput::parse(draft);
     if (!read) return std::nullopt;
-    if (read->kind == BrindoInput::Kind::code) return read->text;
+    if (read->kind == BrindoInput::Kind::code) return read->value;
     if (acceptsLinks) return std::string(draft);
     return std::nullopt;
 }

@@ -14,19 +14,14 @@ struct BrindoInput {
 
     Kind kind = Kind::code;
     // The six digits, or the invitation's 40-digit token.
-    std::string text;
+    std::string value;
 
-    // `websiteHost` is the product website's host name, the one the accounts service uses.
-    static std::optional<BrindoInput> read(std::string_view text, std::string_view websiteHost);
     // The same with the website host of the settings.
-    static std::optional<BrindoInput> read(std::string_view text);
+    static std::optional<BrindoInput> parse(std::string_view text);
+    // `websiteHost` is the product website's host name, the one the accounts service uses.
+    static std::optional<BrindoInput> parse(std::string_view text, std::string_view websiteHost);
 
     friend bool operator==(const BrindoInput&, const BrindoInput&) = default;
 };
-
-// Removes ASCII white space and line breaks from both ends.
-std::string_view trimmed(std::string_view text);
-// Whether the text is exactly six ASCII digits.
-bool isSixDigits(std::string_view text);
 
 } // namespace fernlow::app

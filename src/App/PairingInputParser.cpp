@@ -1,4 +1,6 @@
-#include "App/BrindoInput.h"
+#include "App/PairingInputParser.h"
+
+#include "App/PairCode.h"
 
 #include "Circle/Relay/RelayHost.h"
 
@@ -6,30 +8,11 @@
 
 namespace fernlow::app {
 
-namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-} // namespace
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool isSixDigits(std::string_view text) {
-    if (text.size() != 6) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-std::optional<BrindoInput> BrindoInput::read(std::string_view text, std::string_view websiteHost) {
+std::optional<BrindoInput> BrindoInput::parse(std::string_view text, std::string_view websiteHost) {
     const std::string_view trim = trimmed(text);
     std::string compact;
     for (char c : trim)
-        if (!isSpace(c) && c != '-') compact += c;
+        if (!isAsciiSpace(c) && c != '-') compact += c;
     if (isSixDigits(compact)) return BrindoInput{Kind::code, compact};
 
     // The link is read whole: scheme, then exactly the website's host (so no user, password or port), a path and
@@ -54,11 +37,11 @@ std::optional<BrindoInput> BrindoInput::read(std::string_view text, std::string_
     return BrindoInput{Kind::link, fragment.substr(7)};
 }
 
-std::optional<BrindoInput> BrindoInput::read(std::string_view text) {
+std::optional<BrindoInput> BrindoInput::parse(std::string_view text) {
     std::string host = circle::RelayHost::accounts();
     static constexpr std::string_view scheme = "https://";
     if (host.compare(0, scheme.size(), scheme) == 0) host.erase(0, scheme.size());
-    return read(text, host);
+    return parse(text, host);
 }
 
 } // namespace fernlow::app

@@ -1,11 +1,11 @@
-#include "App/BrindoInput.h"
+#include "App/PairingInputParser.h"
 
 #include <gtest/gtest.h>
 
 namespace fernlow::app {
 namespace {
 
-TEST(BrindoInput, ReadsCodesAndWebsiteInvitationLinksOnly) {
+TEST(PairingText, ReadsCodesAndWebsiteInvitationLinksOnly) {
     const std::string token(40, 'c');
     const std::string link = "https://fernlow.app/account#invite=" + token;
     struct Case {
@@ -31,7 +31,7 @@ TEST(BrindoInput, ReadsCodesAndWebsiteInvitationLinksOnly) {
         {"https://fernlow.app/account#invite=" + std::string(39, 'c'), std::nullopt},
         {"https://fernlow.app/settings#invite=" + token, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(BrindoInput::read(c.text, "fernlow.app"), c.read) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(BrindoInput::parse(c.text, "fernlow.app"), c.read) << c.text;
 }
 
 } // namespace
