@@ -1,6 +1,7 @@
 #include "App/CircleActions.h"
 
 #include "App/Commerce.h"
+#include "Circle/Link/PathWatch.h"
 #include "Platform/RunLoop.h"
 #include "Scene/Base/Text.h"
 
@@ -26,6 +27,7 @@ CircleActions& CircleActions::shared() {
         made->account = [] { return Commerce::shared().account(); };
         made->accountBusy = [] { return Commerce::shared().busy(); };
         made->signedIn = [] { return Commerce::shared().account().has_value(); };
+        made->pathOffline = [] { return circle::PathWatch::shared().offline(); };
         return made;
     }();
     return *actions;
