@@ -93,6 +93,8 @@ void FriendsPopover::show(const FriendList& list, QPoint anchor) {
     if (onVisibilityChange) onVisibilityChange(true);
     update(list);
     if (!shown_) return;
+    // The account may have changed since the card was made: it gets fresh callbacks, keeping what was typed.
+    showCard();
     // Opened again while it faded out: the fade turns round from where it is.
     const bool fading = window_->isVisible();
     stopFades();

@@ -6,6 +6,10 @@
 #include "Platform/ScriptedHttpClient.h"
 #include "Platform/ScriptedWebSocket.h"
 #include "app/Circle/ScriptedHub.h"
+#include "circle/Link/LinkFixture.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace fernlow::app {
 namespace {
@@ -206,6 +210,36 @@ TEST_F(ConnectionTestTest, ThePageCorrectsTheHubStateWithTheTest) {
     page.test().run(false);
     loop.runPending();
     EXPECT_EQ(page.state(), circle::ConnectionState::unavailable);
+}
+
+TEST_F(ConnectionTestTest, ThePartnerVersionIsTheFirstInTextOrderAndTheExportIsWritten) {
+    makeLink();
+    link->allows = [](const std::string& id) { return id == "iris" || id == "rose"; };
+    link->start();
+    sockets->last()->deliver("ready");
+    loop.runPending();
+    circle::testing::Peer iris{"iris"}, rose{"rose"};
+    circle::LinkFeatures older, newer;
+    older.app = "1.9";
+    newer.app = "1.10";
+    sockets->last()->deliver(iris.frame(iris.event(circle::PlayEvent::Kind::hello), start, older));
+    sockets->last()->deliver(rose.frame(rose.event(circle::PlayEvent::Kind::hello), start, newer));
+    ConnectionPage page(actions, &http);
+    EXPECT_EQ(page.partner(), "1.10");
+    EXPECT_EQ(page.rows()[2], "Partner version  1.10");
+
+    link->history().log(circle::LinkHistory::Event::ready);
+    testing::TemporaryFolder folder;
+    const std::string path = (folder.path() / "Fernlow-connection.txt").string();
+    ASSERT_TRUE(page.exportTo(path));
+    EXPECT_EQ(page.test().notice(), "Exported");
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().rfind(page.report() + "\n", 0), 0u);
+    EXPECT_NE(text.str().find(link->history().tag() + " ready -"), std::string::npos);
+    EXPECT_FALSE(page.exportTo("/proc/fernlow/none.txt"));
+    EXPECT_EQ(page.test().notice(), "Could not save. Choose another location.");
 }
 
 TEST(ConnectionPageLog, KeepsTheLinesOfTheRoom) {

@@ -4,6 +4,9 @@
 #include "App/FriendsPopover.h"
 #include "app/Circle/ScriptedHub.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace fernlow::app {
 namespace {
 
@@ -231,6 +234,43 @@ TEST_F(FriendsPopoverTest, TheCardAsksThePopoverOnlyWhileItCanPair) {
     popover.update(list);
     popover.card().invitationCard()->newCode();
     EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(FriendsPopoverTest, CopiesOnlyTheShownCodeWhileItIsGoodAndOffersTheAccountOnlyWhenSignedIn) {
+    FriendsPopover popover;
+    bool signedIn = false;
+    popover.signedIn = [&] { return signedIn; };
+    std::vector<bool> hooks;
+    popover.onAccountPair = [&](bool joining) { hooks.push_back(joining); };
+    FriendList list;
+    list.invitation = FriendList::Invitation{};
+    list.invitation->code = "135790";
+    list.invitation->expires = start + 3;
+    popover.show(list, QPoint(400, 20));
+    InvitationCard* card = popover.card().invitationCard();
+    card->copyCode();
+    EXPECT_TRUE(card->copied());
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "135790");
+    loop.advance(3);
+    QGuiApplication::clipboard()->setText("kept");
+    card->copyCode();
+    EXPECT_FALSE(card->copied());
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept");
+
+    card->inviteAction();
+    EXPECT_TRUE(hooks.empty());
+    popover.close();
+    signedIn = true;
+    popover.show(list, QPoint(400, 20));
+    popover.card().invitationCard()->inviteAction();
+    EXPECT_EQ(hooks, (std::vector<bool>{false}));
+    // A card that takes links does the joining itself.
+    popover.close();
+    list.invitation->acceptsLinks = true;
+    popover.show(list, QPoint(400, 20));
+    popover.card().invitationCard()->bottomAction();
+    EXPECT_EQ(hooks.size(), 1u);
+    EXPECT_TRUE(popover.card().invitationCard()->entering());
 }
 
 TEST_F(FriendsPopoverTest, TenFriendsScrollAndNineDoNot) {
