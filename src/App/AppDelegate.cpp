@@ -162,6 +162,12 @@ void AppDelegate::installStatusItem() {
     refreshIcon();
 
     circleMenu_ = std::make_unique<CircleMenu>();
+    // The shared-pasture submenu follows the settings item.
+    if (QAction* desktop = statusMenu_->findChild<QAction*>("settings")) {
+        const QList<QAction*> items = statusMenu_->actions();
+        const qsizetype at = items.indexOf(desktop);
+        statusMenu_->insertMenu(at + 1 < items.size() ? items[at + 1] : nullptr, &circleMenu_->item());
+    }
     std::weak_ptr<AppDelegate*> weak(self_);
     circleMenu_->anchor = [weak]() -> std::optional<QPoint> {
         if (auto self = weak.lock()) return (*self)->statusAnchor();
