@@ -8,6 +8,7 @@
 #include "Platform/RunLoop.h"
 #include "Scene/Base/AppLanguage.h"
 #include "Scene/Base/Text.h"
+#include "Wallpaper/VisitMenus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -234,9 +235,11 @@ void AppDelegate::buildStatusMenu() {
     add(menu, L("打开 Fernlow", "Open Fernlow"), [this] { showMainWindow(); }, "open");
     add(menu, L("桌面设置…", "Desktop settings…"), [this] { showDesktopSettings(); }, "settings");
     menu->addSeparator();
-    QMenu* notes = menu->addMenu(QString::fromStdString(L("小羊便签", "Sheep Notes")));
+    QMenu* notes = menu->addMenu(QString::fromStdString(L("小羊传话", "Sheep Notes")));
     notes->setObjectName("notes");
-    add(notes, L("打开小羊便签", "Open Sheep Notes"), [this] { showNotes(); }, "openNotes");
+    add(notes, L("打开小羊传话", "Open Sheep Notes"), [this] { showNotes(); }, "openNotes");
+    notes->addMenu(wallpaper::VisitMenus::shared().menu(L("定时提醒", "Timed reminders"), "time", notes));
+    notes->addMenu(wallpaper::VisitMenus::shared().menu(L("提醒朋友", "Remind a friend"), "friend", notes));
     QMenu* expressions = menu->addMenu(QString::fromStdString(L("云朵小羊 · 预览", "Cloud Lamb · Preview")));
     expressions->setObjectName("expressions");
     for (std::size_t tag = 0; tag < allCloudLambs.size(); ++tag) {
@@ -488,8 +491,8 @@ void AppDelegate::showWelcome(bool dressOnly) {
     welcome_->show();
 }
 
-void AppDelegate::finishWelcome(const WelcomeFlow& flow, bool firstRun, bool /*dressOnly*/) {
-    settings_.setSheepLook(flow.look);
+void AppDelegate::finishWelcome(const WelcomeFlow& flow, bool firstRun, bool dressOnly) {
+    settings_.setSheepLook(flow.look());
     CircleHub::shared().outfitChanged();
     if (firstRun) {
         settings_.setAwaitingApply(controller_->windowOnly());
@@ -497,13 +500,18 @@ void AppDelegate::finishWelcome(const WelcomeFlow& flow, bool firstRun, bool /*d
     }
     controller_->updateCompanion();
     if (mainWindow_) mainWindow_->updateCompanion();
-    if (firstRun && flow.choice) switchScene(*flow.choice, std::nullopt, false);
+    if (firstRun && flow.choice()) switchScene(*flow.choice(), std::nullopt, false);
     if (welcome_) welcome_->close();
     showMainWindow();
-    if (flow.inviteAfterWelcome) {
+    if (flow.inviteAfterWelcome()) {
         platform::RunLoop::main().post(weakly([](AppDelegate& self) {
             if (self.circleMenu_) self.circleMenu_->openBrindo();
         }));
+    }
+    if (!firstRun && flow.choice() && mainWindow_) mainWindow_->panel().select(*flow.choice());
+    if (!dressOnly && mainWindow_) {
+        mainWindow_->panel().setGreeting(flow.landed() ? L("刚才那朵云，成了你的小羊。", "That cloud is your sheep now.")
+                                                       : L("小羊来啦", "Your sheep is here"));
     }
 }
 

@@ -1,6 +1,10 @@
 #include "App/DesktopHandoff.h"
 
+#include "App/AccountReplyJson.h"
+#include "Platform/Base64.h"
 #include "Platform/Log.h"
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -49,6 +53,29 @@ std::optional<DesktopHandoff> DesktopHandoff::make(std::string_view url) {
         return std::nullopt;
     }
     return DesktopHandoff{std::string(url.substr(prefix.size())), std::move(*verifier)};
+}
+
+std::string DesktopHandoff::challenge() const {
+    std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    EVP_Digest(verifier.data(), verifier.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    std::string text = platform::Base64::encode(std::span<const std::uint8_t>(digest.data(), length));
+    std::replace(text.begin(), text.end(), '+', '-');
+    std::replace(text.begin(), text.end(), '/', '_');
+    text.erase(std::remove(text.begin(), text.end(), '='), text.end());
+    return text;
+}
+
+std::string DesktopHandoff::browser(std::string_view base) const {
+    return std::string(base) + "/account/#desktop=" + launch + "." + challenge();
+}
+
+platform::Result<bool> DesktopHandoff::isPending(std::string_view reply) {
+    auto object = AccountReplyJson::object(reply);
+    if (!object) return object.error();
+    auto pending = AccountReplyJson::optionalBoolean(object.value(), "pending");
+    if (!pending) return pending.error();
+    return pending.value().value_or(false);
 }
 
 } // namespace fernlow::app

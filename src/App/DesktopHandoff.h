@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Result.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,14 @@ struct DesktopHandoff {
     static std::optional<DesktopHandoff> make(std::string_view url);
     // Whether the URL is a sign-in URL, without drawing a verifier.
     static bool isSignIn(std::string_view url);
+
+    // The website's page on which the user confirms: base + "/account/#desktop=" + launch + "." + the challenge.
+    std::string browser(std::string_view base) const;
+    // The unpadded base64url SHA-256 of the verifier's bytes: the one-way form the browser may see.
+    std::string challenge() const;
+    // Whether a reply of the service says the browser has not confirmed yet ("pending" true); an error for a reply
+    // that cannot be read.
+    static platform::Result<bool> isPending(std::string_view reply);
 };
 
 } // namespace fernlow::app

@@ -1,5 +1,6 @@
 #include "App/DesktopSettings.h"
 
+#include "App/AccountScreen.h"
 #include "App/AppDelegate.h"
 #include "App/Commerce.h"
 #include "Scene/Base/AppLanguage.h"
@@ -162,6 +163,14 @@ DesktopSettings::DesktopSettings(PasturePanel& panel, QWidget* parent) : QDialog
     footer->addWidget(help);
     layout->addLayout(footer);
 
+    // The account page takes the whole sheet; its back button returns to the settings.
+    accountScreen_ = new AccountScreen(&panel_.circle(),
+                                       {nullptr, [this] { panel_.setShowingAccount(false); }, panel_.selection()}, this);
+    accountScreen_->dismiss = [this] { panel_.setShowingSettings(false); };
+    accountScreen_->setAutoFillBackground(true);
+    accountScreen_->move(0, 0);
+    accountScreen_->hide();
+
     showSection(Section::general);
     update();
 }
@@ -179,6 +188,11 @@ QWidget* DesktopSettings::general() {
     name.setWeight(QFont::DemiBold);
     account_->setFont(name);
     account->addWidget(account_, 1);
+    auto* manage = new QPushButton(qs(L("账号", "Account") + "  ›"), page);
+    manage->setObjectName("accountButton");
+    manage->setFlat(true);
+    connect(manage, &QPushButton::clicked, this, [this] { panel_.setShowingAccount(true); });
+    account->addWidget(manage);
     rows->addLayout(account);
     rows->addWidget(divider(page, 0));
     login_ = switchRow(qs(L("登录时启动", "Open at login")), page, "login");
@@ -299,6 +313,13 @@ void DesktopSettings::update() {
                                                       : L("暂停壁纸", "Pause Wallpaper")) +
                          "   ›"));
     reset_->setText(resetTitle() + QStringLiteral("   ›"));
+    if (accountScreen_->isHidden() == panel_.showingAccount()) {
+        accountScreen_->setVisible(panel_.showingAccount());
+        if (panel_.showingAccount()) {
+            accountScreen_->raise();
+            accountScreen_->setFocus();
+        }
+    }
     updating_ = false;
 }
 

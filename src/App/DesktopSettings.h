@@ -14,6 +14,8 @@ class QStackedWidget;
 
 namespace fernlow::app {
 
+class AccountScreen;
+
 // The settings sheet of the main window: three sections (General, Wallpaper, Appearance), a footer with About and
 // the help link. It changes no setting itself: each control sends an action through the panel, opens another pane,
 // or closes the sheet with an action the gallery performs once the sheet is gone.
@@ -63,6 +65,8 @@ private:
     QStackedWidget* sections_ = nullptr;
     std::vector<QPushButton*> tabs_;
     QLabel* account_ = nullptr;
+    // Shown over the sections while the panel shows the account.
+    AccountScreen* accountScreen_ = nullptr;
     QCheckBox* login_ = nullptr;
     QCheckBox* interaction_ = nullptr;
     QCheckBox* follow_ = nullptr;

@@ -103,7 +103,7 @@ QImage GalleryPoster::paint(const scene::Theme& theme, QSize size) {
                                                                                          : theme.skyHorizon,
                              exposure);
     const QColor snow(246, 248, 252);
-    const double snowy = std::clamp(static_cast<double>(theme.snow), 0.0, 1.0);
+    const double snowy = theme.isFirstSnow() ? 0.85 : std::clamp(static_cast<double>(theme.snow), 0.0, 1.0);
     struct Band {
         double y, amplitude, phase, waves, haze;
         scene::float3 grass;

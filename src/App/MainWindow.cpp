@@ -2,8 +2,10 @@
 
 #include "App/CircleMenu.h"
 #include "Scene/Base/Text.h"
+#include "Scene/Simulation.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
@@ -22,6 +24,21 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         QWidget::closeEvent(event);
         owner_.closed();
+    }
+    // The stage runs only while the window is really seen: active, shown and not minimised.
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) {
+            owner_.syncPreview();
+        }
+    }
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        owner_.syncPreview();
+    }
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        owner_.stage_->stop();
     }
 
 private:
@@ -53,8 +70,33 @@ MainWindow::MainWindow(wallpaper::WallpaperController& controller, scene::Settin
 
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    gallery_ = new MeadowGallery(*panel_, nullptr, window_.get());
+    stage_ = new SceneStage(controller_);
+    stage_->ringInsets = QMargins(6, 36, 6, 64);
+    gallery_ = new MeadowGallery(*panel_, stage_, window_.get());
     layout->addWidget(gallery_);
+
+    // The stage's reports reach the panel, and the panel's choice of scene reaches the stage. Both live as long as
+    // the window; the stage is a widget of the window and goes with it.
+    PasturePanel* panel = panel_.get();
+    stage_->onWriting = [panel](bool writing) {
+        panel->setWriting(writing);
+        if (writing) panel->setGreeting(std::nullopt);
+    };
+    stage_->onPending = [panel](bool pending) {
+        if (panel->previewPending() != pending) panel->setPreviewPending(pending);
+    };
+    stage_->onFailure = [panel] {
+        panel->setRenderedTheme(std::nullopt);
+        panel->setPreviewPending(false);
+    };
+    stage_->onInstall = [panel](const scene::Theme& theme, double aspect) {
+        panel->setRenderedTheme(theme);
+        if (panel->aspect() != aspect) panel->setAspect(aspect);
+    };
+    QPointer<SceneStage> stage(stage_);
+    panel_->preview = [stage](const scene::Theme& theme) {
+        if (stage) stage->show(theme);
+    };
 
     // What the menu bar's keys do elsewhere.
     auto* quit = new QShortcut(QKeySequence::Quit, window_.get());
@@ -94,25 +136,56 @@ void MainWindow::closed() {
     panel_->setRenderedTheme(std::nullopt);
     panel_->setShowingSettings(false);
     suspendPreview();
+    stage_->unload();
 }
 
 void MainWindow::refresh() {
     if (isVisible()) panel_->refresh(false);
 }
 
-void MainWindow::accessChanged() { refresh(); }
+void MainWindow::accessChanged() {
+    if (!isVisible()) return;
+    stage_->accessChanged();
+    panel_->refresh(false);
+}
 
-void MainWindow::updateCompanion() { panel_->refresh(false); }
+void MainWindow::updateCompanion() {
+    if (scene::Simulation* pasture = stage_->simulation()) pasture->setLocalLook(controller_.localLook());
+    panel_->refresh(false);
+}
 
 void MainWindow::reset() {
     if (!isVisible()) return;
     panel_->setRenderedTheme(std::nullopt);
-    panel_->select(panel_->selection());
+    stage_->unload();
+    stage_->show(panel_->selection());
 }
 
-void MainWindow::suspendPreview() { previewSuspended_ = true; }
+void MainWindow::suspendPreview() {
+    previewSuspended_ = true;
+    stage_->stop();
+}
 
-void MainWindow::syncPreview() { previewSuspended_ = !(isOpen_ && window_->isVisible() && !window_->isMinimized()); }
+bool MainWindow::previewWanted() const {
+    const bool foreground = isForeground ? isForeground()
+                                         : QGuiApplication::applicationState() == Qt::ApplicationActive;
+    return isOpen_ && foreground && window_->isActiveWindow() && window_->isVisible() && !window_->isMinimized();
+}
+
+void MainWindow::syncPreview() {
+    previewSuspended_ = !previewWanted();
+    if (previewSuspended_) {
+        stage_->stop();
+    } else {
+        stage_->start();
+    }
+}
+
+bool MainWindow::writeNote() {
+    if (stage_->notes()) return false;
+    stage_->writeNote();
+    return true;
+}
 
 void MainWindow::showSettings() {
     if (!isOpen_) show();

@@ -2,6 +2,7 @@
 
 #include "App/MeadowGallery.h"
 #include "App/PasturePanel.h"
+#include "App/SceneStage.h"
 #include "Scene/Settings.h"
 #include "Wallpaper/WallpaperController.h"
 
@@ -43,10 +44,13 @@ public:
     bool previewSuspended() const { return previewSuspended_; }
     // Opens the settings sheet.
     void showSettings();
-    // Starts a note on the window's stage; the window has no live stage yet, so none starts.
-    bool writeNote() { return false; }
-    // The scene the stage has prepared, which the desktop can take over; none without a live stage.
-    std::optional<wallpaper::SceneSource> preparedScene() const { return std::nullopt; }
+    // Asks the stage for a handwritten note, which opens as soon as the stage is ready; false while one is open.
+    bool writeNote();
+    // The scene the stage has prepared, which the desktop can take over.
+    std::optional<wallpaper::SceneSource> preparedScene() const { return stage_->source(); }
+    SceneStage& stage() const { return *stage_; }
+    // Whether the program is the active one; Qt's answer unless set (tests).
+    std::function<bool()> isForeground;
 
     QWidget& window() const;
     PasturePanel& panel() const { return *panel_; }
@@ -59,10 +63,12 @@ public:
 private:
     class Window;
     void closed();
+    bool previewWanted() const;
 
     wallpaper::WallpaperController& controller_;
     std::unique_ptr<PasturePanel> panel_;
     std::unique_ptr<Window> window_;
+    SceneStage* stage_ = nullptr;
     MeadowGallery* gallery_ = nullptr;
     bool isOpen_ = false;
     bool previewSuspended_ = false;

@@ -195,7 +195,7 @@ void StageArea::update() {
     title_->setText(qs(panel_.selection().sceneTitle()));
     title_->setVisible(!writing);
     const bool stateShown = panel_.applied() || panel_.applying();
-    status_->setText(qs((panel_.applying() ? "⏳  " : "✓  ") + panel_.controlsTitle()));
+    status_->setText(qs((panel_.applying() ? "" : "✓  ") + panel_.controlsTitle()));
     status_->setVisible(!writing && stateShown);
     apply_->setText(qs(panel_.controlsTitle()));
     apply_->setVisible(!writing && !stateShown);

@@ -1,43 +1,60 @@
 #pragma once
 
-#include "App/PlaceholderWindow.h"
+#include "App/OutfitPortrait.h"
 #include "App/WelcomeFlow.h"
 #include "Render/GPU.h"
 #include "Scene/Base/SheepLook.h"
 #include "Scene/Base/Theme.h"
 
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace fernlow::app {
 
-// The window of the first-run flow, or of dressing the sheep again. Its pages are not built yet: it says so, and
-// its one button finishes the flow with the look and scene it started from, so that the program can be used.
+class WelcomeView;
+
+// The first-run window, or in its dress-only form the window in which the user dresses the sheep later: a fixed
+// size window holding the welcome view over one flow. It does not close itself when the user finishes: the
+// application reads the flow in onFinish and closes it. Main thread only.
 class WelcomeWindow {
 public:
     WelcomeWindow(std::shared_ptr<const render::GPU> gpu, const scene::SheepLook& look, const scene::Theme& theme,
-                  bool dressOnly);
+                  bool dressOnly, WelcomePalette* palette = nullptr);
     ~WelcomeWindow();
     WelcomeWindow(const WelcomeWindow&) = delete;
     WelcomeWindow& operator=(const WelcomeWindow&) = delete;
 
+    // The content size on a screen of that available frame: the design size 560 x 702 scaled down to fit inside
+    // the frame less a 12-point margin on each side, never up; the design size without a screen.
+    static QSize contentSize(std::optional<QRect> visible);
+
     // Brings the window forward, restoring it when minimised.
     void show();
     void close();
-    QWidget& window() const { return *window_; }
-    bool dressOnly() const { return dressOnly_; }
+    QWidget& window() const;
+    bool dressOnly() const { return flow_->dressOnly(); }
+    WelcomeFlow& flow() const { return *flow_; }
+    WelcomeView& view() const { return *view_; }
 
-    // Called while the window closes.
+    // Called whenever the window closes.
     std::function<void()> onClose;
-    // Called with what the user chose when the flow ends.
+    // Called with the flow when the user finishes.
     std::function<void(const WelcomeFlow&)> onFinish;
 
 private:
-    std::shared_ptr<const render::GPU> gpu_;
-    scene::SheepLook look_;
-    scene::Theme theme_;
-    bool dressOnly_;
-    std::unique_ptr<PlaceholderWindow> window_;
+    class Window;
+    void willClose();
+    void syncActivity();
+
+    std::unique_ptr<WelcomeFlow> flow_;
+    std::unique_ptr<Window> window_;
+    WelcomeView* view_ = nullptr;
+    std::shared_ptr<WelcomeWindow*> self_;
 };
 
 } // namespace fernlow::app

@@ -3,14 +3,19 @@
 #include "App/LaunchRules.h"
 #include "App/NuzzlePreviewDelegate.h"
 #include "App/QuitSignals.h"
+#include "Circle/Hub/CircleHub.h"
 #include "Circle/Link/LiveLink.h"
 #include "Circle/Link/PathWatch.h"
+#include "Platform/Audio/PortAudioOutput.h"
+#include "Platform/DBus/SystemEventsDBus.h"
 #include "Platform/Log.h"
+#include "Platform/Net/BeastHttpClient.h"
 #include "Platform/Net/BeastWebSocket.h"
 #include "Platform/Net/NetlinkPathMonitor.h"
 #include "Platform/Qt/GnomeReduceMotionSource.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Qt/QtUrlHandoff.h"
+#include "Platform/X11/DesktopProbeX11.h"
 #include "Render/BakeTree.h"
 #include "Scene/Base/Motion.h"
 #include "Scene/ChristmasTree.h"
@@ -56,6 +61,9 @@ int runApplication(QApplication& application, const app::LaunchOptions& options,
     platform::RunLoop::setMain(&loop);
     circle::PathWatch::setMonitorFactory([] { return std::make_unique<platform::NetlinkPathMonitor>(); });
     circle::LiveLink::setClientFactory([] { return std::make_shared<platform::BeastWebSocketClient>(); });
+    // The pairing service and the relay's health checks go through the process's HTTPS client.
+    platform::BeastHttpClient http;
+    platform::HttpClient::setShared(&http);
 
     platform::GnomeReduceMotionSource motion;
     scene::Motion::setSource(&motion);
@@ -72,9 +80,18 @@ int runApplication(QApplication& application, const app::LaunchOptions& options,
         preview.applicationDidFinishLaunching();
         code = application.exec();
     } else {
-        app::AppDelegate delegate(options, [&options](scene::Settings& settings) {
+        // The pasture hub follows the same system events as the desktop, and asks X11 how long the user has
+        // been idle for its presence.
+        platform::SystemEventsDBus systemEvents;
+        std::unique_ptr<platform::DesktopProbeX11> idleProbe;
+        if (auto opened = platform::DesktopProbeX11::open()) idleProbe = std::move(opened.value());
+        circle::CircleHub::Environment& hub = circle::CircleHub::sharedEnvironment();
+        hub.systemEvents = &systemEvents;
+        if (idleProbe) hub.idleSeconds = [probe = idleProbe.get()] { return probe->idleSeconds(); };
+        app::AppDelegate delegate(options, [&options, &systemEvents](scene::Settings& settings) {
             wallpaper::WallpaperDesktop::Options desktop;
             desktop.previewOnly = options.previewOnly;
+            desktop.systemEvents = &systemEvents;
             return wallpaper::WallpaperDesktop::makeController(settings, desktop);
         });
         app::QuitSignals quitSignals([&delegate](int) { delegate.quit(); });
@@ -96,6 +113,7 @@ int runApplication(QApplication& application, const app::LaunchOptions& options,
         if (handoff) handoff->setOnArguments(nullptr);
     }
     scene::Motion::setSource(nullptr);
+    platform::HttpClient::setShared(nullptr);
     platform::RunLoop::setMain(nullptr);
     return code;
 }
@@ -124,7 +142,11 @@ int main(int argc, char** argv) {
         QApplication::setDesktopFileName("fernlow");
         // Closing every window leaves the meadow and the tray icon running.
         QApplication::setQuitOnLastWindowClosed(false);
+        // The note sounds play through the sound card; the device opens only while a sound plays.
+        platform::PortAudioOutput sound;
+        platform::AudioOutput::setSystem(&sound);
         code = runApplication(application, options, handoff.get());
+        platform::AudioOutput::setSystem(nullptr);
         // Its notifiers belong to the application's event loop.
         handoff.reset();
     }

@@ -2,9 +2,12 @@
 
 #include "Circle/Records/CircleMember.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fernlow::scene {
@@ -40,6 +43,18 @@ public:
     // The friend of a dew; empty for the other cases.
     const std::string& friendId() const { return friend_; }
 
+    // How the ring shows the item. The angle is the direction it prefers around its sheep, in radians
+    // counter-clockwise from +x with y up (pi/2 is straight up); the symbol names its glyph; the title is in the
+    // interface language (empty for a dew); the tint is sRGB.
+    double angle() const;
+    std::string_view symbol() const;
+    std::string title() const;
+    std::array<double, 3> tint() const;
+    // The cloud and the note have the larger drops, glyphs and hit areas.
+    bool isLarge() const { return kind_ == Kind::cloud || kind_ == Kind::note; }
+    // The case's place in the declaration order, then the payload.
+    std::size_t hash() const;
+
     friend bool operator==(const SheepChoice&, const SheepChoice&) = default;
 
 private:
@@ -49,6 +64,10 @@ private:
     circle::CircleMember::Mood mood_ = circle::CircleMember::Mood::calm;
     int dewKind_ = 0;
     std::string friend_;
+};
+
+struct SheepChoiceHash {
+    std::size_t operator()(const SheepChoice& choice) const { return choice.hash(); }
 };
 
 // "mood(busy)", "dew(1,iris)", "cloud": for logs and test messages.

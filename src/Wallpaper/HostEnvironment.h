@@ -14,12 +14,19 @@
 #include <memory>
 #include <optional>
 
+namespace fernlow::scene {
+class Simulation;
+}
+
 namespace fernlow::wallpaper {
 
 class BakeQueue;
 class DesktopCoverage;
 class HostSurface;
+class InlineNotes;
+class NoteAudio;
 class MeadowBakery;
+class RingPanel;
 class ScreenList;
 
 // Everything a screen host draws on besides its own screen: the main run loop and clocks, where meadows come from,
@@ -52,6 +59,13 @@ struct HostEnvironment {
     std::function<bool()> desktopFollows;
     // makeLiveScene unless set.
     SceneMaker makeScene;
+    // The note bar over a screen's scene, with the room kept free at its bottom; without it no note opens.
+    using NotesMaker = std::function<std::unique_ptr<InlineNotes>(scene::Simulation& scene, NoteAudio& audio,
+                                                                  const ScreenInfo& screen, int bottomInset)>;
+    NotesMaker makeNotes;
+    // The panel a host shows its sheep ring in, made when the first ring opens; a Qt panel unless set, when the
+    // program runs a Qt widget application, and none otherwise (no ring opens then).
+    std::function<std::unique_ptr<RingPanel>(const ScreenInfo& screen)> makeRingPanel;
     // Where hosts keep what they remember (the files resting on each meadow); the standard store unless set.
     platform::Defaults* defaults = nullptr;
 

@@ -1,8 +1,14 @@
 #pragma once
 
 #include "Frame/GpuRecords.h"
+#include "Wallpaper/NoteSounds.h"
 
+#include <memory>
 #include <optional>
+
+namespace fernlow::platform {
+class Defaults;
+}
 
 namespace fernlow::scene {
 class Simulation;
@@ -10,26 +16,52 @@ class Simulation;
 
 namespace fernlow::wallpaper {
 
-// The note sounds of one scene: the arrival and lick sounds of a sheep's nose visit at the glass. One host at a time
-// plays them (the controller chooses it), so that several screens never sound the same visit twice. There is no
-// sound output yet; this owner follows the frames and knows when it would sound, so that the hosts and the
-// controller are wired as they will be.
+// The note sounds of one scene's host: the pen while the user writes, and from the frames the arrival chime and the
+// tongue of a sheep at the glass. One desktop host at a time plays the visits that come without a note bar (the
+// controller chooses it), so several screens never sound the same visit twice. The synthesiser is made on the first
+// sound and dropped when the sounds are muted or stopped. Main thread only.
 class NoteAudio {
 public:
+    // The user-defaults key that mutes the note sounds (absent: sounding).
+    static constexpr const char* mutedKey = "sheepNotesMuted";
+    // The quick lick of a visit without writing: seconds, and glass units a second it sweeps.
+    static constexpr float lickLength = 0.58f;
+    static constexpr float lickSweep = 0.42f;
+
+    struct Services {
+        NoteSounds::Services sounds;
+        platform::Defaults* defaults = nullptr; // the standard store unless set
+    };
+
     NoteAudio() = default;
+    explicit NoteAudio(Services services) : services_(std::move(services)) {}
     NoteAudio(const NoteAudio&) = delete;
     NoteAudio& operator=(const NoteAudio&) = delete;
 
-    // Per drawn frame of a pasture scene: while audible, a visit in the frame sounds; when not audible, the sounds
-    // stop.
+    // Per drawn frame of a pasture scene, with the frame's visit record: while audible and not muted, the scene's
+    // visit sounds; when not audible, the sounds stop.
     void frame(const scene::Simulation& scene, const std::optional<frame::VisitUniforms>& visit, bool audible);
     // Silences everything at once.
     void stop();
 
-    bool isSounding() const { return sounding_; }
+    // The synthesiser, made when needed; none while muted (which also drops the one there is).
+    NoteSounds* player();
+    // The synthesiser if there is one, without making it (a lift never makes one).
+    NoteSounds* existing() const { return sounds_.get(); }
+    bool muted() const;
+    void setMuted(bool muted);
+
+    bool isSounding() const { return sounds_ && sounds_->hasStream(); }
+    bool licking() const { return licking_; }
 
 private:
-    bool sounding_ = false;
+    void lift();
+    platform::Defaults& defaults() const;
+
+    Services services_;
+    std::unique_ptr<NoteSounds> sounds_;
+    std::optional<int> arriving_;
+    bool licking_ = false;
 };
 
 } // namespace fernlow::wallpaper

@@ -68,6 +68,8 @@ ScreenHost::ScreenHost(const HostEnvironment& environment, const ScreenInfo& scr
     : env_(environment), screen_(screen), signature_(signature(screen)), theme_(theme), windowOnly_(windowOnly),
       pointSize_{static_cast<float>(screen.frame.width), static_cast<float>(screen.frame.height)},
       pixelScale_(pixelScale(screen)), bakeSettings_(bakeSettings(screen)),
+      noteAudio_(NoteAudio::Services{{environment.loop, &environment.mediaClock(), nullptr, nullptr},
+                                     &environment.userDefaults()}),
       fade_(*environment.loop, environment.mediaClock()), pointer_(screen.frame, pointerHost()) {}
 
 PointerTracker::Host ScreenHost::pointerHost() {
@@ -99,6 +101,7 @@ void ScreenHost::create(const std::optional<scene::SheepLook>& look) {
     surface_ = env_.makeSurface(screen_, bakeSettings_);
     if (!surface_) platform::fatal("the surface maker gave no surface");
     watchSeen();
+    attachRing();
     surface_->setAlpha(0);
     if (!windowOnly_) {
         surface_->orderFront();
@@ -160,8 +163,12 @@ void ScreenHost::applyPace() {
     // Before the first reveal there is no clock; the reveal applies the pace once it has made one.
     if (!clock_ || invalidated_) return;
     if (pace_.isStopped()) {
-        if (notes_) notes_->suspend();
+        if (notes_) {
+            notes_->suspend();
+            notes_->lower();
+        }
         noteAudio_.stop();
+        dropRing();
         clock_->pause();
         pointer_.hideProxy();
         pointer_.cancelPress();
@@ -171,6 +178,7 @@ void ScreenHost::applyPace() {
     if (clock_->isPaused()) {
         // The first step after the pause is a normal one, not the length of the pause.
         lastStep_.reset();
+        if (notes_) notes_->lift();
         clock_->resume();
     }
     updateFrameRate(mediaNow());
@@ -190,6 +198,7 @@ void ScreenHost::setInteractive(bool interactive) {
     if (was && !interactive) {
         pendingWrite_ = false;
         endNotes();
+        dropRing();
         pointer_.hideProxy();
         pointer_.cancelPress();
     }
@@ -198,6 +207,7 @@ void ScreenHost::setInteractive(bool interactive) {
 void ScreenHost::resetFlock(const std::optional<scene::SheepLook>& look) {
     pendingWrite_ = false;
     endNotes();
+    dropRing();
     pointer_.hideProxy();
     pointer_.cancelPress();
     auto millis = static_cast<std::uint64_t>(std::floor(env_.wallClock().now() * 1000));
@@ -213,20 +223,12 @@ void ScreenHost::updateCompanion(const std::optional<scene::SheepLook>& look) {
 
 void ScreenHost::pointerMoved(Point location, double now) { pointer_.pointerMoved(location, now); }
 
-bool ScreenHost::writeNote() { return false; }
-
-void ScreenHost::endNotes() {
-    if (!notes_) return;
-    auto notes = std::move(notes_);
-    notes->close(false, true);
-    noteAudio_.stop();
-}
-
 void ScreenHost::invalidate() {
     if (invalidated_) return;
     invalidated_ = true;
     pendingWrite_ = false;
     endNotes();
+    dropRing();
     if (clock_) {
         clock_->invalidate();
         clock_.reset();
@@ -266,6 +268,7 @@ void ScreenHost::renderFrame(double now, bool force) {
     }
 
     scene::bring(*sim_, circleSeen_);
+    if (pendingWrite_) presentNotesIfReady();
 
     double dt = lastStep_ ? now - *lastStep_ : firstStep;
     lastStep_ = now;
@@ -278,6 +281,7 @@ void ScreenHost::renderFrame(double now, bool force) {
     if (notes_) {
         notes_->advance(now);
     } else {
+        syncRing(pointer_.pressed());
         // The panel follows a drag, a hovered target and a visiting sheep; otherwise it keeps its place.
         const scene::Simulation* pasture = simulation();
         if (sim_->isDragging() || sim_->hoveredTarget() || (pasture && pasture->visit)) pointer_.placeProxy();

@@ -15,6 +15,8 @@
 #include "Wallpaper/NoteAudio.h"
 #include "Wallpaper/Pace.h"
 #include "Wallpaper/PointerTracker.h"
+#include "Wallpaper/RingPanel.h"
+#include "Wallpaper/SheepRing.h"
 #include "Wallpaper/SceneSource.h"
 #include "Wallpaper/ScreenInfo.h"
 #include "Wallpaper/WindowFade.h"
@@ -168,8 +170,11 @@ public:
                                                       const platform::Defaults& defaults = platform::Defaults::standard());
     bool isFileInside() const { return fileInside_; }
 
-    // Opens a note on this screen; notes on the desktop are not offered yet, so none opens.
+    // Asks for a note on this screen: true when it opens now or as soon as the scene is free for it (no visit at
+    // the glass, no friend's visit waiting). Refused on a window-only, stopped, unrevealed or non-interactive host.
     bool writeNote();
+    bool isWritingNote() const { return notes_ != nullptr; }
+    bool notePending() const { return pendingWrite_; }
 
     // The frame clock's target: renders a frame at the media time now, under the skip and stall rules.
     void tick(double now);
@@ -229,7 +234,10 @@ private:
     void install(const render::Meadow& meadow, bool draft);
     void reveal();
 
+    // The notes on the desktop (ScreenHostNotes.cpp).
     void endNotes();
+    void presentNotesIfReady();
+    void notesClosed();
 
     // The desktop files.
     bool takesFiles() const;
@@ -281,6 +289,40 @@ private:
     bool fileInside_ = false;
     bool fileOnDesktop_ = false;
     double fileCheckedAt_ = 0;
+
+    // The sheep ring around the scene's menu sheep and the panel it shows in (ScreenHostRing.cpp).
+public:
+    const SheepRing* ring() const { return ring_.get(); }
+    bool ringHeld() const { return ringHeld_; }
+    bool pressThrough() const { return pressThrough_; }
+    const RingPanel* ringPanel() const { return ringPanelStore_.get(); }
+    // Removes the ring at once: the host stops, interaction goes off, a note opens, the flock is reset, the theme
+    // changes or the host is torn down.
+    void dropRing();
+
+private:
+    class TrackerRing;
+    // Lets the pointer tracker reach the ring.
+    void attachRing();
+    void syncRing(bool held);
+    RingPanel* ringPanelMade();
+    void ringMoved(Point p);
+    void ringDown(Point p);
+    void ringUp(Point p);
+    void ringElsewhere();
+    void closeRing();
+    void choose(const scene::SheepChoice& choice);
+    void ringGone();
+    void releaseRingPanel();
+    void setRingCursor(RingPanel::Cursor cursor);
+
+    std::unique_ptr<SheepRing> ring_;
+    bool ringHeld_ = false;
+    std::optional<scene::SheepChoice> ringTap_;
+    bool pressThrough_ = false;
+    std::unique_ptr<RingPanel> ringPanelStore_;
+    platform::RunLoop::TimerId ringPanelHide_ = platform::RunLoop::noTimer;
+    std::unique_ptr<PointerTracker::Ring> trackerRing_;
 };
 
 } // namespace fernlow::wallpaper

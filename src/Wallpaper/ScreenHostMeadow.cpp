@@ -185,6 +185,7 @@ void ScreenHost::switchWeather(const scene::Theme& theme, const std::optional<Sc
     cancelBake();
     pendingWeather_.reset();
     if (theme == theme_ && meadow_ && !isDraft_) return;
+    dropRing();
     pendingWeather_ = theme;
     if (!windowOnly_) prepareMeadow(prepared);
 }

@@ -8,6 +8,7 @@
 #include "Wallpaper/GpuMeadowBakery.h"
 #include "Wallpaper/QtGlContext.h"
 #include "Wallpaper/QtScreenList.h"
+#include "Wallpaper/DesktopNotes.h"
 #include "Wallpaper/QtScreenWindow.h"
 #include "Wallpaper/X11WorkspaceWatch.h"
 
@@ -70,6 +71,12 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
         QScreen* qscreen = self->screens_->screen(screen.displayNumber);
         if (!qscreen) platform::fatal("no Qt screen for the display of " + screen.name);
         return std::make_unique<QtScreenWindow>(self->gpu_, *self->context_, *qscreen, screen, size);
+    };
+    services.hosts.makeNotes = [self](scene::Simulation& scene, NoteAudio& audio, const ScreenInfo& screen,
+                                      int bottomInset) -> std::unique_ptr<InlineNotes> {
+        QScreen* qscreen = self->screens_->screen(screen.displayNumber);
+        if (!qscreen) return nullptr;
+        return std::make_unique<DesktopNotes>(scene, audio, qscreen->geometry(), bottomInset);
     };
     desktop->controller_ = std::make_unique<WallpaperController>(
         settings, std::move(services), WallpaperController::Options{.previewOnly = options.previewOnly});

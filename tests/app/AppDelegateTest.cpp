@@ -217,8 +217,12 @@ TEST_F(AppDelegateTest, FinishingTheFirstWelcomeRecordsItAndOpensTheMainWindow) 
     AppDelegate& app = make({});
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     ASSERT_NE(app.welcome(), nullptr);
-    QPushButton* proceed = app.welcome()->window().findChild<QPushButton*>();
+    // Skipping the intro leads to the dressing page, whose primary button finishes.
+    QPushButton* skip = app.welcome()->window().findChild<QPushButton*>("stageButton");
+    QPushButton* proceed = app.welcome()->window().findChild<QPushButton*>("primary");
+    ASSERT_NE(skip, nullptr);
     ASSERT_NE(proceed, nullptr);
+    skip->click();
     proceed->click();
     loop.runPending();
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -36,7 +37,8 @@ std::string displayName;
 std::string sessionFolder;
 pid_t serverPid = 0;
 pid_t managerPid = 0;
-std::unique_ptr<QGuiApplication> application;
+// Widgets too: the note bar over the desktop is one.
+std::unique_ptr<QApplication> application;
 std::unique_ptr<platform::QtRunLoop> runLoop;
 
 pid_t spawn(const std::vector<std::string>& arguments) {
@@ -151,7 +153,7 @@ void DesktopSession::SetUp() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    application = std::make_unique<QGuiApplication>(argc, argv);
+    application = std::make_unique<QApplication>(argc, argv);
     runLoop = std::make_unique<platform::QtRunLoop>();
     platform::RunLoop::setMain(runLoop.get());
 }

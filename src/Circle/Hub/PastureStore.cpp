@@ -14,15 +14,15 @@ template <class T> void CircleBackend::complete(Done<T> done, platform::Result<T
 template void CircleBackend::complete<void>(Done<void>, platform::Result<void>);
 template void CircleBackend::complete<bool>(Done<bool>, platform::Result<bool>);
 template void CircleBackend::complete<CircleBackend::Fetched>(Done<Fetched>, platform::Result<Fetched>);
-template void CircleBackend::complete<std::vector<ThreadWire>>(Done<std::vector<ThreadWire>>,
-                                                               platform::Result<std::vector<ThreadWire>>);
+template void CircleBackend::complete<std::vector<TouchThread>>(Done<std::vector<TouchThread>>,
+                                                                platform::Result<std::vector<TouchThread>>);
 
-void CircleBackend::sendThread(const ThreadWire&, const std::optional<CircleNudge>&, Done<bool> done) {
+void CircleBackend::sendThread(const TouchThread&, const std::optional<CircleNudge>&, Done<bool> done) {
     complete<bool>(std::move(done), false);
 }
 
-void CircleBackend::fetchThreads(Done<std::vector<ThreadWire>> done) {
-    complete<std::vector<ThreadWire>>(std::move(done), std::vector<ThreadWire>{});
+void CircleBackend::fetchThreads(Done<std::vector<TouchThread>> done) {
+    complete<std::vector<TouchThread>>(std::move(done), std::vector<TouchThread>{});
 }
 
 } // namespace fernlow::circle

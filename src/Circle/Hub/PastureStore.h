@@ -2,6 +2,7 @@
 
 #include "Circle/Records/CircleMember.h"
 #include "Circle/Records/CircleNudge.h"
+#include "Circle/Touch/TouchThread.h"
 #include "Platform/Result.h"
 
 #include <nlohmann/json.hpp>
@@ -13,7 +14,7 @@
 
 namespace fernlow::circle {
 
-// A touch thread in its wire form (a JSON object with "v", "f", "o", "t" and "k"), as the stores carry it.
+// A touch thread in its wire form (a JSON object with "v", "f", "o", "t" and "k"), as the relay's records carry it.
 using ThreadWire = nlohmann::json;
 
 // A pasture store: where the members of one shared pasture leave their records for each other. The hub holds the
@@ -43,9 +44,9 @@ public:
     virtual void remove(const std::vector<std::string>& nudges, Done<void> done) = 0;
     // Stores the thread between its two members; false when the store has no channel for threads, which is what
     // a store without one answers.
-    virtual void sendThread(const ThreadWire& thread, const std::optional<CircleNudge>& legacy, Done<bool> done);
+    virtual void sendThread(const TouchThread& thread, const std::optional<CircleNudge>& legacy, Done<bool> done);
     // The threads the store holds; none by default.
-    virtual void fetchThreads(Done<std::vector<ThreadWire>> done);
+    virtual void fetchThreads(Done<std::vector<TouchThread>> done);
 
 protected:
     // Completes on the main run loop, after the caller has returned.

@@ -1,15 +1,10 @@
 #pragma once
 
-#include <string>
+#include "Circle/Link/LiveLink.h"
 
 namespace fernlow::circle {
 
-// Where a live link connects and the ticket it shows there: a wss URL and the relay's access ticket.
-struct LinkEndpoint {
-    std::string url;
-    std::string access;
-
-    friend bool operator==(const LinkEndpoint&, const LinkEndpoint&) = default;
-};
+// Where a live link connects and the ticket it shows there: the link's own configuration.
+using LinkEndpoint = LiveLink::Config;
 
 } // namespace fernlow::circle

@@ -2,7 +2,6 @@
 
 #include "Circle/Hub/CircleError.h"
 #include "Circle/Relay/RelayRecord.h"
-#include "Circle/Relay/ThreadFitting.h"
 #include "Platform/Graphemes.h"
 #include "Platform/RunLoop.h"
 #include "Scene/Base/Text.h"
@@ -74,16 +73,18 @@ void RelayBackend::send(const CircleNudge& nudge, Done<void> done) {
                                                RelayKeep::nudgeKeep));
 }
 
-void RelayBackend::sendThread(const ThreadWire& thread, const std::optional<CircleNudge>& legacy, Done<bool> done) {
-    const auto fitted = ThreadFitting::fit(thread, recordLimit, [&](const ThreadWire& candidate) {
-        return RelayRecord{RelayRecord::Thread{candidate, legacy}}.encoded();
+void RelayBackend::sendThread(const TouchThread& thread, const std::optional<CircleNudge>& legacy, Done<bool> done) {
+    const auto fitted = thread.fitting(recordLimit, [&](const TouchThread& candidate) {
+        auto encoded = RelayRecord{RelayRecord::Thread{candidate.wireJson(), legacy}}.encoded();
+        if (!encoded) return std::optional<std::vector<std::uint8_t>>();
+        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(encoded->begin(), encoded->end()));
     });
     if (!fitted) {
         complete<bool>(std::move(done), NotConnected::error());
         return;
     }
-    const auto key = RelayRecord::nudgeSlot(room, RelayRecord::threadFrom(fitted->wire), RelayRecord::threadTo(fitted->wire));
-    auto sent = keepRecord(fitted->encoded, key, RelayKeep::nudgeKeep);
+    const auto key = RelayRecord::nudgeSlot(room, fitted->thread.from, fitted->thread.to);
+    auto sent = keepRecord(std::string(fitted->bytes.begin(), fitted->bytes.end()), key, RelayKeep::nudgeKeep);
     if (!sent) {
         complete<bool>(std::move(done), sent.error());
         return;
@@ -156,7 +157,8 @@ void RelayBackend::heard(std::string_view bytes) {
                 news();
             } else if constexpr (std::is_same_v<T, RelayRecord::Thread>) {
                 if (RelayRecord::threadFrom(body.wire) == keep.me && RelayRecord::threadTo(body.wire) == keep.me) return;
-                if (onThread) onThread(body.wire);
+                const auto thread = TouchThread::fromWireJson(body.wire);
+                if (thread && onThread) onThread(*thread);
             } else if constexpr (std::is_same_v<T, RelayRecord::Info>) {
                 title = body.title;
                 news();

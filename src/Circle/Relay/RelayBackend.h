@@ -37,7 +37,7 @@ public:
     void send(const CircleNudge& nudge, Done<void> done) override;
     void fetch(Done<Fetched> done) override;
     void remove(const std::vector<std::string>& nudges, Done<void> done) override;
-    void sendThread(const ThreadWire& thread, const std::optional<CircleNudge>& legacy, Done<bool> done) override;
+    void sendThread(const TouchThread& thread, const std::optional<CircleNudge>& legacy, Done<bool> done) override;
 
     // Publishes the own record at once; the hub's last record before it closes the link goes this way.
     platform::Result<void> publishNow(const CircleMember& member);
@@ -57,7 +57,7 @@ public:
     std::optional<std::string> title;
     bool closed = false;
     std::function<void()> onNews;
-    std::function<void(const ThreadWire&)> onThread;
+    std::function<void(const TouchThread&)> onThread;
     // The `updated` of the own record as last heard back from the relay.
     std::optional<double> confirmed;
 

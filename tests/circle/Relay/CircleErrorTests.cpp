@@ -45,8 +45,8 @@ TEST_F(StoreDefaultsTest, AStoreWithoutAThreadChannelSaysSo) {
     PlainStore store;
     std::optional<bool> took;
     std::optional<std::size_t> listed;
-    store.sendThread(testing::threadWire("a", "b"), std::nullopt, [&](platform::Result<bool> r) { took = r.value(); });
-    store.fetchThreads([&](platform::Result<std::vector<ThreadWire>> r) { listed = r.value().size(); });
+    store.sendThread(testing::touchThread("a", "b"), std::nullopt, [&](platform::Result<bool> r) { took = r.value(); });
+    store.fetchThreads([&](platform::Result<std::vector<TouchThread>> r) { listed = r.value().size(); });
     EXPECT_FALSE(took) << "completions come later";
     loop.runPending();
     EXPECT_EQ(took, false);

@@ -1,4 +1,3 @@
-#include "Circle/Relay/ThreadFitting.h"
 #include "Platform/Graphemes.h"
 #include "Platform/HttpClient.h"
 #include "Platform/ScriptedHttpClient.h"
@@ -92,30 +91,6 @@ TEST(GraphemeCut, CountsWhatAPersonSeesAsOneCharacter) {
     EXPECT_EQ(Graphemes::count("\xFF\xFE"), 2u);
     EXPECT_EQ(Graphemes::prefix("e\xCC\x81" "abc", 2), "e\xCC\x81" "a");
     EXPECT_EQ(Graphemes::prefix("ab", 5), "ab");
-}
-
-TEST(ThreadFit, RemovesTheOldestItemFirstAndTheTouchOnATie) {
-    const auto wire = testing::threadWire("a", "b", {{"t1", 10}, {"t2", 20}}, {{"r1", 10}, {"r2", 30}});
-    int encodings = 0;
-    const auto size = [&](const ThreadWire& w) -> std::optional<std::string> {
-        ++encodings;
-        return std::string(10 * (1 + w["t"].size() + w["k"].size()), '.');
-    };
-    auto same = ThreadFitting::fit(wire, 50, size);
-    ASSERT_TRUE(same);
-    EXPECT_EQ(same->wire, wire);
-    EXPECT_EQ(encodings, 1);
-
-    auto trimmed = ThreadFitting::fit(wire, 40, size);
-    ASSERT_TRUE(trimmed);
-    EXPECT_EQ(trimmed->wire["t"].size(), 1u) << "the touch of the tie went";
-    EXPECT_EQ(trimmed->wire["t"][0]["i"], "t2");
-    auto further = ThreadFitting::fit(wire, 30, size);
-    EXPECT_EQ(further->wire["k"].size(), 1u);
-    EXPECT_EQ(further->wire["k"][0]["i"], "r2");
-
-    EXPECT_FALSE(ThreadFitting::fit(wire, 5, size)) << "nothing is left to remove";
-    EXPECT_FALSE(ThreadFitting::fit(wire, 100, [](const ThreadWire&) { return std::optional<std::string>(); }));
 }
 
 } // namespace

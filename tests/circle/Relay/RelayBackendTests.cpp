@@ -19,7 +19,7 @@ class RelayBackendTest : public testing::RelayFixture {
 protected:
     RelayBackendTest() {
         store.onNews = [this] { ++newsCount; };
-        store.onThread = [this](const ThreadWire& wire) { threads.push_back(wire); };
+        store.onThread = [this](const TouchThread& thread) { threads.push_back(thread); };
     }
 
     void attach() { store.link = link; }
@@ -54,7 +54,7 @@ protected:
     RelayBackend store{keep, room};
     std::shared_ptr<RecordingLink> link = std::make_shared<RecordingLink>();
     int newsCount = 0;
-    std::vector<ThreadWire> threads;
+    std::vector<TouchThread> threads;
 };
 
 TEST_F(RelayBackendTest, WritesFailUntilTheLinkIsReady) {
@@ -91,7 +91,7 @@ TEST_F(RelayBackendTest, NudgesAndThreadsShareTheSlotOfTheirDirection) {
     attach();
     const CircleNudge nudge{"n1", "p-me", "p-you", now()};
     EXPECT_TRUE(await<void>([&](auto done) { store.send(nudge, std::move(done)); }));
-    auto sent = await<bool>([&](auto done) { store.sendThread(threadWire("p-me", "p-you", {{"t1", 1}}), nudge, std::move(done)); });
+    auto sent = await<bool>([&](auto done) { store.sendThread(testing::touchThread("p-me", "p-you", {{"t1", 1}}), nudge, std::move(done)); });
     ASSERT_TRUE(sent);
     EXPECT_TRUE(sent.value());
     ASSERT_EQ(link->posts.size(), 2u);
@@ -104,7 +104,7 @@ TEST_F(RelayBackendTest, ALongThreadIsTrimmedOldestFirstAndAHopelessOneFails) {
     attach();
     std::vector<std::pair<std::string, std::int64_t>> touches;
     for (int i = 0; i < 30; ++i) touches.push_back({std::string(20, char('a' + i % 26)) + std::to_string(i), 1000 + i});
-    auto sent = await<bool>([&](auto done) { store.sendThread(threadWire("p-me", "p-you", touches), {}, std::move(done)); });
+    auto sent = await<bool>([&](auto done) { store.sendThread(testing::touchThread("p-me", "p-you", touches), {}, std::move(done)); });
     ASSERT_TRUE(sent);
     const auto& kept = link->posts.back().record;
     EXPECT_LE(kept.size(), RelayBackend::recordLimit);
@@ -115,7 +115,7 @@ TEST_F(RelayBackendTest, ALongThreadIsTrimmedOldestFirstAndAHopelessOneFails) {
 
     CircleNudge huge{std::string(1200, 'z'), "p-me", "p-you", now()};
     const auto before = link->posts.size();
-    auto hopeless = await<bool>([&](auto done) { store.sendThread(threadWire("p-me", "p-you"), huge, std::move(done)); });
+    auto hopeless = await<bool>([&](auto done) { store.sendThread(testing::touchThread("p-me", "p-you"), huge, std::move(done)); });
     ASSERT_FALSE(hopeless);
     EXPECT_TRUE(RelayBackend::NotConnected::is(hopeless.error()));
     EXPECT_EQ(link->posts.size(), before);
@@ -180,7 +180,7 @@ TEST_F(RelayBackendTest, AGroupClosedByAnotherMemberIsGone) {
 TEST_F(RelayBackendTest, ThreadsAndTitlesReachTheHub) {
     hear({RelayRecord::Thread{threadWire("p-x", "p-y", {{"t", 1}}), {}}});
     ASSERT_EQ(threads.size(), 1u);
-    EXPECT_EQ(threads[0]["f"], "p-x");
+    EXPECT_EQ(threads[0].from, "p-x");
     EXPECT_EQ(newsCount, 0);
     hear({RelayRecord::Info{"p-owner", "Hill", 1}});
     EXPECT_EQ(store.title, "Hill");
@@ -215,7 +215,7 @@ TEST_F(RelayBackendTest, OnlyTheOwnerAnnouncesAndClosesWhileMembersLeave) {
 
 TEST_F(RelayBackendTest, RemovingAndFetchingThreadsNeverFail) {
     EXPECT_TRUE(await<void>([&](auto done) { store.remove({"n1", "n2"}, std::move(done)); }));
-    auto listed = await<std::vector<ThreadWire>>([&](auto done) { store.fetchThreads(std::move(done)); });
+    auto listed = await<std::vector<TouchThread>>([&](auto done) { store.fetchThreads(std::move(done)); });
     ASSERT_TRUE(listed);
     EXPECT_TRUE(listed.value().empty());
 }

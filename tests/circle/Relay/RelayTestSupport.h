@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Circle/Relay/RelayLink.h"
+#include "Circle/Touch/TouchThread.h"
 #include "Platform/ManualRunLoop.h"
 #include "Scene/Base/AppLanguage.h"
 
@@ -59,6 +60,13 @@ inline nlohmann::json threadWire(const std::string& from, const std::string& to,
     nlohmann::json k = nlohmann::json::array();
     for (const auto& [id, at] : receipts) k.push_back({{"i", id}, {"s", 2}, {"a", at}});
     return {{"v", 1}, {"f", from}, {"o", to}, {"t", t}, {"k", k}};
+}
+
+// The same thread as the stores take it.
+inline TouchThread touchThread(const std::string& from, const std::string& to,
+                               const std::vector<std::pair<std::string, std::int64_t>>& touches = {},
+                               const std::vector<std::pair<std::string, std::int64_t>>& receipts = {}) {
+    return TouchThread::fromWireJson(threadWire(from, to, touches, receipts)).value();
 }
 
 } // namespace fernlow::circle::testing

@@ -1,0 +1,10 @@
+#include "Wallpaper/NotePasture.h"
+
+namespace fernlow::wallpaper {
+
+NotePasture& NotePasture::shared() {
+    static NotePasture hooks;
+    return hooks;
+}
+
+} // namespace fernlow::wallpaper

@@ -1,0 +1,123 @@
+// A note written on the desktop of a real X server: the note window takes the pointer and the keyboard over the
+// running meadow, the pen's ink reaches the scene, and Escape gives the desktop back.
+
+#include "ui/DesktopSession.h"
+
+#include "Platform/MemoryDefaults.h"
+#include "Platform/ScriptedSystemEvents.h"
+#include "Render/Baker.h"
+#include "Render/PlateCache.h"
+#include "Scene/Settings.h"
+#include "Scene/Simulation.h"
+#include "Scene/WallpaperUsage.h"
+#include "Wallpaper/NoteGlass.h"
+#include "Wallpaper/QtScreenList.h"
+#include "Wallpaper/WallpaperDesktop.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace fernlow::wallpaper {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DesktopSession;
+
+class DesktopNotesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        x_ = XOpenDisplay(DesktopSession::display().c_str());
+        ASSERT_NE(x_, nullptr);
+        defaults_.set("welcomed", platform::DefaultsValue(true));
+        WallpaperDesktop::Options options;
+        options.systemEvents = &events_;
+        options.usage = &usage_;
+        auto made = WallpaperDesktop::make(settings_, options);
+        ASSERT_TRUE(made) << made.error().message;
+        desktop_ = std::move(made).value();
+        seedMeadow();
+        desktop_->controller().start();
+        ASSERT_EQ(desktop_->controller().hosts().size(), 1u);
+        desktop_->controller().onAnimalTouch = [this] { ++touches_; };
+        ASSERT_TRUE(DesktopSession::runUntil([this] { return host().isRevealed(); }, 120s));
+    }
+
+    void TearDown() override {
+        if (desktop_) desktop_->controller().stop();
+        desktop_.reset();
+        if (x_) XCloseDisplay(x_);
+    }
+
+    // A meadow of the screen's size baked with a single pass, so that the host finds one in the cache at once.
+    void seedMeadow() {
+        render::BakeSettings settings = ScreenHost::bakeSettings(QtScreenList::info(*QGuiApplication::primaryScreen()));
+        const scene::Theme& theme = desktop_->controller().theme();
+        if (render::PlateCache::load(*desktop_->gpu(), settings, theme)) return;
+        render::BakeSettings quick = settings;
+        quick.passes = 1;
+        render::Baker baker(desktop_->gpu(), quick, theme);
+        while (!baker.isComplete()) {
+            auto buffer = baker.encode(1);
+            ASSERT_NE(buffer, nullptr);
+            buffer->waitUntilCompleted();
+        }
+        std::optional<bool> stored;
+        render::PlateCache::store(baker.meadow(), settings, theme, [&stored](bool ok) { stored = ok; },
+                                  &platform::RunLoop::main());
+        ASSERT_TRUE(DesktopSession::runUntil([&stored] { return stored.has_value(); }, 60s));
+    }
+
+    ScreenHost& host() const { return *desktop_->controller().hosts().begin()->second; }
+
+    Display* x_ = nullptr;
+    platform::MemoryDefaults defaults_;
+    scene::Settings settings_{defaults_};
+    scene::WallpaperUsage usage_{defaults_};
+    platform::ScriptedSystemEvents events_;
+    std::shared_ptr<WallpaperDesktop> desktop_;
+    int touches_ = 0;
+};
+
+TEST_F(DesktopNotesWindowTest, ANoteTakesThePenAndEscapeGivesTheDesktopBack) {
+    auto* pasture = dynamic_cast<scene::Simulation*>(&host().scene());
+    ASSERT_NE(pasture, nullptr);
+    ASSERT_TRUE(desktop_->controller().writeNoteOnDesktop());
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return host().isWritingNote(); }, 30s));
+    DesktopSession::run(1s);
+
+    // A stroke across the middle of the paper, which sits just above the screen's centre.
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    double w = NoteGlass::unit(screen.size());
+    int y = screen.center().y() - static_cast<int>(w * 0.1);
+    int x0 = screen.center().x() - static_cast<int>(w * 0.2);
+    XTestFakeMotionEvent(x_, -1, x0, y, 0);
+    XTestFakeButtonEvent(x_, Button1, True, 0);
+    for (int i = 1; i <= 10; ++i) {
+        XTestFakeMotionEvent(x_, -1, x0 + i * 20, y + i * 3, 0);
+        XSync(x_, False);
+        DesktopSession::run(20ms);
+    }
+    XTestFakeButtonEvent(x_, Button1, False, 0);
+    XSync(x_, False);
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return pasture->draftInk.size() >= 2; }, 10s))
+        << "the pen's ink reaches the scene's glass";
+
+    XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_Escape), True, 0);
+    XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_Escape), False, 0);
+    XSync(x_, False);
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return !host().isWritingNote(); }, 10s))
+        << "the note window has the keyboard";
+    EXPECT_TRUE(pasture->draftInk.empty());
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
