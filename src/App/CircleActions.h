@@ -42,8 +42,11 @@ struct CircleActions {
     };
     using Progress = std::function<void(int step)>;
 
-    // The one set of actions of the process.
+    // The one set of actions of the process: the account session only, until the application wires it.
     static CircleActions& shared();
+    // Fills the shared actions from the process's hub, pairing service, account session and invitation window;
+    // once, at launch.
+    static void wireApplication();
 
     // The hub's state.
     std::function<Mode()> mode;

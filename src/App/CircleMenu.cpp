@@ -9,6 +9,7 @@
 #include "Platform/Graphemes.h"
 #include "Platform/Log.h"
 #include "Platform/RunLoop.h"
+#include "Platform/SystemClock.h"
 #include "Scene/Base/Text.h"
 
 #include <QAction>
@@ -104,7 +105,10 @@ bool CircleMenu::busy() const {
 
 bool CircleMenu::invitationVisible() const { return invitationWindow_ && invitationWindow_->isVisible(); }
 
-double CircleMenu::now() const { return platform::RunLoop::main().clock().now(); }
+double CircleMenu::now() const {
+    // The menu is made before the program's loop may be installed.
+    return platform::RunLoop::hasMain() ? platform::RunLoop::main().clock().now() : platform::systemClock().now();
+}
 
 std::optional<QPoint> CircleMenu::anchorPoint() const { return anchor ? anchor() : std::nullopt; }
 
@@ -116,6 +120,10 @@ std::string CircleMenu::joinTitle(const CircleActions& actions) {
 std::string CircleMenu::brindoTitle(const CircleActions& actions) {
     return "Brindo · " + (actions.account() ? L("邀请朋友", "Invite a friend") : L("登录后邀请朋友", "Sign in to invite")) +
            "…";
+}
+
+std::string CircleMenu::unavailable() {
+    return L("共享牧场暂时不可用。", "The shared pasture is not available right now.");
 }
 
 std::string CircleMenu::ago(double date, double now) {

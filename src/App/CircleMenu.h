@@ -45,6 +45,8 @@ public:
     // The join item's title: the account's link-or-code wording when signed in.
     static std::string joinTitle(const CircleActions& actions = CircleActions::shared());
     static std::string brindoTitle(const CircleActions& actions = CircleActions::shared());
+    // What an operation answers when the pasture cannot be reached at all.
+    static std::string unavailable();
     // "just now", minutes or hours between the date and now.
     static std::string ago(double date, double now);
 
