@@ -3,6 +3,7 @@
 #include "App/CircleHub.h"
 #include "App/CloudLambPainter.h"
 #include "App/Commerce.h"
+#include "App/InvitationActions.h"
 #include "App/DockIconChoice.h"
 #include "Platform/Log.h"
 #include "Wallpaper/NotePasture.h"
@@ -163,7 +164,25 @@ void AppDelegate::installStatusItem() {
 
     refreshIcon();
 
+    CircleActions::wireApplication();
     circleMenu_ = std::make_unique<CircleMenu>();
+    // The shared-pasture submenu follows the settings item.
+    if (QAction* desktop = statusMenu_->findChild<QAction*>("settings")) {
+        const QList<QAction*> items = statusMenu_->actions();
+        const qsizetype at = items.indexOf(desktop);
+        statusMenu_->insertMenu(at + 1 < items.size() ? items[at + 1] : nullptr, &circleMenu_->item());
+    }
+    // The account's invitation window joins codes through the hub and asks this menu for pair codes.
+    InvitationActions::seams().join = [](const std::string& code, auto done) {
+        CircleActions::shared().join(code, [done](std::optional<CircleActions::Joined> joined) {
+            if (!joined) return done(std::nullopt, CircleActions::shared().problem());
+            done(*joined == CircleActions::Joined::duo ? InvitationActions::Joined::duo : InvitationActions::Joined::pasture,
+                 std::nullopt);
+        });
+    };
+    InvitationActions::seams().generatePairingCode = [](CircleMenu* menu) {
+        if (menu) menu->generatePairingCode();
+    };
     std::weak_ptr<AppDelegate*> weak(self_);
     circleMenu_->anchor = [weak]() -> std::optional<QPoint> {
         if (auto self = weak.lock()) return (*self)->statusAnchor();
@@ -636,7 +655,8 @@ void AppDelegate::toggleFriends() {
 }
 
 FriendList AppDelegate::currentFriends() const {
-    FriendList list;
+    FriendList list = FriendList::live(CircleActions::shared(), circleMenu_ && circleMenu_->busy(),
+                                       platform::RunLoop::main().clock().now());
     if (list.invitation) list.invitation->acceptsLinks = Commerce::shared().account().has_value();
     return list;
 }
