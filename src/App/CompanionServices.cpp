@@ -16,14 +16,6 @@ namespace fernlow::app {
 
 using scene::L;
 
-namespace {
-
-std::function<void()> notYet(std::string what) {
-    return [what = std::move(what)] { platform::logInfo("circle", what + " is not available yet"); };
-}
-
-} // namespace
-
 std::string CompanionServices::defaultBrindoTitle(bool signedIn) {
     return "Brindo · " + (signedIn ? L("邀请朋友", "Invite a friend") : L("登录后邀请", "Sign in to invite")) + "…";
 }
@@ -68,15 +60,15 @@ CompanionServices CompanionServices::live(PasturePanel& panel) {
     s.openBrindo = [menu] { menu->openBrindo(); };
     s.joinPlay = [menu] { menu->joinPlay(); };
     s.startPlay = [menu] { menu->startPlay(); };
-    s.stopPlay = notYet("Unpairing");
-    s.copyPlay = notYet("Copying the pairing code");
-    s.startRelay = notYet("Creating a group");
-    s.start = notYet("Inviting through iCloud");
-    s.joinFromClipboard = notYet("Joining with a copied link");
-    s.leave = [] { CircleHub::shared().leave(); };
-    s.rename = notYet("Renaming");
-    s.brindoTitle = [] { return defaultBrindoTitle(Commerce::shared().account().has_value()); };
-    s.joinTitle = [] { return defaultJoinTitle(Commerce::shared().account().has_value()); };
+    s.stopPlay = [menu] { menu->stopPlay(); };
+    s.copyPlay = [menu] { menu->copyPlay(); };
+    s.startRelay = [menu] { menu->startRelay(); };
+    s.start = [menu] { menu->start(); };
+    s.joinFromClipboard = [menu] { menu->joinFromClipboard(); };
+    s.leave = [menu] { menu->leave(); };
+    s.rename = [menu] { menu->rename(); };
+    s.brindoTitle = [] { return CircleMenu::brindoTitle(); };
+    s.joinTitle = [] { return CircleMenu::joinTitle(); };
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include "App/AccountScreen.h"
 #include "App/AppDelegate.h"
 #include "App/Commerce.h"
+#include "App/ConnectionPage.h"
 #include "App/MeadowStyle.h"
 #include "Scene/Base/AppLanguage.h"
 #include "Scene/Base/Text.h"
@@ -171,6 +172,22 @@ DesktopSettings::DesktopSettings(PasturePanel& panel, QWidget* parent) : QDialog
     update();
 }
 
+ConnectionPage* DesktopSettings::connectionPage() const { return connectionPage_.data(); }
+
+void DesktopSettings::openConnection() {
+    if (connectionPage_) {
+        connectionPage_->window()->raise();
+        connectionPage_->window()->activateWindow();
+        return;
+    }
+    connectionPage_ = ConnectionPage::open(this);
+}
+
+DesktopSettings::~DesktopSettings() {
+    // The page is a child that goes with the sheet; its going must not reach back into a sheet being destroyed.
+    if (connectionPage_) QObject::disconnect(connectionPage_, nullptr, this, nullptr);
+}
+
 QWidget* DesktopSettings::general() {
     auto* page = new QWidget();
     auto* rows = new QVBoxLayout(page);
@@ -196,6 +213,10 @@ QWidget* DesktopSettings::general() {
         if (!updating_ && on != panel_.login) send(Kind::login);
     });
     rows->addWidget(login_);
+    rows->addWidget(divider(page, 30));
+    auto* connection = rowButton(qs(L("连接", "Connection")), page, "connection");
+    connect(connection, &QPushButton::clicked, this, [this] { openConnection(); });
+    rows->addWidget(connection);
     rows->addWidget(divider(page, 30));
     auto* replay = rowButton(qs(L("重看引导", "Replay introduction")), page, "replay");
     connect(replay, &QPushButton::clicked, this, [this] { closeThen(Kind::welcome); });

@@ -3,6 +3,7 @@
 #include "App/PasturePanel.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -14,6 +15,8 @@ class QStackedWidget;
 
 namespace fernlow::app {
 
+class ConnectionPage;
+
 class AccountScreen;
 
 // The settings sheet of the main window: three sections (General, Wallpaper, Appearance), a footer with About and
@@ -24,6 +27,7 @@ public:
     enum class Section { general, wallpaper, appearance };
 
     DesktopSettings(PasturePanel& panel, QWidget* parent);
+    ~DesktopSettings() override;
 
     // Recomputes every row from the panel and the settings.
     void update();
@@ -42,6 +46,7 @@ public:
     QPushButton& pauseRow() const { return *pause_; }
     QPushButton& resetRow() const { return *reset_; }
     QPushButton& aboutButton() const { return *about_; }
+    ConnectionPage* connectionPage() const;
     // Answers the reset confirmation: the destructive button (true) or cancel. Replaced by tests.
     std::function<bool(const QString& title, const QString& message)> confirm;
 
@@ -56,6 +61,8 @@ private:
     void send(PasturePanel::Action::Kind kind);
     void closeThen(PasturePanel::Action::Kind kind);
     void confirmReset();
+    // The connection page over the sheet, one at a time; it closes itself, and goes with the sheet.
+    void openConnection();
     QString resetTitle() const;
 
     PasturePanel& panel_;
@@ -73,6 +80,7 @@ private:
     QPushButton* pause_ = nullptr;
     QPushButton* reset_ = nullptr;
     QPushButton* about_ = nullptr;
+    QPointer<ConnectionPage> connectionPage_;
     bool updating_ = false;
     bool dismissed_ = false;
 };

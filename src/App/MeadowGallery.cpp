@@ -374,9 +374,13 @@ MeadowGallery::MeadowGallery(PasturePanel& panel, QWidget* stage, QWidget* paren
     update();
 }
 
-MeadowGallery::~MeadowGallery() = default;
+MeadowGallery::~MeadowGallery() {
+    // The panel outlives the gallery, and what the gallery's children do as they go must not redraw it.
+    destroying_ = true;
+}
 
 void MeadowGallery::update() {
+    if (destroying_) return;
     const bool writing = panel_.writing();
     scroll_->verticalScrollBar()->setEnabled(!writing);
     stageArea_->update();

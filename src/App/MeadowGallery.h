@@ -55,6 +55,7 @@ private:
     QToolButton* notes_;
     QToolButton* settingsButton_;
     std::unique_ptr<DesktopSettings> settings_;
+    bool destroying_ = false;
 };
 
 // The stage and what lies over it: the poster while the live scene is not the selected one, the bottom shade, the

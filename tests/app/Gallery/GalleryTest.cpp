@@ -1,6 +1,7 @@
 #include "app/AppTestSupport.h"
 
 #include "App/CircleMenu.h"
+#include "App/ConnectionPage.h"
 #include "App/DesktopSettings.h"
 #include "App/GalleryPoster.h"
 #include "App/MainWindow.h"
@@ -13,6 +14,8 @@
 #include "Wallpaper/ScreenList.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -230,6 +233,24 @@ TEST(DesktopSettingsTest, RowsSendTheirActionsAndDeferredOnesWaitForTheSheetToCl
     panel.setShowingSettings(true);
     ASSERT_TRUE(gallery.settingsSheet());
     EXPECT_EQ(gallery.settingsSheet()->section(), DesktopSettings::Section::general);
+}
+
+TEST(DesktopSettingsTest, TheConnectionRowOpensOneConnectionPageThatGoesWithTheSheet) {
+    GalleryWorld world;
+    MeadowGallery gallery(*world.panel, nullptr);
+    PasturePanel& panel = *world.panel;
+    panel.setShowingSettings(true);
+    ASSERT_TRUE(gallery.settingsSheet());
+    auto* row = gallery.settingsSheet()->findChild<QPushButton*>("connection");
+    ASSERT_TRUE(row);
+    row->click();
+    QPointer<ConnectionPage> page = gallery.settingsSheet()->connectionPage();
+    ASSERT_TRUE(page);
+    row->click();
+    EXPECT_EQ(gallery.settingsSheet()->connectionPage(), page.data()) << "one page, however often asked";
+    panel.setShowingSettings(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page);
 }
 
 TEST(GalleryPosterTest, EveryOfferedSceneHasAPaintedPosterOfItsOwn) {
