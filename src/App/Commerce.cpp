@@ -506,6 +506,8 @@ void Commerce::cancelWebLogin() {
 }
 
 void Commerce::signInFromWeb(const DesktopHandoff& handoff, std::function<void()> onSuccess) {
+    // Said without the hand-off's launch id, which is as good as a password until it is used.
+    platform::logInfo("account", "A sign-in from the browser arrived");
     lastHandoff_ = handoff.launch;
     if (services_.previewOnly) return;
     if (busy_) return;
