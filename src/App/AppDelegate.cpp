@@ -6,10 +6,10 @@
 #include "App/InvitationActions.h"
 #include "App/DockIconChoice.h"
 #include "Platform/Log.h"
-#include "Wallpaper/NotePasture.h"
 #include "Platform/RunLoop.h"
 #include "Scene/Base/AppLanguage.h"
 #include "Scene/Base/Text.h"
+#include "Wallpaper/NotePasture.h"
 #include "Wallpaper/VisitMenus.h"
 
 #include <QAction>
@@ -17,9 +17,14 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <filesystem>
 
@@ -280,6 +285,92 @@ void AppDelegate::refreshPauseItem() {
                                                                   : L("暂停壁纸", "Pause Wallpaper")));
 }
 
+void AppDelegate::showDesktopHint(bool startup) {
+    const char* key = startup ? startupHintKey : closeHintKey;
+    if (settings_.d.boolean(key).value_or(false)) return;
+    if (options_.previewOnly || options_.noWelcome) return;
+    if (friends_.isShown() || !statusItem_ || !statusItem_->isVisible()) return;
+    if (startup && loginItem().status() == platform::LoginItem::Status::enabled) {
+        settings_.d.set(key, true);
+        return;
+    }
+    if (desktopHint_) desktopHint_->close();
+    auto* hint = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    hint->setAttribute(Qt::WA_DeleteOnClose);
+    hint->setObjectName(startup ? "startupHint" : "closeHint");
+    hint->setFixedWidth(304 + 32);
+    auto* stack = new QVBoxLayout(hint);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(10);
+    auto* title = new QLabel(QString::fromStdString(startup ? L("登录时启动 Fernlow？", "Start Fernlow at login?")
+                                                            : L("小羊还在这里", "Your sheep is still here")),
+                             hint);
+    QFont headline = title->font();
+    headline.setWeight(QFont::DemiBold);
+    title->setFont(headline);
+    stack->addWidget(title);
+    auto* text = new QLabel(
+        QString::fromStdString(
+            startup ? L("登录时恢复壁纸和配对，不会打开窗口。随时可以在设置中关闭。",
+                        "Restore your wallpaper and pairing at login without opening a window. Turn this off anytime "
+                        "in Settings.")
+                    : L("Fernlow 会在后台继续运行。点托盘图标找朋友，或再次启动 Fernlow 打开窗口。按 Ctrl+Q 退出。",
+                        "Fernlow keeps running in the background. Click the tray icon for friends or start Fernlow "
+                        "again to reopen the window. Press Ctrl+Q to quit.")),
+        hint);
+    text->setWordWrap(true);
+    stack->addWidget(text);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    QPointer<QWidget> held(hint);
+    auto* first = new QPushButton(QString::fromStdString(startup ? L("以后再说", "Not now") : L("知道了", "Got it")), hint);
+    first->setObjectName("dismiss");
+    QObject::connect(first, &QPushButton::clicked, hint, [held] {
+        if (held) held->close();
+    });
+    buttons->addWidget(first);
+    if (startup) {
+        auto* second = new QPushButton(QString::fromStdString(L("登录时启动", "Start at login")), hint);
+        second->setObjectName("startAtLogin");
+        second->setDefault(true);
+        QObject::connect(second, &QPushButton::clicked, hint, [held, weak = std::weak_ptr<AppDelegate*>(self_)] {
+            if (held) held->close();
+            auto self = weak.lock();
+            if (!self) return;
+            if ((*self)->loginItem().status() != platform::LoginItem::Status::enabled) (*self)->toggleLogin();
+        });
+        buttons->addWidget(second);
+    }
+    stack->addLayout(buttons);
+    hint->adjustSize();
+    if (auto anchor = statusAnchor()) hint->move(anchor->x() - hint->width() / 2, anchor->y() + 4);
+    desktopHint_ = hint;
+    hint->show();
+    // Shown at most once: a hint that could not show waits for a later occasion.
+    if (hint->isVisible()) settings_.d.set(key, true);
+    if (!startup) {
+        platform::RunLoop::main().after(closeHintSeconds, [held] {
+            if (held) held->close();
+        });
+    }
+}
+
+void AppDelegate::checkJoinedPair() {
+    if (schedulingStartupHint_) return;
+    const auto pairing = CircleHub::shared().pairing();
+    if (!pairing || !pairing->joined()) return;
+    if (!mainWindow_ || !mainWindow_->isVisible()) return;
+    if (settings_.d.boolean(startupHintKey).value_or(false)) return;
+    schedulingStartupHint_ = true;
+    platform::RunLoop::main().post(weakly([](AppDelegate& self) {
+        self.schedulingStartupHint_ = false;
+        const auto still = CircleHub::shared().pairing();
+        if (!self.mainWindow_ || !self.mainWindow_->isVisible() || self.friends_.isShown()) return;
+        if (!still || !still->joined()) return;
+        self.showDesktopHint(true);
+    }));
+}
+
 void AppDelegate::togglePause() {
     settings_.setPaused(!settings_.paused());
     refreshIcon();
@@ -346,6 +437,7 @@ void AppDelegate::installCallbacks() {
             delegate.switchScene(theme, std::nullopt, true);
     };
     hub.onChange = weakly([](AppDelegate& self) {
+        self.checkJoinedPair();
         self.refreshMainWindow();
         self.refreshIcon();
         self.updateOpenPopover();
@@ -483,6 +575,7 @@ void AppDelegate::showMainWindow() {
         if (!circleMenu_) return;
         mainWindow_ = std::make_unique<MainWindow>(*controller_, settings_, *circleMenu_);
         mainWindow_->onQuit = weakly([](AppDelegate& self) { self.quit(); });
+        mainWindow_->onClosed = weakly([](AppDelegate& self) { self.showDesktopHint(false); });
         PasturePanel& panel = mainWindow_->panel();
         std::weak_ptr<AppDelegate*> weak(self_);
         // The handler keeps the controller of this moment; it does nothing once the delegate is gone.
@@ -631,6 +724,7 @@ void AppDelegate::apply(const std::shared_ptr<wallpaper::WallpaperController>& c
     if (prepared && prepared->theme != selection) prepared.reset();
     switchScene(selection, prepared, false);
     if (controller) controller->activateDesktop(prepared);
+    showDesktopHint(true);
     if (settings_.paused()) {
         settings_.setPaused(false);
         refreshIcon();

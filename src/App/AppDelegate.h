@@ -17,6 +17,7 @@
 #include "Wallpaper/WallpaperController.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QObject>
 #include <QSystemTrayIcon>
 
@@ -94,6 +95,14 @@ public:
     QMenu* statusMenu() const { return statusMenu_.get(); }
     // "desktop.didAskLogin.v1": the open-at-login question was asked, or answered by the user's own toggle.
     static constexpr const char* startupHintKey = "desktop.didAskLogin.v1";
+    // "desktop.didExplainClose.v1": the hint that the program keeps running after its window closes was shown.
+    static constexpr const char* closeHintKey = "desktop.didExplainClose.v1";
+    static constexpr double closeHintSeconds = 8;
+    // The one-time hint under the tray icon: that the program keeps running (false) or to start it at login (true).
+    void showDesktopHint(bool startup);
+    // Offers the startup hint once a two-person pair has been joined.
+    void checkJoinedPair();
+    QWidget* desktopHint() const { return desktopHint_; }
     // The XDG autostart entry of this program unless replaced (tests).
     platform::LoginItem& loginItem();
     void setLoginItem(std::unique_ptr<platform::LoginItem> item) { loginItem_ = std::move(item); }
@@ -141,6 +150,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QMenu> statusMenu_;
     QAction* pauseItem_ = nullptr;
+    QPointer<QWidget> desktopHint_;
+    bool schedulingStartupHint_ = false;
     FriendsPopover friends_;
     std::unique_ptr<MainWindow> mainWindow_;
     // Shared, so that a window closing from inside its own button can be let go of on a later turn.

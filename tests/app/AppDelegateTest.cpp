@@ -356,6 +356,29 @@ TEST_F(AppDelegateTest, TheTrayMenuPausesAndResumesAndPreviewsTheLamb) {
     EXPECT_EQ(lamb.showing(), CloudLamb::idle);
 }
 
+TEST_F(AppDelegateTest, TheOneTimeHintsAreKeptForAShowableMomentAndTheLoginQuestionIsSkippedWhenAnswered) {
+    welcomed();
+    AppDelegate& app = make({"fernlow"});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto item = std::make_unique<platform::MemoryLoginItem>();
+    platform::MemoryLoginItem& login = *item;
+    app.setLoginItem(std::move(item));
+    if (!app.statusItem()->isVisible()) {
+        // Without a tray to show them under, the hints wait for a later occasion.
+        app.showDesktopHint(false);
+        EXPECT_FALSE(app.desktopHint());
+        EXPECT_FALSE(defaults().boolean(AppDelegate::closeHintKey));
+    }
+    // Starting at login already: the question is never asked, and that is remembered.
+    login.status_ = platform::LoginItem::Status::enabled;
+    app.statusItem()->show();
+    if (app.statusItem()->isVisible()) {
+        app.showDesktopHint(true);
+        EXPECT_FALSE(app.desktopHint());
+        EXPECT_EQ(defaults().boolean(AppDelegate::startupHintKey), true);
+    }
+}
+
 TEST_F(AppDelegateTest, TheHelpPageIsTheWebsitesSupportPageOnlyForASecureAddress) {
     AppDelegate& app = make({"--no-welcome"});
     ASSERT_TRUE(app.helpPage());
