@@ -2,6 +2,7 @@
 // through, and a window that covers the screen stops its frames.
 
 #include "DesktopSession.h"
+#include "SeedMeadow.h"
 
 #include "Platform/MemoryDefaults.h"
 #include "Platform/RunLoop.h"
@@ -127,24 +128,12 @@ protected:
     }
 
     // The full bake of the screen's meadow takes minutes on the software rasteriser, so the cache is given a meadow
-    // of the screen's size baked with a single pass: the hosts take it from the cache as they would any other.
     void seedMeadow() {
-        render::BakeSettings settings = ScreenHost::bakeSettings(QtScreenList::info(*QGuiApplication::primaryScreen()));
-        const scene::Theme& theme = desktop->controller().theme();
-        if (render::PlateCache::load(*desktop->gpu(), settings, theme)) return;
-        render::BakeSettings quick = settings;
-        quick.passes = 1;
-        render::Baker baker(desktop->gpu(), quick, theme);
-        while (!baker.isComplete()) {
-            auto buffer = baker.encode(1);
-            ASSERT_NE(buffer, nullptr);
-            buffer->waitUntilCompleted();
-        }
         std::optional<bool> stored;
-        render::PlateCache::store(baker.meadow(), settings, theme, [&stored](bool ok) { stored = ok; },
-                                  &platform::RunLoop::main());
-        ASSERT_TRUE(DesktopSession::runUntil([&stored] { return stored.has_value(); }, 60s));
-        ASSERT_TRUE(*stored);
+        testing::seedMeadow(*desktop, &stored);
+        if (stored) {
+            ASSERT_TRUE(*stored);
+        }
     }
 
     void TearDown() override {

@@ -2,6 +2,7 @@
 // click-catching panel, and a click there reaches the scene as a click on an animal.
 
 #include "ui/DesktopSession.h"
+#include "ui/SeedMeadow.h"
 
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedSystemEvents.h"
@@ -56,24 +57,7 @@ protected:
         if (x_) XCloseDisplay(x_);
     }
 
-    // A meadow of the screen's size baked with a single pass, so that the host finds one in the cache at once.
-    void seedMeadow() {
-        render::BakeSettings settings = ScreenHost::bakeSettings(QtScreenList::info(*QGuiApplication::primaryScreen()));
-        const scene::Theme& theme = desktop_->controller().theme();
-        if (render::PlateCache::load(*desktop_->gpu(), settings, theme)) return;
-        render::BakeSettings quick = settings;
-        quick.passes = 1;
-        render::Baker baker(desktop_->gpu(), quick, theme);
-        while (!baker.isComplete()) {
-            auto buffer = baker.encode(1);
-            ASSERT_NE(buffer, nullptr);
-            buffer->waitUntilCompleted();
-        }
-        std::optional<bool> stored;
-        render::PlateCache::store(baker.meadow(), settings, theme, [&stored](bool ok) { stored = ok; },
-                                  &platform::RunLoop::main());
-        ASSERT_TRUE(DesktopSession::runUntil([&stored] { return stored.has_value(); }, 60s));
-    }
+    void seedMeadow() { testing::seedMeadow(*desktop_); }
 
     ScreenHost& host() const { return *desktop_->controller().hosts().begin()->second; }
 
