@@ -10,7 +10,7 @@
 #include "Render/Gl.h"
 
 #include "Frame/FrameData.h"
-#include "Scene/Simulation.h"
+#include "Scene/Pasture/Simulation.h"
 
 #include <benchmark/benchmark.h>
 

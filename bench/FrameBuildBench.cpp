@@ -1,7 +1,7 @@
 // The cost of building one frame of the pasture scene on a 1920 × 1080 view at two pixels a point, next to the cost
 // of the sub-steps of that frame: a full golden meadow, the same meadow under first snow, and a busy one with a
 // piece falling, a vapour, hearts and sleep marks.
-#include "Scene/Simulation.h"
+#include "Scene/Pasture/Simulation.h"
 
 #include <benchmark/benchmark.h>
 

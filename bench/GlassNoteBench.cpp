@@ -1,5 +1,5 @@
 #include "Circle/Records/GlassDrawing.h"
-#include "Scene/GlassWriting.h"
+#include "Scene/Visits/GlassWriting.h"
 
 #include <benchmark/benchmark.h>
 

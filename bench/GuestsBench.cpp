@@ -1,8 +1,8 @@
 // The desktop files' share of a frame: a sub-step and the grass presses with a full meadow of resting files, a file
 // being swept across it and its wakes, and a burst of petals in flight.
 
-#include "Scene/Base/Theme.h"
-#include "Scene/Guests.h"
+#include "SceneBase/Theme.h"
+#include "Scene/Guests/Guests.h"
 
 #include <benchmark/benchmark.h>
 

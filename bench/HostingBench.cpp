@@ -12,10 +12,10 @@
 #include "Platform/ScriptedSystemEvents.h"
 #include "Render/Baker.h"
 #include "Render/PlateCache.h"
-#include "Scene/Settings.h"
-#include "Scene/WallpaperUsage.h"
-#include "Wallpaper/QtScreenList.h"
-#include "Wallpaper/WallpaperDesktop.h"
+#include "Scene/Settings/Settings.h"
+#include "Scene/Settings/WallpaperUsage.h"
+#include "Wallpaper/Hosting/QtScreenList.h"
+#include "Wallpaper/Hosting/WallpaperDesktop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

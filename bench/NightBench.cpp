@@ -1,8 +1,8 @@
 // The cost of the summer night and of the Christmas-Eve bedroom: one displayed frame of the night's sub-steps and
 // its frame data on a 1920 × 1080 view, the bedroom's lights laid out once, and its frame during a passage.
 #include "Frame/FrameData.h"
-#include "Scene/ChristmasEve.h"
-#include "Scene/NightSimulation.h"
+#include "Scene/Bedroom/ChristmasEve.h"
+#include "Scene/SummerNight/NightSimulation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The cost of laying a ring out while the user holds the press: the plain ring, and the searches at the screen's
 // edges and in its corners, where the search does the most work.
 
-#include "Scene/RingLayout.h"
+#include "Scene/Ring/RingLayout.h"
 
 #include <benchmark/benchmark.h>
 

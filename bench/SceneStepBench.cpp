@@ -1,6 +1,6 @@
 // The cost of the pasture scene's steps: one displayed frame of a full golden meadow on a 1920 × 1080 view, split
 // into sub-steps as the desktop hosts split it, n = max(1, ceil(30 dt)).
-#include "Scene/Simulation.h"
+#include "Scene/Pasture/Simulation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The cost of the snow scene on a 1920 × 1080 view: one displayed frame's sub-steps and the frame data, while the
 // pointer sweeps over the snow, and the fir tree grown from its seed (done once per process).
-#include "Scene/ChristmasSimulation.h"
-#include "Scene/ChristmasTree.h"
+#include "Scene/SnowScene/ChristmasSimulation.h"
+#include "Scene/SnowScene/ChristmasTree.h"
 
 #include <benchmark/benchmark.h>
 

@@ -326,7 +326,9 @@ vec2 hillPoint(vec2 uv) {
 
 vec3 skyColour(vec3 dir) {
     float up = clamp(dir.y, 0.0, 1.0);
-    vec3 sky = mix(SLOT(240).xyz, SLOT(224).xyz, pow(up, 0.55));
+    // The view sees only the lowest fifth of the sky's height, so the turn from the horizon's colour to the
+    // zenith's happens within it: a third of the way a few degrees up, most of it by the top of the picture.
+    vec3 sky = mix(SLOT(240).xyz, SLOT(224).xyz, 1.0 - exp(-up * 7.0));
     float mu = max(dot(dir, sunDirection()), 0.0);
     sky += sunColour() * (0.06 * pow(mu, 3.0) + 0.05 * pow(mu, 8.0) + 0.03 * pow(mu, 64.0));
     return sky;

@@ -64,7 +64,9 @@ CloudSurface cloudSurface(CloudInstance cloud, vec2 pixel, float clock) {
         float lift = sqrt(max(1.0 - inside, 0.0));
         float z = (lift + 0.25 * clamp(puff.w, -1.0, 1.0)) * r;
         // Weights fade out past a puff's edge, so that no circle shows where a puff stops counting.
-        float w = exp(max((z - best) / (0.22 * r0), -30.0)) * (1.0 - smooth01((inside - 0.85) / 0.75));
+        // A wide blend between neighbours, so that a puff in front of another shows no ring where their
+        // surfaces meet.
+        float w = exp(max((z - best) / (0.38 * r0), -30.0)) * (1.0 - smooth01((inside - 0.6) / 1.0));
         normal += vec3(local.x, -local.y, max(lift, 0.05)) * w;
         weight += w;
     }
@@ -81,12 +83,19 @@ CloudSurface cloudSurface(CloudInstance cloud, vec2 pixel, float clock) {
     float fine = textureLod(noise, uv * 2.0 + drift * 1.9 + 0.37, lod + 1.0).g;
     float ragged = clamp(cloud.anim.x, 0.0, 1.0);
     float fray = max(cloud.anim.w, 0.0);
-    sd += ((coarse - 0.5) * 1.4 + (fine - 0.5) * 0.45) * (fray * (0.6 + ragged));
+    float eaten = ((coarse - 0.5) * 1.4 + (fine - 0.5) * 0.45) * fray;
+    sd += eaten * (0.6 + ragged);
 
-    // A cloud ends on a flat, softly lit base.
+    // A cloud ends on a flat, softly lit base. The base is frayed like the rest of the outline and meets the
+    // puffs in a rounded fillet, so that it reads as the level underside of a cloud and not as a ruled line.
     bool vapour = cloud.origin.w > 0.5;
     float base = cloud.shape.w + 0.16 * r0;
-    if (!vapour && cloud.anim.y > 0.5) sd = max(sd, (pixel.y - base) * 1.4 - soft * 0.3);
+    if (!vapour && cloud.anim.y > 0.5) {
+        float cut = (pixel.y - base) * 1.15 - soft * 0.3 + eaten * 0.8;
+        float fillet = 0.22 * r0;
+        float hb = clamp(0.5 + 0.5 * (cut - sd) / fillet, 0.0, 1.0);
+        sd = mix(sd, cut, hb) + fillet * hb * (1.0 - hb);
+    }
 
     surface.cover = 1.0 - smooth01(sd / soft + 0.5);
     surface.depth = smooth01(-sd / (0.55 * r0));
@@ -113,17 +122,23 @@ vec4 cloudColor(CloudInstance cloud, vec2 pixel, float clock) {
     // At dusk (light mode 1) the sun is low behind the clouds: their bodies sink into the cool of the sky and the
     // low light catches their edges and their undersides.
     float dusk = u.sunRay.w > 0.5 && u.sunRay.w < 1.5 ? 1.0 : 0.0;
+    // On Christmas Eve (light mode 2) only the moon lights them: a dim, cool light and a dark sky around.
+    float night = u.sunRay.w > 1.5 && u.sunRay.w < 2.5 ? 1.0 : 0.0;
 
     // Sun on the billows, wrapped softly round them; the sky's light from above; the base in its own shade.
     float direct = clamp((dot(n, sun) + 0.45) / 1.45, 0.0, 1.0);
     direct *= mix(1.0, 0.55, smooth01((surface.height - 0.45) * 1.8) * (1.0 - dusk));
-    float skyScale = min(mix(2.5, 1.75, dusk), 0.62 / max(dot(cool, vec3(0.2126, 0.7152, 0.0722)), 0.01));
-    vec3 sky = cool * skyScale + vec3(0.04, 0.05, 0.08);
+    direct *= mix(1.0, 0.42, night);
+    float skyScale = min(mix(mix(2.5, 1.75, dusk), 1.15, night),
+                         0.62 / max(dot(cool, vec3(0.2126, 0.7152, 0.0722)), 0.01));
+    vec3 sky = cool * skyScale + vec3(0.04, 0.05, 0.08) * (1.0 - 0.75 * night);
     vec3 ambient = sky * (0.62 + 0.38 * n.y) * mix(1.06, 0.72, surface.height);
     vec3 colour = warm * direct * 0.92 + ambient;
     // With the sun behind the clouds their thin edges shine.
     float behind = clamp(0.25 - sun.z, 0.0, 1.0);
-    colour += warm * (1.0 - surface.depth) * behind * mix(0.9, 1.3, dusk);
+    // The rim belongs to the billows' tops and sides; the flat base is in the cloud's own shade and takes none.
+    float rim = (1.0 - surface.depth) * (1.0 - smooth01((surface.height - 0.55) * 2.5));
+    colour += warm * rim * behind * mix(0.9, 1.3, dusk) * (1.0 - 0.6 * night);
     colour += warm * dusk * 0.6 * smooth01((surface.height - 0.35) * 1.6) * clamp(0.6 - n.y, 0.0, 1.0);
     // A glowing cloud (at dusk, over the bedroom) keeps some warmth in its shade.
     colour += warm * clamp(cloud.anim.z, 0.0, 2.0) * 0.22 * (1.0 - 0.5 * surface.height);

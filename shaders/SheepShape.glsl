@@ -21,10 +21,11 @@
 //   deco2    tilt, lag of the worn items, walk turn, walk climb
 //   fleece   rest, breath, wind sway, sway; brush: contact point (metres), pull
 //   scarfDye custom scarf colour with w = 1, else the gold scarf
+#include "SheepFrame.glsl"
+#include "SheepPose.glsl"
 layout(binding = FRAGMENT_TEXTURE(0)) uniform sampler2D noise;
 layout(binding = FRAGMENT_TEXTURE(3)) uniform sampler2D locks;
 
-const float sheepTilt = 0.26; // radians: the camera looks down on the meadow
 const int partWool = 0;
 const int partFace = 1;
 const int partLeg = 2;
@@ -43,13 +44,6 @@ struct SheepLayer {
     float edge;  // metres inside the part's outline
 };
 
-// Sheep-local (along the heading, up, to the sheep's left) to view space (x right, y up, z towards the viewer).
-vec3 sheepToView(vec3 local, float c, float s, float lift) {
-    float x = local.x * c - local.z * s;
-    float z = local.x * s + local.z * c;
-    float y = local.y + lift;
-    return vec3(x, y * cos(sheepTilt) - z * sin(sheepTilt), y * sin(sheepTilt) + z * cos(sheepTilt));
-}
 
 vec3 dirToView(vec3 local, float c, float s) {
     float x = local.x * c - local.z * s;
@@ -143,10 +137,6 @@ float sheepLod(float texels, float perMetre, float ppm) {
     return max(log2(texels * perMetre / max(ppm, 1.0)), 0.0);
 }
 
-float sheepHash(float n) {
-    return fract(sin(n * 12.9898 + 4.1414) * 43758.5453);
-}
-
 vec3 flowerColour(int index) {
     // The eight flowers of the looks, in their order: blue star, pink blossom, lily of the valley, orange daisy,
     // mint sprig, red tulip, chamomile, four-leaf clover.
@@ -186,7 +176,7 @@ vec4 sheepGround(SheepInstance sheep, vec2 p, float c, vec3 sunView, float lift,
     return vec4(0.0, 0.0, 0.0, shadow);
 }
 
-vec4 sheepColor(SheepInstance sheep, vec2 metres) {
+vec4 sheepColor(SheepInstance sheep, SheepPose pose, vec2 metres) {
     float presence = clamp(sheep.state.y, 0.0, 1.0);
     if (presence <= 0.0) return vec4(0.0);
     float ppm = max(sheep.place.z, 1.0);
@@ -194,23 +184,15 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
     float squash = sheep.state.z > 0.0 ? sheep.state.z : 1.0;
     float seed = sheep.state.w;
     float cloudy = clamp(sheep.state.x, 0.0, 1.0);
-    float c = sheep.pose.x;
-    float s = sheep.pose.y;
-    float len = length(vec2(c, s));
-    if (len < 1e-4) {
-        c = 1.0;
-        s = 0.0;
-    } else {
-        c /= len;
-        s /= len;
-    }
-    // A sheep put to bed (lamp: bed slot + 1, a stir of the head, breathing in and out) lies down in its straw.
-    bool bedded = sheep.lamp.x > 0.5;
+    SheepBody body = sheepBody(sheep);
+    float c = body.c;
+    float s = body.s;
+    bool bedded = body.bedded;
     float graze = clamp(sheep.pose.z, 0.0, 1.0);
     if (bedded) graze = clamp(graze - 0.35 * sheep.lamp.y, 0.0, 1.0);
-    float walkPhase = sheep.pose.w;
-    float walk = clamp(sheep.tint.w, 0.0, 1.5);
-    float lift = max(sheep.extra.w, 0.0);
+    float walkPhase = body.walkPhase;
+    float walk = body.walk;
+    float lift = body.lift;
     float turn = clamp(sheep.extra.z, -1.0, 1.0);
     float asleep = clamp(sheep.snow.y, 0.0, 1.0);
     float owned = clamp(sheep.snow.z, 0.0, 1.0);
@@ -229,49 +211,22 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
     SheepLayer next = noLayer();
     float clear = 1.0;
 
-    // A walk bobs the body and swings the legs in pairs; breathing swells the wool.
-    float bob = walk * 0.012 * abs(sin(walkPhase));
-    float breath = sheep.fleece.x > 0.0 ? sheep.fleece.y * 0.018 : 0.0;
-    if (bedded) breath += 0.016 * (sheep.lamp.z - 0.6 * sheep.lamp.w);
-    float swayTop = sheep.fleece.x > 0.0 ? sheep.fleece.z * 0.025 : 0.0;
-    // A negative lift is a sheep settled into deep snow (the snow scene's, 8 cm when settled): it lies down in its
-    // hollow, the body lowered and the legs folded away under it.
-    float sunk = smooth01(-sheep.extra.w / 0.08);
-    float bodyLift = lift + bob - (bedded ? 0.2 : 0.0) - 0.2 * sunk;
+    float sunk = body.sunk;
+    float bodyLift = body.bodyLift;
 
     vec3 bodyView = sheepToView(vec3(0.0, 0.45, 0.0), c, s, bodyLift);
-    // Wool puffs: along, up, side, radius. A few vary with the seed, so that no two sheep are quite alike.
-    const vec4 puffs[12] = vec4[12](vec4(0.00, 0.44, 0.00, 0.29), vec4(0.21, 0.46, 0.02, 0.25),
-                                    vec4(-0.22, 0.45, -0.02, 0.25), vec4(0.06, 0.60, 0.03, 0.19),
-                                    vec4(-0.16, 0.59, 0.00, 0.18), vec4(0.23, 0.58, -0.03, 0.16),
-                                    vec4(0.02, 0.42, 0.14, 0.23), vec4(-0.03, 0.42, -0.14, 0.23),
-                                    vec4(0.13, 0.30, 0.00, 0.19), vec4(-0.15, 0.30, 0.00, 0.19),
-                                    vec4(-0.36, 0.45, 0.00, 0.16), vec4(0.33, 0.40, 0.00, 0.16));
-    for (int i = 0; i < 12; ++i) {
-        vec4 puff = puffs[i];
-        float jitter = sheepHash(seed * 17.0 + float(i)) - 0.5;
-        float r = puff.w * (1.0 + 0.12 * jitter) + breath;
-        vec3 local = puff.xyz + vec3(0.0, 0.0, 0.0);
-        local.x += 0.02 * jitter;
-        if (local.y > 0.55) local.x += swayTop;
-        vec3 centre = sheepToView(local, c, s, bodyLift);
-        keepLayer(near, next, clear, sphereLayer(p, centre, r, aa, partWool));
-    }
+    // Wool puffs, placed once per sheep (sheepPose).
+    for (int i = 0; i < 12; ++i)
+        keepLayer(near, next, clear, sphereLayer(p, pose.puffs[i].xyz, pose.puffs[i].w, aa, partWool));
     // The tail, a small tuft at the rump.
-    keepLayer(near, next, clear,
-              sphereLayer(p, sheepToView(vec3(-0.47, 0.50, 0.0), c, s, bodyLift), 0.075, aa, partWool));
+    keepLayer(near, next, clear, sphereLayer(p, pose.tail.xyz, pose.tail.w, aa, partWool));
 
     // Legs: front left with back right, then the other pair. A cloud-born sheep grows its legs last.
     float legAlpha = bedded ? 0.0 : (1.0 - smooth01(cloudy * 1.6)) * (1.0 - sunk);
     if (legAlpha > 0.0) {
-        const vec2 legs[4] = vec2[4](vec2(0.20, 0.13), vec2(0.20, -0.13), vec2(-0.20, 0.13), vec2(-0.20, -0.13));
         for (int i = 0; i < 4; ++i) {
-            float phase = walkPhase + ((i == 0 || i == 3) ? 0.0 : 3.14159);
-            float swing = walk * 0.09 * sin(phase);
-            float raise = walk * 0.035 * max(cos(phase), 0.0);
-            vec3 hip = sheepToView(vec3(legs[i].x, 0.30, legs[i].y), c, s, bodyLift);
-            vec3 hoof = sheepToView(vec3(legs[i].x + swing, raise, legs[i].y), c, s, lift + raise * 0.0);
-            SheepLayer leg = capsuleLayer(p, hip, hoof, 0.042, aa, partLeg);
+            float raise = pose.hooves[i].w;
+            SheepLayer leg = capsuleLayer(p, pose.hips[i].xyz, pose.hooves[i].xyz, 0.042, aa, partLeg);
             leg.cover *= legAlpha;
             // Hooves stand in the grass: the lowest centimetres of a leg thin out into blades. Snow and the
             // studio's clear ground (0.066) leave them whole.
@@ -360,17 +315,40 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
         vec3 at = sheepToView(stem, c, s, bodyLift) + vec3(0.0, 0.0, 0.06);
         float size = 0.062 * open;
         vec2 d = p - at.xy;
-        float angle = atan(d.y, d.x) + seed * 3.0 + sheep.deco2.x;
-        float petals = flower == 5 || flower == 8 ? 4.0 : 5.0;
-        float lobe = 0.62 + 0.38 * abs(cos(angle * petals * 0.5));
-        float radius = size * lobe;
+        float turn = seed * 3.0 + sheep.deco2.x;
+        float angle = atan(d.y, d.x) + turn;
+        // Each kind its own outline, as a radius round the flower's middle.
+        float radius;
+        if (flower == 6) {
+            // The tulip: an upright cup, rounded below, its top cut into three points; it does not turn.
+            vec2 q = d / size;
+            float cup = length(vec2(q.x / 0.62, (q.y + 0.08) / 0.8));
+            float crown = 0.52 + 0.22 * abs(cos(q.x * 4.8)) - 0.1 * q.x * q.x;
+            float inside = min(1.0 - cup, (crown - q.y) * 0.8);
+            radius = length(d) + inside * size;
+        } else if (flower == 4 || flower == 7) {
+            // Daisies: a ring of many narrow petals round a wide heart.
+            float lobe = 0.42 + 0.58 * pow(abs(cos(angle * 6.5)), 2.5);
+            radius = size * 1.12 * max(lobe, 0.36);
+        } else if (flower == 8) {
+            // The clover: four heart-shaped leaves, each notched at its tip.
+            float quarter = 1.5707963;
+            float delta = angle - quarter * floor(angle / quarter + 0.5);
+            float leaf = 1.0 - 0.85 * pow(abs(delta) / (quarter * 0.5), 1.6);
+            leaf *= 1.0 - 0.24 * exp(-(delta * delta) / 0.018);
+            radius = size * 1.08 * max(leaf, 0.14);
+        } else {
+            float petals = flower == 5 ? 4.0 : 5.0;
+            float lobe = 0.62 + 0.38 * abs(cos(angle * petals * 0.5));
+            radius = size * lobe;
+        }
         SheepLayer bloom = noLayer();
         bloom.cover = clamp((radius - length(d)) / aa + 0.5, 0.0, 1.0) * faceAlpha;
         bloom.z = at.z;
         bloom.n = normalize(vec3(d / size * 0.5, 1.0));
         bloom.at = vec3(p, at.z);
         bloom.part = partFlower;
-        bloom.shade = length(d) / size;
+        bloom.shade = flower == 6 ? clamp((d.y / size + 0.8) / 1.4, 0.0, 1.0) : length(d) / size;
         keepLayer(near, next, clear, bloom);
     }
 
@@ -378,10 +356,14 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
     vec4 ground = sheepGround(sheep, p, c, sunView, lift, bedded, seed) * presence;
     if (alpha <= 0.002) return ground;
 
-    // Shade the two nearest parts and mix them by the nearer one's cover.
-    vec3 colours[2];
+    // Shade the two nearest parts and mix them by the nearer one's cover. Wool runs into wool: one puff over
+    // another blends across a few centimetres instead of a pixel. The part behind is shaded only where it shows.
+    float front = near.cover;
+    if (near.part == partWool && next.part == partWool) front *= smooth01(near.edge / 0.045);
+    bool behindShows = front < 0.999 && next.cover > 0.0;
+    vec3 colours[2] = vec3[2](vec3(0.0), vec3(0.0));
     SheepLayer layers[2] = SheepLayer[2](near, next);
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < (behindShows ? 2 : 1); ++k) {
         SheepLayer l = layers[k];
         vec3 n = l.n;
         vec3 colour = vec3(0.0);
@@ -468,15 +450,21 @@ vec4 sheepColor(SheepInstance sheep, vec2 metres) {
             vec3 petal = flowerColour(flower);
             vec3 heart = flower == 7 || flower == 4 ? vec3(1.0, 0.74, 0.12) : vec3(1.0, 0.9, 0.55);
             vec3 albedo = mix(heart, petal, smooth01((l.shade - 0.28) * 8.0));
+            if (flower == 6) {
+                // A tulip has no open heart: its cup darkens towards the base.
+                albedo = petal * mix(0.62, 1.08, smooth01(l.shade));
+            } else if (flower == 4 || flower == 7) {
+                albedo = mix(heart, petal, smooth01((l.shade - 0.36) * 10.0));
+            } else if (flower == 8) {
+                // Clover leaves: a paler band across each leaf, no heart.
+                albedo = petal * mix(1.35, 1.0, smooth01(abs(l.shade - 0.5) * 5.0));
+            }
             colour = albedo * sheepLight(n, sunView, 0.5, 1.0);
         }
         colours[k] = colour;
     }
     vec3 rgb = colours[0];
-    // Wool runs into wool: one puff over another blends across a few centimetres instead of a pixel.
-    float front = near.cover;
-    if (near.part == partWool && next.part == partWool) front *= smooth01(near.edge / 0.045);
-    if (front < 0.999 && next.cover > 0.0) {
+    if (behindShows) {
         float behindCover = next.cover * (1.0 - front);
         rgb = (colours[0] * front + colours[1] * behindCover) / max(front + behindCover, 1e-4);
     }

@@ -2,6 +2,8 @@
 #include "Common.glsl"
 #include "Records.glsl"
 #include "Instancing.glsl"
+#include "SheepFrame.glsl"
+#include "SheepPose.glsl"
 
 // A quad around each sheep's feet, sized by its pixels per metre, roomy enough for a skip, a raised head with its
 // flower and the ground shadow; its depth is the sheep's own depth value.
@@ -11,10 +13,16 @@ layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer SheepVertexBlock { Sh
 
 layout(location = 0) out vec2 metres;
 layout(location = 1) flat out int sheepIndex;
+SHEEP_POSE_VARYINGS(out);
 
 void main() {
     sheepIndex = instanceIndex();
     SheepInstance s = sheep[sheepIndex];
+    SheepPose pose = sheepPose(s);
+    sheepPuffs = pose.puffs;
+    sheepTail = pose.tail;
+    sheepHips = pose.hips;
+    sheepHooves = pose.hooves;
     float ppm = max(s.place.z, 0.0);
     // The lens blur spreads the sheep beyond its outline.
     float blur = clamp(s.place.w, 0.0, 24.0) / max(ppm, 1.0);

@@ -92,8 +92,13 @@ vec4 bedroomShell(SpriteInstance sprite, vec2 local) {
     float walls = (smooth01((r.x - 0.005) / (2.0 * px)) * (1.0 - smooth01((r.x - 0.055) / (2.0 * px))) +
                    smooth01((r.x - 0.94) / (2.0 * px)) * (1.0 - smooth01((r.x - 0.99) / (2.0 * px)))) *
                   smooth01((r.y - roof) / (2.0 * px)) * (1.0 - smooth01((r.y - floorLine - 0.04) / (2.0 * px)));
-    float sill = smooth01((r.y - floorLine) / (2.0 * px)) * (1.0 - smooth01((r.y - floorLine - 0.07) / (2.0 * px))) *
-                 smooth01((r.x + 0.02) / (2.0 * px)) * (1.0 - smooth01((r.x - 1.02) / (2.0 * px)));
+    // Snow drifted against the sill: only as wide as the walls, thickest at the walls' feet, its lower edge
+    // uneven and soft where it settles into the grass rather than a ruled slab.
+    float drift = textureLod(noise, vec2(r.x * 7.0, 0.37), max(log2(1024.0 / e), 0.0)).g;
+    float depthAt = 0.026 + 0.018 * drift + 0.016 * (1.0 - smooth01(min(r.x - 0.02, 0.98 - r.x) / 0.12));
+    float sill = smooth01((r.y - floorLine) / (2.0 * px)) *
+                 (1.0 - smooth01((r.y - floorLine - depthAt) / (5.0 * px))) *
+                 smooth01((r.x - 0.0) / (3.0 * px)) * (1.0 - smooth01((r.x - 0.995) / (3.0 * px)));
     float logs = 0.75 + 0.25 * sin(r.y * 90.0);
     vec3 timber = vec3(0.3, 0.17, 0.08) * logs * (moon * 0.9 + lamp * 0.25);
     vec3 snow = vec3(0.92, 0.95, 1.0) * (moon * 1.1 + 0.05);

@@ -1,32 +1,25 @@
-#include "App/AppDelegate.h"
-#include "App/Commerce.h"
-#include "App/CommerceHubAccount.h"
-#include "App/LaunchOptions.h"
-#include "App/LaunchRules.h"
-#include "App/NuzzlePreviewDelegate.h"
-#include "App/QuitSignals.h"
-#include "App/SheepPortraitPainter.h"
-#include "Circle/Hub/CircleHub.h"
-#include "Circle/Link/LiveLink.h"
-#include "Circle/Link/PathWatch.h"
+#include "App/Shell/AppDelegate.h"
+#include "App/Shell/DisplayCheck.h"
+#include "App/Shell/Launch.h"
+#include "App/Shell/LaunchOptions.h"
+#include "App/Shell/LaunchRules.h"
+#include "App/Shell/QuitSignals.h"
+#include "App/Welcome/NuzzlePreviewDelegate.h"
+#include "App/Portraits/SheepPortraitPainter.h"
 #include "Platform/Audio/PortAudioOutput.h"
-#include "Platform/DBus/SystemEventsDBus.h"
 #include "Platform/Log.h"
-#include "Platform/Net/BeastHttpClient.h"
-#include "Platform/Net/BeastWebSocket.h"
-#include "Platform/Net/NetlinkPathMonitor.h"
 #include "Platform/Qt/GnomeReduceMotionSource.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Qt/QtUrlHandoff.h"
-#include "Platform/X11/DesktopProbeX11.h"
 #include "Render/BakeTree.h"
-#include "Scene/Base/Motion.h"
-#include "Scene/ChristmasTree.h"
-#include "Wallpaper/WallpaperDesktop.h"
+#include "Render/GPUOptions.h"
+#include "SceneBase/Motion.h"
+#include "Scene/SnowScene/ChristmasTree.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 using namespace fernlow;
@@ -59,79 +52,55 @@ bool handedOver(std::unique_ptr<platform::QtUrlHandoff>& handoff, const app::Lau
     return false;
 }
 
-int runApplication(QApplication& application, const app::LaunchOptions& options, platform::QtUrlHandoff* handoff) {
-    platform::QtRunLoop loop;
-    platform::RunLoop::setMain(&loop);
-    circle::PathWatch::setMonitorFactory([] { return std::make_unique<platform::NetlinkPathMonitor>(); });
-    circle::LiveLink::setClientFactory([] { return std::make_shared<platform::BeastWebSocketClient>(); });
-    // The pairing service and the relay's health checks go through the process's HTTPS client.
-    platform::BeastHttpClient http;
-    platform::HttpClient::setShared(&http);
-
-    platform::GnomeReduceMotionSource motion;
-    scene::Motion::setSource(&motion);
-    scene::Motion::watch();
-
-    // The renderer does not link the scenes, so the snow scene's fir tree is handed to the baker here, once.
-    const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
-    render::BakeTree::install(render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps));
-    // Sheep portraits are rendered by the meadow's own stages when a GPU context can be had.
-    app::SheepPortraitPainter::setRenderer(app::SheepPortraitPainter::gpuRenderer());
-
-    int code = 0;
+int runApplication(const app::LaunchOptions& options, platform::QtUrlHandoff* handoff) {
     if (app::LaunchRules::chooseDelegate(FERNLOW_BUNDLE_ID, options) == app::LaunchRules::Delegate::nuzzlePreview) {
-        app::NuzzlePreviewDelegate preview;
-        app::QuitSignals quitSignals([](int) { QCoreApplication::quit(); });
-        preview.applicationDidFinishLaunching();
-        code = application.exec();
-    } else {
-        // The pasture hub follows the same system events as the desktop, and asks X11 how long the user has
-        // been idle for its presence.
-        platform::SystemEventsDBus systemEvents;
-        std::unique_ptr<platform::DesktopProbeX11> idleProbe;
-        if (auto opened = platform::DesktopProbeX11::open()) idleProbe = std::move(opened.value());
-        circle::CircleHub::Environment& hub = circle::CircleHub::sharedEnvironment();
-        hub.systemEvents = &systemEvents;
-        if (idleProbe) hub.idleSeconds = [probe = idleProbe.get()] { return probe->idleSeconds(); };
-        // The hub keeps a copy of its environment, so the account is in it before the hub is first asked for.
-        hub.account = std::make_shared<app::CommerceHubAccount>(app::Commerce::shared());
-        app::CommerceHubAccount::connect(app::Commerce::shared(), circle::CircleHub::shared());
-        app::Commerce::shared().observe(systemEvents);
-        app::AppDelegate delegate(options, [&options, &systemEvents](scene::Settings& settings) {
-            wallpaper::WallpaperDesktop::Options desktop;
-            desktop.previewOnly = options.previewOnly;
-            desktop.systemEvents = &systemEvents;
-            return wallpaper::WallpaperDesktop::makeController(settings, desktop);
-        });
-        app::QuitSignals quitSignals([&delegate](int) { delegate.quit(); });
-        // Connected for as long as the delegate exists.
-        QObject delegateLifetime;
-        QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegateLifetime,
-                         [&delegate] { delegate.applicationWillTerminate(); });
-        // URLs of this start arrive before the launch has finished; the launch continues a sign-in at its end.
-        delegate.open(options.urls);
-        if (handoff) handoff->setOnArguments([&delegate](platform::UrlHandoff::Arguments arguments) {
-            delegate.handOver(arguments);
-        });
-        if (delegate.applicationDidFinishLaunching()) {
-            code = application.exec();
-            delegate.applicationWillTerminate();
-        } else {
-            code = 1;
+        platform::QtRunLoop loop;
+        platform::RunLoop::setMain(&loop);
+        platform::GnomeReduceMotionSource motion;
+        scene::Motion::setSource(&motion);
+        scene::Motion::watch();
+        const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
+        render::BakeTree::install(render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps));
+        app::SheepPortraitPainter::setRenderer(app::SheepPortraitPainter::gpuRenderer());
+        int code = 0;
+        {
+            app::NuzzlePreviewDelegate preview;
+            app::QuitSignals quitSignals([](int) { QCoreApplication::quit(); });
+            preview.applicationDidFinishLaunching();
+            code = QApplication::exec();
         }
-        if (handoff) handoff->setOnArguments(nullptr);
+        scene::Motion::setSource(nullptr);
+        platform::RunLoop::setMain(nullptr);
+        return code;
     }
-    scene::Motion::setSource(nullptr);
-    platform::HttpClient::setShared(nullptr);
-    platform::RunLoop::setMain(nullptr);
+    app::Launch launch(options);
+    app::AppDelegate& delegate = launch.delegate();
+    app::QuitSignals quitSignals([&delegate](int) { delegate.quit(); });
+    // URLs of this start arrive before the launch has finished; the launch continues a sign-in at its end.
+    delegate.open(options.urls);
+    if (handoff) handoff->setOnArguments([&delegate](platform::UrlHandoff::Arguments arguments) {
+        delegate.handOver(arguments);
+    });
+    const int code = launch.run();
+    if (handoff) handoff->setOnArguments(nullptr);
     return code;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Textures of a software rasteriser live in the heap; with the default sliding threshold a freed plate-sized
+    // block raises it, and every later plate-sized block then stays resident after it is freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     app::LaunchOptions options = app::LaunchOptions::parse(argc, argv);
     app::LaunchOptions::setProcess(options);
+    if (!options.renderPath.empty()) {
+        if (auto path = render::GPUOptions::parsePath(options.renderPath)) {
+            render::GPUOptions::setProcessPath(*path);
+        } else {
+            platform::logWarning("render", "--render-path takes flat, deep or auto, not " + options.renderPath);
+        }
+    }
 
     // A later start ends here, before it touches the display.
     std::unique_ptr<platform::QtUrlHandoff> handoff;
@@ -141,6 +110,10 @@ int main(int argc, char** argv) {
         return exitCode;
 
     // The desktop windows are X11 windows of the desktop type; under Wayland they run through XWayland.
+    if (std::optional<std::string> problem = app::DisplayCheck::problem()) {
+        std::fputs(problem->c_str(), stderr);
+        return 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int code = 0;
@@ -149,12 +122,13 @@ int main(int argc, char** argv) {
         QApplication::setApplicationName("fernlow");
         QApplication::setApplicationDisplayName("Fernlow");
         QApplication::setDesktopFileName("fernlow");
+        QApplication::setApplicationVersion(QString::fromStdString(app::AppDelegate::version()));
         // Closing every window leaves the meadow and the tray icon running.
         QApplication::setQuitOnLastWindowClosed(false);
         // The note sounds play through the sound card; the device opens only while a sound plays.
         platform::PortAudioOutput sound;
         platform::AudioOutput::setSystem(&sound);
-        code = runApplication(application, options, handoff.get());
+        code = runApplication(options, handoff.get());
         platform::AudioOutput::setSystem(nullptr);
         // Its notifiers belong to the application's event loop.
         handoff.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,8 +29,13 @@ public:
     virtual bool isAvailable() const = 0;
     // The picture the screen shows; none when it cannot be read.
     virtual std::optional<Picture> current(std::uint32_t display) const = 0;
-    // Shows the picture on the screen; false when the desktop refused. Options left out keep their setting.
+    // Shows the picture on the screen; false when the desktop refused. Options left out keep their setting. A desktop
+    // that is set without waiting answers true when it took the picture to set, and logs a refusal.
     virtual bool set(std::uint32_t display, const Picture& picture) = 0;
+    // Whether current() knows the pictures yet: a desktop read without waiting knows them a moment after it is
+    // made, and then calls onReady once.
+    virtual bool isReady() const { return true; }
+    std::function<void()> onReady;
 
     // The running desktop's background: GNOME's (and the desktops that share its settings) where gsettings has
     // them, else one that is unavailable.
@@ -45,6 +51,13 @@ public:
     std::optional<Picture> current(std::uint32_t display) const override;
     bool set(std::uint32_t display, const Picture& picture) override;
 
+    bool isReady() const override { return ready_; }
+    // Not ready: current() is asked before the desktop has answered. Becoming ready calls onReady.
+    void setReady(bool ready) {
+        ready_ = ready;
+        if (ready && onReady) onReady();
+    }
+
     // How many pictures were set, and whether the next ones are refused.
     int sets() const { return sets_; }
     void refuse(bool refuse) { refuse_ = refuse; }
@@ -52,6 +65,7 @@ public:
 
 private:
     bool available_;
+    bool ready_ = true;
     bool refuse_ = false;
     int sets_ = 0;
     std::map<std::uint32_t, Picture> pictures_;

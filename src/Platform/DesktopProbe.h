@@ -117,6 +117,10 @@ public:
     virtual std::optional<double> idleSeconds() = 0;
     // This process, as the window records name their owners.
     virtual std::int64_t processId() const = 0;
+    // Takes in what the window system told of its changes since the last question, without waiting; a probe that
+    // keeps its answers from such notices calls this on every question, and its owner calls it while it asks
+    // nothing, so that notices do not pile up.
+    virtual void takeNotices() {}
 };
 
 } // namespace fernlow::platform

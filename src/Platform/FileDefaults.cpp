@@ -46,6 +46,14 @@ void FileDefaults::open() {
     auto text = Files::readText(file_, maxFileBytes);
     if (!text) {
         if (text.error().is(std::errc::no_such_file_or_directory)) return;
+        if (text.error().is(std::errc::file_too_large)) {
+            // Every setting may be in there; moving it aside would lose them all for a size alone.
+            writable_ = false;
+            logError(logCategory, "The settings file " + file_.string() + " is larger than " +
+                                      std::to_string(maxFileBytes >> 20) + " MiB and was not read; it is left as it " +
+                                      "is, and changes to the settings are not saved until the program starts again.");
+            return;
+        }
         setAside(text.error().message);
         return;
     }
@@ -142,7 +150,18 @@ Result<void> FileDefaults::saveLocked() {
                      std::make_error_code(std::errc::operation_not_permitted));
     if (!unsaved_) return {};
 
-    auto written = Files::writeAtomically(file_, DefaultsFileFormat::encode(values_), 0600);
+    const std::string encoded = DefaultsFileFormat::encode(values_);
+    if (encoded.size() > maxFileBytes) {
+        const std::string problem = "they would make a file larger than " + std::to_string(maxFileBytes >> 20) + " MiB";
+        if (problem != lastWriteProblem_) {
+            lastWriteProblem_ = problem;
+            logError(logCategory, "The settings could not be saved (" + problem + "); the file keeps its last " +
+                                      "saved settings.");
+        }
+        return Error("the settings would make a file larger than the store reads",
+                     std::make_error_code(std::errc::file_too_large));
+    }
+    auto written = Files::writeAtomically(file_, encoded, 0600);
     if (!written) {
         if (written.error().message != lastWriteProblem_) {
             lastWriteProblem_ = written.error().message;

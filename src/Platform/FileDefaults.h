@@ -30,7 +30,8 @@ public:
 
     // Paths::config() / "defaults.json".
     static std::filesystem::path standardLocation();
-    // A larger file is taken for damaged: no real defaults come near it.
+    // The most the store reads or writes. Size is never taken for damage: a larger file is left untouched and the
+    // session's changes stay in memory, and a change that would make the file larger is not written.
     static constexpr std::size_t maxFileBytes = 32u << 20;
 
     std::optional<DefaultsValue> object(std::string_view key) const override;

@@ -26,6 +26,8 @@ public:
     int windowListReads() const { return listReads_; }
     int recordReads() const { return recordReads_; }
     int pointQueries() const { return pointQueries_; }
+    // How often the probe was told to take in the window system's notices while nothing was asked of it.
+    int noticeTakes() const { return noticeTakes_; }
 
     std::optional<std::vector<Window>> windows() override;
     std::optional<Window> window(WindowId id) override;
@@ -33,6 +35,7 @@ public:
     std::vector<Screen> screens() override { return screens_; }
     std::optional<double> idleSeconds() override { return idle_; }
     std::int64_t processId() const override { return pid_; }
+    void takeNotices() override { ++noticeTakes_; }
 
 private:
     std::vector<Window> windows_;
@@ -45,6 +48,7 @@ private:
     int listReads_ = 0;
     int recordReads_ = 0;
     int pointQueries_ = 0;
+    int noticeTakes_ = 0;
 };
 
 } // namespace fernlow::platform

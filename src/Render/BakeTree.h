@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Frame/GpuRecords.h"
-#include "Scene/Base/Vector.h"
+#include "SceneBase/Vector.h"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Render/BakeUniforms.h"
 
 #include "Render/BakeTree.h"
-#include "Scene/Base/Terrain.h"
+#include "SceneBase/Terrain.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Render/BakeSettings.h"
-#include "Scene/Base/Camera.h"
-#include "Scene/Base/Theme.h"
-#include "Scene/Base/Vector.h"
+#include "SceneBase/Camera.h"
+#include "SceneBase/Theme.h"
+#include "SceneBase/Vector.h"
 
 #include <array>
 #include <cstddef>

@@ -258,6 +258,22 @@ Baker::Baker(std::shared_ptr<const GPU> gpu, BakeSettings settings, scene::Theme
     shadow.vertexFunction = "bladeShadowVS";
     shadow.depthFormat = PixelFormat::depth16Unorm;
     shadowPSO_ = pipeline(shadow);
+    // Without the kernel or its stages the blades are shaped per vertex, as before.
+    auto cull = g.makeComputePipeline("bladeCullKernel");
+    auto kernel = g.makeComputePipeline("bladeKernel");
+    auto shapes = g.makeComputePipeline("meadowShapesKernel");
+    if (kernel && cull && shapes) {
+        bladeKernel_ = std::move(kernel).value();
+        cullKernel_ = std::move(cull).value();
+        shapesKernel_ = std::move(shapes).value();
+        storedGroundPSO_ = pipeline(sceneStage("storedGroundVS", "groundFS"));
+        storedFlowerPSO_ = pipeline(sceneStage("storedFlowerVS", "flowerFS"));
+        storedBladePSO_ = pipeline(sceneStage("storedBladeVS", "bladeFS"));
+        shadow.label = "storedShadow";
+        shadow.vertexFunction = "storedBladeShadowVS";
+        storedShadowPSO_ = pipeline(shadow);
+        storesBlades_ = true;
+    }
     RenderPipelineDescriptor lightMap;
     lightMap.label = "lightMap";
     lightMap.vertexFunction = "hillLightVS";
@@ -288,7 +304,10 @@ Baker::Baker(std::shared_ptr<const GPU> gpu, BakeSettings settings, scene::Theme
     }
 }
 
-Baker::~Baker() = default;
+Baker::~Baker() {
+    // The pass targets and shadow maps may still be bound; bound, GL would keep them after they are deleted.
+    if (gpu_->context().isCurrent()) GPU::releaseBindings();
+}
 
 float Baker::progress() const {
     return static_cast<float>(passesDone_) / static_cast<float>(std::max(settings_.passes, 1));
@@ -326,6 +345,17 @@ std::shared_ptr<CommandBuffer> Baker::encode(int passes, Completion completion) 
             ++passesDone_;
         }
         if (passesDone_ >= settings_.passes && !resolved_) resolved_ = encodeResolve(*commands);
+        // No pass reads the shaped blades after the last one (GL keeps the buffer until the draws are done).
+        if (passesDone_ >= settings_.passes) {
+            storedBlades_.reset();
+            groundPoints_.reset();
+            storedFlowers_.reset();
+            cullPlaces_.reset();
+            cullGroups_.reset();
+            for (auto& list : visibleBlades_) list.reset();
+            for (auto& draw : bladeDraws_) draw.reset();
+            GPU::releaseBindings();
+        }
     }
     commands->commit();
     return commands;
@@ -347,24 +377,99 @@ bool Baker::encodeSetUp(CommandBuffer& commands) {
     light->endEncoding();
 
     const int blades = grid_.bladeTheta * grid_.bladeRadial;
+    // Every later pass and cascade reads the blades shaped here; a bake that cannot shape them shapes them per
+    // vertex instead.
+    if (storesBlades_ && !storedBlades_ && !encodeBladeShapes(commands, setUp)) storesBlades_ = false;
     for (int i = 0; i < 3; ++i) {
         const float cascade[4] = {static_cast<float>(i), 0, 0, 0};
+        if (storesBlades_ && !encodeBladeCull(commands, *setUp, 1 + i)) return false;
         RenderPassDescriptor shadowPass;
         shadowPass.label = "bake.shadow";
         shadowPass.depthAttachment = depthTarget(shadowMaps_[static_cast<std::size_t>(i)], StoreAction::store);
         std::unique_ptr<RenderEncoder> shadow = renderPass(commands, shadowPass);
         if (!shadow) return false;
-        shadow->setPipeline(*shadowPSO_);
+        shadow->setPipeline(storesBlades_ ? *storedShadowPSO_ : *shadowPSO_);
         shadow->setDepthState(depthWrite_);
         shadow->setCullMode(CullMode::none);
         shadow->setDepthBias(0, 1.2f, 0.002f);
         shadow->setVertexBuffer(setUp.get(), 0, 0);
         shadow->setVertexBytes(cascade, sizeof cascade, 1);
-        shadow->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, blades);
+        if (storesBlades_) {
+            shadow->setVertexBuffer(storedBlades_.get(), 0, 2);
+            shadow->setVertexBuffer(visibleBlades_[static_cast<std::size_t>(1 + i)].get(), 0, 3);
+            shadow->drawPrimitivesIndirect(PrimitiveType::triangleStrip, *bladeDraws_[static_cast<std::size_t>(1 + i)], 0);
+        } else {
+            shadow->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, blades);
+        }
         shadow->endEncoding();
     }
     shadowsReady_ = true;
     encodeLiveBlades(commands, setUp);
+    return true;
+}
+
+bool Baker::encodeBladeShapes(CommandBuffer& commands, const std::shared_ptr<Buffer>& setUp) {
+    const std::size_t count = static_cast<std::size_t>(grid_.bladeTheta) * static_cast<std::size_t>(grid_.bladeRadial);
+    if (count == 0) return false;
+    std::shared_ptr<Buffer> blades = gpu_->makeBuffer(count * 64, StorageMode::privateGpu, "bake.blades");
+    if (!blades) return false;
+    std::unique_ptr<ComputeEncoder> compute = commands.computeEncoder();
+    if (!compute) return false;
+    compute->setPipeline(*bladeKernel_);
+    compute->setBuffer(setUp.get(), 0, 0);
+    compute->setBuffer(blades.get(), 0, 1);
+    compute->dispatchThreadgroups(static_cast<int>((count + 63) / 64));
+    compute->endEncoding();
+
+    // The ground's mesh points and the flowers, likewise.
+    const std::size_t points = static_cast<std::size_t>(groundVertices / 2) * static_cast<std::size_t>(groundRows + 1);
+    const std::size_t flowers =
+        static_cast<std::size_t>(grid_.flowerTheta) * static_cast<std::size_t>(grid_.flowerRadial);
+    groundPoints_ = gpu_->makeBuffer(points * 32, StorageMode::privateGpu, "bake.groundPoints");
+    storedFlowers_ = gpu_->makeBuffer(std::max<std::size_t>(flowers, 1) * 48, StorageMode::privateGpu, "bake.flowers");
+    if (!groundPoints_ || !storedFlowers_) return false;
+    std::unique_ptr<ComputeEncoder> shapes = commands.computeEncoder();
+    if (!shapes) return false;
+    shapes->setPipeline(*shapesKernel_);
+    shapes->setBuffer(setUp.get(), 0, 0);
+    shapes->setBuffer(groundPoints_.get(), 0, 1);
+    shapes->setBuffer(storedFlowers_.get(), 0, 2);
+    shapes->dispatchThreadgroups(static_cast<int>((points + flowers + 63) / 64));
+    shapes->endEncoding();
+
+    const std::size_t groups = (count + 255) / 256;
+    cullPlaces_ = gpu_->makeBuffer(count * 4, StorageMode::privateGpu, "bake.cullPlaces");
+    cullGroups_ = gpu_->makeBuffer(groups * 4, StorageMode::privateGpu, "bake.cullGroups");
+    for (std::size_t v = 0; v < visibleBlades_.size(); ++v) {
+        visibleBlades_[v] = gpu_->makeBuffer(count * 4, StorageMode::privateGpu, "bake.visibleBlades");
+        bladeDraws_[v] = gpu_->makeBuffer(16, StorageMode::privateGpu, "bake.bladeDraw");
+        if (!visibleBlades_[v] || !bladeDraws_[v]) return false;
+    }
+    if (!cullPlaces_ || !cullGroups_) return false;
+    storedBlades_ = std::move(blades);
+    return true;
+}
+
+bool Baker::encodeBladeCull(CommandBuffer& commands, const Buffer& block, int view) {
+    const std::size_t count = static_cast<std::size_t>(grid_.bladeTheta) * static_cast<std::size_t>(grid_.bladeRadial);
+    const int groups = static_cast<int>((count + 255) / 256);
+    const auto v = static_cast<std::size_t>(view);
+    // One encoder a step: each ends with the barrier the next step's reads need.
+    for (int step = 0; step < 3; ++step) {
+        std::unique_ptr<ComputeEncoder> compute = commands.computeEncoder();
+        if (!compute) return false;
+        const float which[4] = {static_cast<float>(step), static_cast<float>(view), 0, 0};
+        compute->setPipeline(*cullKernel_);
+        compute->setBuffer(&block, 0, 0);
+        compute->setBuffer(storedBlades_.get(), 0, 1);
+        compute->setBytes(which, sizeof which, 2);
+        compute->setBuffer(cullPlaces_.get(), 0, 3);
+        compute->setBuffer(cullGroups_.get(), 0, 4);
+        compute->setBuffer(visibleBlades_[v].get(), 0, 5);
+        compute->setBuffer(bladeDraws_[v].get(), 0, 6);
+        compute->dispatchThreadgroups(step == 1 ? 1 : groups);
+        compute->endEncoding();
+    }
     return true;
 }
 
@@ -400,6 +505,7 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
     const std::shared_ptr<Buffer> uk = block(uniforms(settings_, theme_, camera_, k), commands);
     if (!uk) return false;
 
+    if (storesBlades_ && !encodeBladeCull(commands, *uk, 0)) return false;
     RenderPassDescriptor scenePass;
     scenePass.label = "bake.pass";
     scenePass.colorAttachments = {target(passColor_, LoadAction::clear), target(passAux_, LoadAction::clear)};
@@ -414,12 +520,29 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
     scene->setPipeline(*skyPSO_);
     scene->setDepthState(depthOff_);
     scene->drawPrimitives(PrimitiveType::triangle, 0, 3);
-    scene->setPipeline(*groundPSO_);
+    if (storesBlades_) {
+        scene->setPipeline(*storedGroundPSO_);
+        scene->setVertexBuffer(groundPoints_.get(), 0, 1);
+    } else {
+        scene->setPipeline(*groundPSO_);
+    }
     scene->setDepthState(depthWrite_);
     scene->drawPrimitives(PrimitiveType::triangleStrip, 0, groundVertices, groundRows);
-    scene->setPipeline(*bladePSO_);
-    scene->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, grid_.bladeTheta * grid_.bladeRadial);
-    scene->setPipeline(*flowerPSO_);
+    if (storesBlades_) {
+        scene->setPipeline(*storedBladePSO_);
+        scene->setVertexBuffer(storedBlades_.get(), 0, 1);
+        scene->setVertexBuffer(visibleBlades_[0].get(), 0, 2);
+        scene->drawPrimitivesIndirect(PrimitiveType::triangleStrip, *bladeDraws_[0], 0);
+    } else {
+        scene->setPipeline(*bladePSO_);
+        scene->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, grid_.bladeTheta * grid_.bladeRadial);
+    }
+    if (storesBlades_) {
+        scene->setPipeline(*storedFlowerPSO_);
+        scene->setVertexBuffer(storedFlowers_.get(), 0, 1);
+    } else {
+        scene->setPipeline(*flowerPSO_);
+    }
     scene->drawPrimitives(PrimitiveType::triangleStrip, 0, flowerVertices, grid_.flowerTheta * grid_.flowerRadial);
     scene->endEncoding();
 

@@ -7,8 +7,8 @@
 #include "Render/Meadow.h"
 #include "Render/RenderPipeline.h"
 #include "Render/TreeBox.h"
-#include "Scene/Base/Camera.h"
-#include "Scene/Base/Theme.h"
+#include "SceneBase/Camera.h"
+#include "SceneBase/Theme.h"
 
 #include <array>
 #include <functional>
@@ -79,6 +79,12 @@ public:
         return BakeUniforms::make(settings, theme, camera, pass);
     }
 
+    // Whether the blades, the ground points and the flowers are worked out once per bake by compute passes and read
+    // back, the blades culled per view, by every pass and cascade (the default), or worked out again for every
+    // vertex of every pass as before (kept for the test that compares the two). Only before the first pass.
+    void setStoresBlades(bool stores) { storesBlades_ = stores && storedBladePSO_ && bladeKernel_; }
+    bool storesBlades() const { return storesBlades_; }
+
     // Makes one render pass unavailable, as a driver that cannot form its framebuffer would: the one after `skip`
     // more passes the baker asks for (tests).
     void failRenderPass(int skip) { passesUntilFailure_ = skip; }
@@ -113,6 +119,11 @@ private:
 
     std::unique_ptr<RenderEncoder> renderPass(CommandBuffer& commands, const RenderPassDescriptor& pass);
     bool encodeSetUp(CommandBuffer& commands);
+    // Shapes every blade once into storedBlades_; false when the compute pass could not be had.
+    bool encodeBladeShapes(CommandBuffer& commands, const std::shared_ptr<Buffer>& setUp);
+    // Lists the shaped blades one view can show (0 the eye of the pass whose block is given, 1 to 3 the sun's
+    // cascades) into that view's list and indirect draw; false when a compute pass could not be had.
+    bool encodeBladeCull(CommandBuffer& commands, const Buffer& block, int view);
     void encodeLiveBlades(CommandBuffer& commands, const std::shared_ptr<Buffer>& setUp);
     // Whether the pass counts: false when its scene pass could not be encoded (nothing of it reached the means).
     bool encodePass(CommandBuffer& commands, int k);
@@ -146,6 +157,22 @@ private:
     std::shared_ptr<RenderPipeline> accumAuxPSO_;
     std::shared_ptr<RenderPipeline> resolvePSO_;
     std::shared_ptr<RenderPipeline> shadowPSO_;
+    std::shared_ptr<RenderPipeline> storedBladePSO_;
+    std::shared_ptr<RenderPipeline> storedShadowPSO_;
+    std::shared_ptr<ComputePipeline> bladeKernel_;
+    std::shared_ptr<Buffer> storedBlades_;
+    std::shared_ptr<ComputePipeline> cullKernel_;
+    std::shared_ptr<ComputePipeline> shapesKernel_;
+    std::shared_ptr<RenderPipeline> storedGroundPSO_;
+    std::shared_ptr<RenderPipeline> storedFlowerPSO_;
+    std::shared_ptr<Buffer> groundPoints_;
+    std::shared_ptr<Buffer> storedFlowers_;
+    std::shared_ptr<Buffer> cullPlaces_;
+    std::shared_ptr<Buffer> cullGroups_;
+    // Per view: the blades in view, and the indirect draw of them.
+    std::array<std::shared_ptr<Buffer>, 4> visibleBlades_;
+    std::array<std::shared_ptr<Buffer>, 4> bladeDraws_;
+    bool storesBlades_ = false;
     std::shared_ptr<RenderPipeline> lightMapPSO_;
     DepthState depthWrite_{CompareFunction::less, true};
     DepthState depthOff_{CompareFunction::always, false};

@@ -1,5 +1,6 @@
 #include "Render/Buffer.h"
 
+#include "Render/GpuMemoryLedger.h"
 #include "Render/Gl.h"
 
 #include "Platform/Fatal.h"
@@ -9,11 +10,18 @@ namespace fernlow::render {
 Buffer::~Buffer() {
     if (mapped_) glUnmapNamedBuffer(id_);
     glDeleteBuffers(1, &id_);
+    GpuMemoryLedger::remove(this);
 }
 
 void* Buffer::contents() const {
     if (!mapped_) platform::fatal("buffer \"" + label_ + "\" is private to the GPU and has no contents");
     return mapped_;
+}
+
+std::vector<std::uint8_t> Buffer::read() const {
+    std::vector<std::uint8_t> bytes(length_);
+    glGetNamedBufferSubData(id_, 0, static_cast<GLsizeiptr>(length_), bytes.data());
+    return bytes;
 }
 
 } // namespace fernlow::render

@@ -3,7 +3,9 @@
 #include "Render/TextureDescriptor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fernlow::render {
 
@@ -23,6 +25,9 @@ public:
 
     // The mapped bytes of a shared buffer; asking a private one is a programming error.
     void* contents() const;
+    // A copy of the bytes of any buffer, on a thread where a context of the share group is current. Waits for the
+    // GPU work that writes them.
+    std::vector<std::uint8_t> read() const;
 
 private:
     friend class GPU;

@@ -142,7 +142,8 @@ void CommandBuffer::waitUntilCompleted() {
         platform::fatal("command buffer \"" + label_ + "\" is waited for before it is committed");
     }
     if (status_ != Status::committed) return;
-    complete(fence_.wait());
+    // A whole pass of a bake may outlast any frame's limit; only a wait that cannot end is cut short.
+    complete(fence_.wait(Fence::noLimit));
 }
 
 bool CommandBuffer::poll() {

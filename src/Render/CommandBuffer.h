@@ -43,7 +43,8 @@ public:
     void addCompletedHandler(CompletedHandler handler);
 
     void commit();
-    // Blocks until the GPU has finished everything issued through this buffer, then runs its handlers.
+    // Blocks until the GPU has finished everything issued through this buffer, however long that takes, then runs
+    // its handlers; the status is an error only when the wait could not be made (no context, a lost one).
     void waitUntilCompleted();
 
 private:

@@ -6,7 +6,7 @@
 #include "Frame/GpuRecords.h"
 #include "Platform/Fatal.h"
 #include "Platform/Files.h"
-#include "Scene/Base/SplitMix64.h"
+#include "SceneBase/SplitMix64.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,20 +93,28 @@ Compositor::Compositor(std::shared_ptr<const GPU> gpu, PixelFormat pixelFormat, 
     cloudPicture.colorAttachments = {{PixelFormat::bgra8UnormSrgb, {}}};
     cloudCachePSO_ = pipeline(cloudPicture);
 
-    const TextureUsage mapUsage = TextureUsage::shaderRead | TextureUsage::renderTarget;
-    RenderPipelineDescriptor breeze;
-    breeze.vertexFunction = "breezeVS";
-    breeze.fragmentFunction = "breezeFS";
-    breeze.colorAttachments = {{PixelFormat::rgba16Float, {}}};
-    breezePSO_ = pipeline(breeze);
-    breeze_ = device.texture(PixelFormat::rgba16Float, 256, 256, mapUsage, "breeze");
+    auto tiles = device.makeComputePipeline("plateTilesKernel");
+    if (!tiles) platform::fatal(tiles.error().message);
+    tilesKernel_ = std::move(tiles).value();
 
-    RenderPipelineDescriptor press;
-    press.vertexFunction = "breezeVS";
-    press.fragmentFunction = "pressFS";
-    press.colorAttachments = {{PixelFormat::rgba16Float, {}}};
-    pressPSO_ = pipeline(press);
-    pressMap_ = device.texture(PixelFormat::rgba16Float, 512, 512, mapUsage, "press");
+    // Only the live blades read the breeze and press maps: without the multisampled set they would be kept for
+    // nothing (their pipelines too, which a software rasteriser holds at a few megabytes each).
+    if (deep_) {
+        const TextureUsage mapUsage = TextureUsage::shaderRead | TextureUsage::renderTarget;
+        RenderPipelineDescriptor breeze;
+        breeze.vertexFunction = "breezeVS";
+        breeze.fragmentFunction = "breezeFS";
+        breeze.colorAttachments = {{PixelFormat::rgba16Float, {}}};
+        breezePSO_ = pipeline(breeze);
+        breeze_ = device.texture(PixelFormat::rgba16Float, 256, 256, mapUsage, "breeze");
+
+        RenderPipelineDescriptor press;
+        press.vertexFunction = "breezeVS";
+        press.fragmentFunction = "pressFS";
+        press.colorAttachments = {{PixelFormat::rgba16Float, {}}};
+        pressPSO_ = pipeline(press);
+        pressMap_ = device.texture(PixelFormat::rgba16Float, 512, 512, mapUsage, "press");
+    }
 
     noise_ = makeNoise(device);
 
@@ -152,10 +160,11 @@ Compositor::Pipelines Compositor::pipelines(bool deep) const {
     Pipelines set;
     set.plateSky = make("plateSkyVS", "plateFS", {});
     set.plateGrid = make("plateGridVS", "plateFS", {});
+    set.plateGridTexel = make("plateGridVS", "plateTexelFS", {});
     set.cloud = make("cloudVS", "cloudFS", over());
     set.cloudBlit = make("cloudBlitVS", "cloudBlitFS", over());
     set.collie = make("collieVS", deep ? "collieDepthFS" : "collieFS", over());
-    set.sheep = make("sheepVS", deep ? "sheepDepthFS" : "sheepFS", over());
+    set.sheep = make("sheepBandsVS", deep ? "sheepDepthFS" : "sheepFS", over());
     set.glow = make("glowVS", "glowFS", added());
     set.tree = make("treeVS", "treeFS", overKeepingAlpha());
     set.sprite = make("spriteVS", "spriteFS", overKeepingAlpha());

@@ -37,10 +37,19 @@ public:
     static inline float cloudPictureAge = 0.25f;
     // Set by the wallpaper controller when the live blades must be spared; forces the single-sample path.
     static inline bool sparesBlades = false;
+    // Draws a shadowed frame's plate grid in two, the shadow stage only over the tiles a cloud shadow may reach and
+    // the plate alone over the rest; off, the whole grid takes the shadow stage (the same picture, to compare).
+    static inline bool cutsShadowTiles = true;
+    // Grid columns in one tile of the plate grid (a tile is one field row high).
+    static constexpr int tileColumns = 8;
 
     struct Pipelines {
         std::shared_ptr<RenderPipeline> plateSky;
         std::shared_ptr<RenderPipeline> plateGrid;
+        // The plate grid of a frame without cloud shadows, and the tiles no shadow reaches: the plate alone. A software renderer runs both sides
+        // of a shader's branches and has a fast path for a stage that only copies a texture; it draws what
+        // plateGrid would.
+        std::shared_ptr<RenderPipeline> plateGridTexel;
         std::shared_ptr<RenderPipeline> cloud;
         std::shared_ptr<RenderPipeline> cloudBlit;
         std::shared_ptr<RenderPipeline> collie;
@@ -62,6 +71,9 @@ public:
         std::shared_ptr<Buffer> sheep;
         std::shared_ptr<Buffer> glows;
         std::shared_ptr<Buffer> sprites;
+        // The plate grid's tiles sorted by the shadows that reach them, and the two grid draws' arguments.
+        std::shared_ptr<Buffer> tileOrder;
+        std::shared_ptr<Buffer> tileDraws;
         Fence inFlight;
     };
 
@@ -93,6 +105,7 @@ public:
     struct DrawCall {
         const RenderPipeline* pipeline = nullptr;
         int vertices = 0;
+        // -1 for a draw whose instance count the GPU works out.
         int instances = 0;
         int firstInstance = 0;
     };
@@ -106,6 +119,10 @@ public:
         bool visitDrawn = false;
         // The visit pass was given the frame's twelve ink drops rather than the uniforms.
         bool inkDropsBound = false;
+        // What the ground under the plate grid's tiles can be was worked out for this frame's field.
+        bool tilesWorkedOut = false;
+        // The grid was cut in two: the shadow stage and the plate alone, each over the tiles sorted to it.
+        bool gridCut = false;
         int bufferSet = -1;
         const Texture* target = nullptr;
         std::vector<DrawCall> draws;
@@ -134,6 +151,8 @@ public:
     const Pipelines& flat() const { return flat_; }
     const std::optional<Pipelines>& deep() const { return deep_; }
     const RenderPipeline& cloudCachePipeline() const { return *cloudCachePSO_; }
+    const ComputePipeline& tilesKernel() const { return *tilesKernel_; }
+    // The breeze and press maps and their pipelines come with the multisampled set only.
     const RenderPipeline& breezePipeline() const { return *breezePSO_; }
     const RenderPipeline& pressPipeline() const { return *pressPSO_; }
     const std::shared_ptr<Texture>& noise() const { return noise_; }
@@ -158,6 +177,10 @@ public:
 private:
     Pipelines pipelines(bool deep) const;
     std::shared_ptr<RenderPipeline> pipeline(const RenderPipelineDescriptor& descriptor) const;
+    // The tiles' ground bounds (plateTilesKernel) for this field, worked out when the field is not the last one's.
+    void workOutTiles(const std::shared_ptr<Texture>& field, int across, CommandBuffer& commandBuffer);
+    // Sorts the grid's tiles of this frame into the set's order and draw arguments; false when it could not.
+    bool sortTiles(BufferSet& set, int across, int gridRows, CommandBuffer& commandBuffer);
 
     std::shared_ptr<const GPU> gpu_;
     std::unique_ptr<ColliePortrait> portrait_;
@@ -168,6 +191,10 @@ private:
     Pipelines flat_;
     std::optional<Pipelines> deep_;
     std::shared_ptr<RenderPipeline> cloudCachePSO_;
+    std::shared_ptr<ComputePipeline> tilesKernel_;
+    // Two vectors a tile (plateTilesKernel), for the field they were worked out from (a plate set's field never changes).
+    std::shared_ptr<Buffer> tiles_;
+    std::weak_ptr<Texture> tilesField_;
     std::shared_ptr<Texture> noise_;
     std::shared_ptr<Texture> locks_;
     std::shared_ptr<Texture> lodge_;

@@ -3,6 +3,7 @@
 #include "Render/BlitEncoder.h"
 #include "Render/CloudSheetPainter.h"
 #include "Render/CommandBuffer.h"
+#include "Render/ComputeEncoder.h"
 #include "Render/RenderEncoder.h"
 
 #include "Frame/GpuRecords.h"
@@ -19,9 +20,24 @@ namespace {
 
 using frame::float4;
 
+// A pass that redraws the whole of one map (the breeze, the press map): nothing of its old contents is kept.
+std::unique_ptr<RenderEncoder> wholeTargetPass(CommandBuffer& commands, const std::shared_ptr<Texture>& map,
+                                               const char* label) {
+    RenderPassDescriptor pass;
+    RenderPassColorAttachment colour;
+    colour.texture = map;
+    colour.load = LoadAction::dontCare;
+    colour.store = StoreAction::store;
+    pass.colorAttachments = {colour};
+    pass.label = label;
+    return commands.renderEncoder(pass);
+}
+
 constexpr int inkWidth = 1536;
 constexpr int inkHeight = 768;
 constexpr int pressEntries = 24;
+// Four bands of eight vertices, joined by two (sheepBandsVS).
+constexpr int sheepStripVertices = 4 * 8 + 3 * 2;
 
 // Copies the first records of an array into a frame buffer, up to what the buffer holds; gives the count copied.
 template <typename Record>
@@ -41,7 +57,82 @@ int wholePart(float value) {
 
 float4 toFloat4(scene::float4 v) { return {v.x, v.y, v.z, v.w}; }
 
+// The plate grid's stages for this frame's uniforms, decided as plateFS decides per pixel: no cloud shadow falls
+// without shadows and strength. With shadows the grid is cut in two (the shadow stage where one may reach, the plate
+// alone elsewhere), unless the shadows' values are not finite: the shader may read those otherwise than the
+// processor, so the whole grid keeps the stage that decides per pixel.
+struct GridStages {
+    const RenderPipeline* whole = nullptr;
+    bool cut = false;
+};
+
+GridStages plateGridFor(const Compositor::Pipelines& pipes, const frame::FrameUniforms& u) {
+    const float count = u.counts.x;
+    const float strength = u.shadowTint.w;
+    if (!std::isfinite(count) || !std::isfinite(strength)) return {pipes.plateGrid.get(), false};
+    const int shadows = std::clamp(static_cast<int>(std::clamp(count, -16.0f, 16.0f)), 0, 8);
+    if (shadows == 0 || strength <= 0) return {pipes.plateGridTexel.get(), false};
+    for (int i = 0; i < shadows; ++i) {
+        const frame::float4& c = u.cloudShadow[i];
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.w)) {
+            return {pipes.plateGrid.get(), false};
+        }
+    }
+    return {pipes.plateGrid.get(), Compositor::cutsShadowTiles};
+}
+
 } // namespace
+
+void Compositor::workOutTiles(const std::shared_ptr<Texture>& field, int across, CommandBuffer& commandBuffer) {
+    const bool same = tiles_ && !tilesField_.expired() && !tilesField_.owner_before(field) &&
+                      !field.owner_before(tilesField_);
+    if (same) return;
+    tiles_.reset();
+    tilesField_.reset();
+    const int rows = field->height() + 1;
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(across);
+    std::shared_ptr<Buffer> tiles = gpu_->makeBuffer(count * 2 * sizeof(float4), StorageMode::privateGpu, "plate.tiles");
+    if (!tiles) return;
+    std::unique_ptr<ComputeEncoder> compute = commandBuffer.computeEncoder();
+    if (!compute) return;
+    const float shape[4] = {static_cast<float>(across), static_cast<float>(rows), static_cast<float>(tileColumns), 0};
+    compute->setPipeline(*tilesKernel_);
+    compute->setTexture(field.get(), 0);
+    compute->setBuffer(tiles.get(), 0, 0);
+    compute->setBytes(shape, sizeof shape, 1);
+    compute->dispatchThreadgroups(static_cast<int>((count + 63) / 64));
+    compute->endEncoding();
+    tiles_ = std::move(tiles);
+    tilesField_ = field;
+    lastFrame_.tilesWorkedOut = true;
+}
+
+bool Compositor::sortTiles(BufferSet& set, int across, int gridRows, CommandBuffer& commandBuffer) {
+    if (!tiles_ || gridRows <= 0) return false;
+    const std::size_t count = static_cast<std::size_t>(gridRows) * static_cast<std::size_t>(across);
+    const std::size_t orderBytes = 2 * count * sizeof(float4);
+    if (!set.tileOrder || set.tileOrder->length() < orderBytes) {
+        set.tileOrder = gpu_->makeBuffer(orderBytes, StorageMode::privateGpu, "frame.tileOrder");
+    }
+    if (!set.tileDraws) set.tileDraws = gpu_->makeBuffer(8 * sizeof(std::uint32_t), StorageMode::shared, "frame.tileDraws");
+    if (!set.tileOrder || !set.tileDraws) return false;
+    const std::uint32_t vertices = 2 * (tileColumns + 1);
+    const std::uint32_t draws[8] = {vertices, 0, 0, 0, vertices, 0, 0, 0};
+    std::memcpy(set.tileDraws->contents(), draws, sizeof draws);
+    std::unique_ptr<ComputeEncoder> compute = commandBuffer.computeEncoder();
+    if (!compute) return false;
+    const float shape[4] = {static_cast<float>(across), static_cast<float>(gridRows), static_cast<float>(tileColumns),
+                            static_cast<float>(count)};
+    compute->setPipeline(*tilesKernel_);
+    compute->setBuffer(tiles_.get(), 0, 0);
+    compute->setBytes(shape, sizeof shape, 1);
+    compute->setBuffer(set.uniforms.get(), 0, 2);
+    compute->setBuffer(set.tileOrder.get(), 0, 3);
+    compute->setBuffer(set.tileDraws.get(), 0, 4);
+    compute->dispatchThreadgroups(static_cast<int>((count + 63) / 64));
+    compute->endEncoding();
+    return true;
+}
 
 ColliePortrait& Compositor::portrait() {
     if (!portrait_) portrait_ = std::make_unique<ColliePortrait>(gpu_, bundle_);
@@ -149,6 +240,14 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
     const int spriteCount = upload(frame.sprites, *set.sprites, frame::FrameCapacity::sprites);
     (void)puffCount;
 
+    // The plate grid's tiles, sorted before any pass of the frame so that sorting waits on nothing drawn.
+    const GridStages grid = plateGridFor(pipes, u);
+    const int gridRows = fieldRows - skyRows + 1;
+    const int across = (meadow.field->width() + tileColumns) / tileColumns;
+    workOutTiles(meadow.field, across, commandBuffer);
+    const bool cutGrid = grid.cut && sortTiles(set, across, gridRows, commandBuffer);
+    lastFrame_.gridCut = cutGrid;
+
     // Cloud pictures: only the back clouds with keys are pictured.
     const int backClouds = std::min(cloudCount, std::max(frame.frontCloudStart, 0));
     bool pictures = false;
@@ -161,14 +260,7 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
     lastFrame_.picturesUsed = pictures;
 
     if (deep) {
-        RenderPassDescriptor pass;
-        RenderPassColorAttachment colour;
-        colour.texture = breeze_;
-        colour.load = LoadAction::dontCare;
-        colour.store = StoreAction::store;
-        pass.colorAttachments = {colour};
-        pass.label = "breeze";
-        if (std::unique_ptr<RenderEncoder> encoder = commandBuffer.renderEncoder(pass)) {
+        if (std::unique_ptr<RenderEncoder> encoder = wholeTargetPass(commandBuffer, breeze_, "breeze")) {
             encoder->setPipeline(*breezePSO_);
             encoder->setFragmentBuffer(set.uniforms.get(), 0, 0);
             encoder->setFragmentTexture(noise_.get(), 0);
@@ -187,14 +279,7 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
             keys.insert(keys.end(), u.pressLean, u.pressLean + presses);
             if (keys != pressDrawn) {
                 pressDrawn = std::move(keys);
-                RenderPassDescriptor press;
-                RenderPassColorAttachment map;
-                map.texture = pressMap_;
-                map.load = LoadAction::dontCare;
-                map.store = StoreAction::store;
-                press.colorAttachments = {map};
-                press.label = "press";
-                if (std::unique_ptr<RenderEncoder> encoder = commandBuffer.renderEncoder(press)) {
+                if (std::unique_ptr<RenderEncoder> encoder = wholeTargetPass(commandBuffer, pressMap_, "press")) {
                     encoder->setPipeline(*pressPSO_);
                     encoder->setFragmentBuffer(set.uniforms.get(), 0, 0);
                     encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
@@ -244,9 +329,27 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         use(*pipes.plateSky);
         strips(4, 0, 1);
     }
-    use(*pipes.plateGrid);
     e.setVertexTexture(meadow.field.get(), 0);
-    strips(2 * (meadow.field->width() + 2), 0, fieldRows - skyRows + 1);
+    if (cutGrid) {
+        float cut[4] = {static_cast<float>(across), static_cast<float>(tileColumns), 1, 0};
+        e.setVertexBuffer(set.tileOrder.get(), 0, 2);
+        use(*pipes.plateGrid);
+        e.setVertexBytes(cut, sizeof cut, 1);
+        e.drawPrimitivesIndirect(PrimitiveType::triangleStrip, *set.tileDraws, 0);
+        record(2 * (tileColumns + 1), -1, 0);
+        cut[3] = static_cast<float>(gridRows * across);
+        use(*pipes.plateGridTexel);
+        e.setVertexBytes(cut, sizeof cut, 1);
+        e.drawPrimitivesIndirect(PrimitiveType::triangleStrip, *set.tileDraws, 4 * sizeof(std::uint32_t));
+        record(2 * (tileColumns + 1), -1, 0);
+    } else {
+        // Each row in one piece.
+        const float whole[4] = {1, static_cast<float>(meadow.field->width() + 1), 0, 0};
+        e.setVertexBuffer(tiles_.get(), 0, 2);
+        use(*grid.whole);
+        e.setVertexBytes(whole, sizeof whole, 1);
+        strips(2 * (meadow.field->width() + 2), 0, gridRows);
+    }
 
     auto glowDraw = [&](int lo, int hi) {
         if (hi <= lo) return;
@@ -283,7 +386,8 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         e.setFragmentBuffer(set.sheep.get(), 0, 1);
         e.setFragmentTexture(noise_.get(), 0);
         e.setFragmentTexture(fleece, 3);
-        strips(4, lo, hi - lo);
+        // The sheep's quad in bands, each drawn only where the sheep can reach (sheepBandsVS).
+        strips(sheepStripVertices, lo, hi - lo);
     };
     auto dogDraw = [&] {
         use(*pipes.collie);

@@ -2,6 +2,9 @@
 
 #include "Render/WardrobeStudio.h"
 
+#include <malloc.h>
+
+#include <chrono>
 #include <utility>
 
 namespace fernlow::render {
@@ -12,7 +15,8 @@ CustomPortraits& CustomPortraits::shared() {
     return *service;
 }
 
-CustomPortraits::CustomPortraits(ContextMaker makeContext) : makeContext_(std::move(makeContext)) {
+CustomPortraits::CustomPortraits(ContextMaker makeContext, double releaseAfter)
+    : makeContext_(std::move(makeContext)), releaseAfter_(releaseAfter) {
     if (!makeContext_) {
         makeContext_ = [] {
             auto made = GPU::makeHeadless();
@@ -63,17 +67,44 @@ int CustomPortraits::studioAttempts() const {
     return studioAttempts_;
 }
 
+void CustomPortraits::letGoOfStudio() {
+    if (!studio_) return;
+    studio_.reset();
+    gpu_.reset();
+    // A studio that was made may be made again; one that could not be made is not tried again.
+    studioTried_ = false;
+    malloc_trim(0);
+}
+
 void CustomPortraits::run() {
     while (true) {
         Request request;
         {
             std::unique_lock guard(lock_);
-            wake_.wait(guard, [&] { return stopping_ || !requests_.empty(); });
+            const auto ready = [&] { return stopping_ || !requests_.empty(); };
+            if (studio_ && releaseAfter_ > 0) {
+                if (!wake_.wait_for(guard, std::chrono::duration<double>(releaseAfter_), ready)) {
+                    guard.unlock();
+                    letGoOfStudio();
+                    continue;
+                }
+            } else {
+                wake_.wait(guard, ready);
+            }
             if (requests_.empty()) break;
             request = std::move(requests_.front());
             requests_.pop_front();
         }
         std::optional<PortraitImage> portrait = serve(request);
+        if (releaseAfter_ <= 0) {
+            // Decided before the requester hears back, so that what it asks next finds the studio gone.
+            bool idle;
+            {
+                std::lock_guard guard(lock_);
+                idle = requests_.empty();
+            }
+            if (idle) letGoOfStudio();
+        }
         if (request.done) request.done(std::move(portrait));
     }
     // The context is current on this thread only; the studio and the context go with it.

@@ -3,7 +3,7 @@
 #include "Render/GPU.h"
 #include "Render/PortraitImage.h"
 
-#include "Scene/Base/SheepLook.h"
+#include "SceneBase/SheepLook.h"
 
 #include <condition_variable>
 #include <deque>
@@ -37,7 +37,11 @@ public:
     // The one instance, made on first use and never released.
     static CustomPortraits& shared();
 
-    explicit CustomPortraits(ContextMaker makeContext = {});
+    // The studio and its context are let go of once no request has come for this long: a software rasteriser's
+    // context alone holds some 25 MiB. Zero lets them go as soon as the queue is empty.
+    static constexpr double idleRelease = 20.0;
+
+    explicit CustomPortraits(ContextMaker makeContext = {}, double releaseAfter = idleRelease);
     ~CustomPortraits();
     CustomPortraits(const CustomPortraits&) = delete;
     CustomPortraits& operator=(const CustomPortraits&) = delete;
@@ -63,11 +67,13 @@ private:
     };
 
     void run();
+    void letGoOfStudio();
     std::optional<PortraitImage> serve(const Request& request);
     const PortraitImage* cached(const std::string& key);
     void keep(const std::string& key, PortraitImage image);
 
     ContextMaker makeContext_;
+    double releaseAfter_;
     // Worker-thread state: only the portrait thread touches these.
     std::shared_ptr<GPU> gpu_;
     std::unique_ptr<WardrobeStudio> studio_;

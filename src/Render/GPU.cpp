@@ -1,14 +1,18 @@
 #include "Render/GPU.h"
 
+#include "Render/Bindings.h"
 #include "Render/Gl.h"
+#include "Render/GpuMemoryLedger.h"
 
 #include "Platform/Egl/EglContext.h"
 #include "Platform/Fatal.h"
+#include "Platform/Log.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 namespace fernlow::render {
@@ -26,6 +30,11 @@ public:
     void doneCurrent() override { context_->doneCurrent(); }
     bool isCurrent() const override { return context_->isCurrent(); }
     void* procAddress(const char* name) const override { return platform::EglContext::procAddress(name); }
+    Result<std::unique_ptr<GlContextOwner>> makeShared() override {
+        auto egl = platform::EglContext::createSurfaceless(4, 5, context_.get());
+        if (!egl) return egl.error();
+        return std::unique_ptr<GlContextOwner>(new EglContextOwner(std::move(egl).value()));
+    }
 
 private:
     std::unique_ptr<platform::EglContext> context_;
@@ -151,7 +160,27 @@ Result<std::shared_ptr<GPU>> GPU::finish(std::shared_ptr<GPU> gpu, const Options
     } else if (hasGlExtension("GL_EXT_polygon_offset_clamp")) {
         caps.polygonOffsetClamp = gpu->context_->procAddress("glPolygonOffsetClampEXT");
     }
-    gpu->unifiedMemory_ = options.unifiedMemory.value_or(caps.maxSamples >= 4);
+    caps.software = GPUOptions::isSoftwareRenderer(caps.renderer);
+    gpu->unifiedMemory_ = options.unifiedMemory.value_or(false);
+    if (!options.unifiedMemory) {
+        switch (options.path.value_or(GPUOptions::processPath())) {
+        case CompositionPath::flat: gpu->unifiedMemory_ = false; break;
+        case CompositionPath::deep: gpu->unifiedMemory_ = caps.maxSamples >= 4; break;
+        case CompositionPath::automatic:
+            gpu->unifiedMemory_ = caps.maxSamples >= 4 && !caps.software;
+            // A software rasteriser pays for every vertex of the 4-sample path with live blades on the processor:
+            // it costs four times a flat frame and most of the machine's cores.
+            if (caps.software && caps.maxSamples >= 4) {
+                static std::once_flag said;
+                std::call_once(said, [&] {
+                    platform::logInfo("render", "OpenGL renders in software (" + caps.renderer +
+                                                    "): the meadow is composed on the flat path, without live "
+                                                    "blades");
+                });
+            }
+            break;
+        }
+    }
 
     prepareContext();
     gpu->queue_ = std::make_unique<CommandQueue>(gpu, "main");
@@ -172,6 +201,16 @@ void GPU::prepareContext() {
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(printDebugMessage, nullptr);
     }
+}
+
+void GPU::releaseBindings() {
+    const int slots = 2 * Bindings::stageSlots;
+    for (int i = 0; i < slots; ++i) {
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i), 0);
+        glBindTextureUnit(static_cast<GLuint>(i), 0);
+    }
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 }
 
 const ShaderSource& GPU::function(std::string_view name) const {
@@ -226,6 +265,8 @@ std::shared_ptr<Texture> GPU::makeTexture(const TextureDescriptor& descriptor) c
     }
     render::label(GL_TEXTURE, id, descriptor.label);
     std::shared_ptr<Texture> texture(new Texture(id, descriptor));
+    GpuMemoryLedger::add(texture.get(), GpuMemoryLedger::Kind::texture, descriptor.label,
+                         Texture::storageBytes(descriptor));
     texture->setSampling(Texture::Filter::linear, Texture::Wrap::clampToEdge);
     return texture;
 }
@@ -261,7 +302,9 @@ std::shared_ptr<Buffer> GPU::makeBuffer(std::span<const std::uint8_t> bytes, Sto
         }
     }
     render::label(GL_BUFFER, id, label);
-    return std::shared_ptr<Buffer>(new Buffer(id, bytes.size(), storage, std::string(label), contents));
+    std::shared_ptr<Buffer> buffer(new Buffer(id, bytes.size(), storage, std::string(label), contents));
+    GpuMemoryLedger::add(buffer.get(), GpuMemoryLedger::Kind::buffer, label, bytes.size());
+    return buffer;
 }
 
 Result<unsigned> GPU::compiledStage(const ShaderSource& source) const {

@@ -50,6 +50,8 @@ public:
         int storageBufferOffsetAlignment = 16;
         // glPolygonOffsetClamp, where the driver has it.
         void* polygonOffsetClamp = nullptr;
+        // One of Mesa's software rasterisers draws (GPUOptions::isSoftwareRenderer).
+        bool software = false;
     };
 
     // A context of its own, made through EGL without a display.
@@ -70,6 +72,8 @@ public:
     const ShaderLibrary& library() const { return *library_; }
     const Capabilities& capabilities() const { return capabilities_; }
     bool hasUnifiedMemory() const { return unifiedMemory_; }
+    // The composition path this context's compositors take (never automatic).
+    CompositionPath compositionPath() const { return unifiedMemory_ ? CompositionPath::deep : CompositionPath::flat; }
 
     platform::Result<void> makeCurrent() const { return context_->makeCurrent(); }
     void doneCurrent() const { context_->doneCurrent(); }
@@ -102,6 +106,10 @@ public:
 
     // Runs the completion handlers of committed command buffers that have finished; returns how many finished.
     int pollCompletions() const;
+
+    // Lets go of every buffer and texture bound on the current context. GL keeps what is bound alive after it is
+    // deleted, so a bake's targets and scratch buffers would stay resident until something else took their slots.
+    static void releaseBindings();
 
     // Copies a finished texture to a window's framebuffer (0 for the default one), turning it the right way up:
     // a window's framebuffer keeps its bottom row first, every texture here its top row first.

@@ -2,6 +2,8 @@
 
 #include "Platform/Result.h"
 
+#include <memory>
+
 namespace fernlow::render {
 
 // Whoever made the OpenGL context the renderer draws with: EGL without a display for headless work, or the desktop
@@ -16,6 +18,11 @@ public:
     virtual bool isCurrent() const = 0;
     // The address of a GL function the link-time library may not export (entry points newer than 4.5), or null.
     virtual void* procAddress(const char* name) const = 0;
+    // A further context in the same share group, made on this thread but to be made current on another one (the
+    // bake thread): it sees the textures and buffers of this one. None where the maker cannot share.
+    virtual platform::Result<std::unique_ptr<GlContextOwner>> makeShared() {
+        return platform::Error("this OpenGL context cannot be shared");
+    }
 };
 
 } // namespace fernlow::render

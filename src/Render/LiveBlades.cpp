@@ -2,7 +2,7 @@
 
 #include "Render/BakeUniforms.h"
 #include "Render/GPU.h"
-#include "Scene/Base/Camera.h"
+#include "SceneBase/Camera.h"
 
 #include <algorithm>
 #include <cstring>
@@ -105,9 +105,13 @@ std::shared_ptr<const LiveBlades> LiveBlades::make(const GPU& gpu, Bytes records
                                                    const scene::Theme& theme) {
     std::optional<Layout> planned = layout(records, settings, theme);
     if (!planned) return nullptr;
-    std::shared_ptr<Buffer> buffer = gpu.makeBuffer(records, StorageMode::shared, "live blades");
+    // Not mapped: a mapping belongs to the context that made it, and the bake thread's context goes after the bake
+    // while the meadow lives on.
+    std::shared_ptr<Buffer> buffer = gpu.makeBuffer(records, StorageMode::privateGpu, "live blades");
     if (!buffer) return nullptr;
-    return std::make_shared<const LiveBlades>(std::move(buffer), std::move(records), std::move(*planned));
+    return std::make_shared<const LiveBlades>(std::move(buffer), std::move(*planned));
 }
+
+LiveBlades::Bytes LiveBlades::data() const { return buffer_->read(); }
 
 } // namespace fernlow::render

@@ -2,8 +2,8 @@
 
 #include "Render/BakeSettings.h"
 #include "Render/Buffer.h"
-#include "Scene/Base/Theme.h"
-#include "Scene/Base/Vector.h"
+#include "SceneBase/Theme.h"
+#include "SceneBase/Vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,16 +78,14 @@ public:
     scene::float2 apex() const { return layout_.apex; }
     scene::float4 ground() const { return layout_.ground; }
 
-    // The records as they were given, for the plate cache. A processor-side copy is kept, so reading them needs no
-    // GPU and works on any thread.
-    const Bytes& data() const { return records_; }
+    // A copy of the records as they were given, for the plate cache, read back from the buffer (the one copy kept),
+    // so on a thread where a context of the share group is current, as the plate's read-back.
+    Bytes data() const;
 
-    LiveBlades(std::shared_ptr<Buffer> buffer, Bytes records, Layout layout)
-        : buffer_(std::move(buffer)), records_(std::move(records)), layout_(std::move(layout)) {}
+    LiveBlades(std::shared_ptr<Buffer> buffer, Layout layout) : buffer_(std::move(buffer)), layout_(std::move(layout)) {}
 
 private:
     std::shared_ptr<Buffer> buffer_;
-    Bytes records_;
     Layout layout_;
 };
 

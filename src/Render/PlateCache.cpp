@@ -10,9 +10,11 @@
 #include "Platform/Paths.h"
 #include "Platform/RunLoop.h"
 
+#include <malloc.h>
 #include <zstd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -45,6 +47,9 @@ std::optional<fs::path> cacheRoot() {
     return root;
 }
 
+// Far longer than any write of a plate group takes, even on a loaded machine.
+constexpr std::chrono::minutes leftoverAge{10};
+
 const char* const groupExtensions[] = {"plate", "field", "aux", "blades", "tree", "light"};
 
 bool considered(const fs::path& file) {
@@ -72,8 +77,8 @@ void postResult(platform::RunLoop* loop, const std::function<void(bool)>& done, 
 
 } // namespace
 
-SerialQueue& PlateCache::io() {
-    static SerialQueue queue("plate-cache");
+platform::SerialQueue& PlateCache::io() {
+    static platform::SerialQueue queue("plate-cache");
     return queue;
 }
 
@@ -201,7 +206,7 @@ void PlateCache::store(const Meadow& meadow, const BakeSettings& settings, const
     Bytes field = meadow.field->read(0);
 
     io().async([folder = *folder, base = std::move(base), plate = std::move(plate), field = std::move(field),
-                light = std::move(light), blades = std::move(blades), tree = std::move(tree), done, loop] {
+                light = std::move(light), blades = std::move(blades), tree = std::move(tree), done, loop]() mutable {
         auto write = [&](const Bytes& bytes, const char* extension) {
             const std::optional<Bytes> compressed = PlateCodec::compress(bytes);
             return compressed && PlateFiles::writeAtomically(named(folder, base, extension), *compressed);
@@ -213,6 +218,14 @@ void PlateCache::store(const Meadow& meadow, const BakeSettings& settings, const
         if (ok && blades) ok = write(*blades, ".blades");
         if (ok && tree) ok = write(*tree, ".tree");
         if (ok) prune(folder, "v" + std::to_string(version) + "-");
+        // The copies and the compressor's memory were freed on this thread, after the bake's own memory went
+        // back; they would stay resident in its arena.
+        plate = Bytes();
+        field = Bytes();
+        light.reset();
+        blades.reset();
+        tree.reset();
+        malloc_trim(0);
         postResult(loop, done, ok);
     });
 }
@@ -232,7 +245,10 @@ void PlateCache::prune(const fs::path& folder, std::string_view keepPrefix) {
     for (const PlateFiles::Entry& entry : *entries) {
         const std::string name = entry.path.filename().string();
         if (!considered(entry.path)) {
-            // Leftovers of a writer that died mid-write, next to the files they were meant to replace.
+            // Leftovers of a writer that died mid-write, next to the files they were meant to replace. A young one
+            // may be another program's write in progress (a second session of the same user, a preview), so only
+            // those untouched for a while are taken.
+            if (entry.modified && *entry.modified > fs::file_time_type::clock::now() - leftoverAge) continue;
             for (const std::string& other : names) {
                 if (considered(other) && platform::Files::isTemporaryFor(name, other)) {
                     PlateFiles::remove(entry.path);

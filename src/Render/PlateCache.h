@@ -2,8 +2,8 @@
 
 #include "Render/BakeSettings.h"
 #include "Render/Meadow.h"
-#include "Render/SerialQueue.h"
-#include "Scene/Base/Theme.h"
+#include "Platform/SerialQueue.h"
+#include "SceneBase/Theme.h"
 
 #include <filesystem>
 #include <functional>
@@ -28,10 +28,10 @@ struct PlateCache {
     PlateCache() = delete;
 
     // The format version, part of every file name.
-    static constexpr int version = 14;
+    static constexpr int version = 15;
 
     // The serial queue "plate-cache": all compression, writing and pruning runs on it, in order.
-    static SerialQueue& io();
+    static platform::SerialQueue& io();
 
     // A plate set read synchronously on the calling thread (whose GL context is current), from `bundledAt` when
     // given (read only: no dates are touched) or else from the cache folder.
@@ -47,7 +47,7 @@ struct PlateCache {
     // baked again next time rather than kept. Returns whether it was queued.
     static bool store(const Baker& baker, std::function<void(bool)> done = {}, platform::RunLoop* loop = nullptr);
 
-    // "v14-2880x1800-p64-s7-golden", with "-light1" for the snow-on-the-ground themes.
+    // "v15-2880x1800-p64-s7-golden", with "-light1" for the snow-on-the-ground themes.
     static std::string baseName(const BakeSettings& settings, const scene::Theme& theme);
 
     // The cache folder of a kind of bake, made on the way; nothing when there is no cache folder.

@@ -40,8 +40,11 @@ std::optional<PlateCodec::Bytes> PlateCodec::decompressAtMost(std::span<const st
     if (stated == ZSTD_CONTENTSIZE_ERROR) return std::nullopt;
     if (stated != ZSTD_CONTENTSIZE_UNKNOWN && stated > maxLength) return std::nullopt;
 
+    // A frame that states its size is decoded into exactly that much, not into the largest length allowed: the
+    // live blades' bound is ten times what a meadow keeps, and the bytes are held for as long as the meadow is.
+    const std::size_t limit = stated == ZSTD_CONTENTSIZE_UNKNOWN ? maxLength : static_cast<std::size_t>(stated);
     // Stream into a buffer one byte larger than allowed: output that fills it is too long and refused.
-    Bytes out(maxLength + 1);
+    Bytes out(limit + 1);
     ZSTD_DCtx* context = ZSTD_createDCtx();
     if (!context) return std::nullopt;
     ZSTD_inBuffer in{compressed.data(), compressed.size(), 0};
@@ -51,7 +54,7 @@ std::optional<PlateCodec::Bytes> PlateCodec::decompressAtMost(std::span<const st
         const std::size_t inBefore = in.pos;
         const std::size_t outBefore = sink.pos;
         const std::size_t result = ZSTD_decompressStream(context, &sink, &in);
-        if (ZSTD_isError(result) || sink.pos > maxLength) break;
+        if (ZSTD_isError(result) || sink.pos > limit) break;
         if (result == 0 && in.pos == in.size) {
             complete = true;
             break;
@@ -62,6 +65,8 @@ std::optional<PlateCodec::Bytes> PlateCodec::decompressAtMost(std::span<const st
     ZSTD_freeDCtx(context);
     if (!complete) return std::nullopt;
     out.resize(sink.pos);
+    // Without a stated size the output may be far shorter than the buffer it was streamed into.
+    if (out.capacity() - out.size() > out.size() / 8 + 4096) out.shrink_to_fit();
     return out;
 }
 

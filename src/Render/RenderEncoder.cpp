@@ -314,6 +314,16 @@ void RenderEncoder::drawIndexedPrimitives(PrimitiveType type, int indexCount, co
                                         static_cast<GLuint>(baseInstance));
 }
 
+void RenderEncoder::drawPrimitivesIndirect(PrimitiveType type, const Buffer& arguments, std::size_t offset) {
+    requirePipeline();
+    if (pipeline_->baseInstanceLocation() >= 0) {
+        glProgramUniform1i(pipeline_->program(), pipeline_->baseInstanceLocation(), 0);
+    }
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, arguments.id());
+    glDrawArraysIndirect(primitiveMode(type), reinterpret_cast<const void*>(offset));
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+}
+
 void RenderEncoder::endEncoding() {
     if (ended_) return;
     ended_ = true;

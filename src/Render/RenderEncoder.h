@@ -51,6 +51,10 @@ public:
     void drawIndexedPrimitives(PrimitiveType type, int indexCount, const Buffer& indices, std::size_t offset,
                                int instanceCount = 1, int baseInstance = 0);
 
+    // A draw whose vertex count, instance count, first vertex and first instance (four 32-bit words) a compute pass
+    // wrote into the buffer at that offset. The first instance the vertex stages see is 0.
+    void drawPrimitivesIndirect(PrimitiveType type, const Buffer& arguments, std::size_t offset);
+
     void endEncoding();
 
     int targetWidth() const { return width_; }

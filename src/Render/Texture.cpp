@@ -1,12 +1,26 @@
 #include "Render/Texture.h"
 
+#include "Render/GpuMemoryLedger.h"
 #include "Render/Gl.h"
 
 #include "Platform/Fatal.h"
 
 namespace fernlow::render {
 
-Texture::~Texture() { glDeleteTextures(1, &id_); }
+Texture::~Texture() {
+    glDeleteTextures(1, &id_);
+    GpuMemoryLedger::remove(this);
+}
+
+std::size_t Texture::storageBytes(const TextureDescriptor& descriptor) {
+    const std::size_t texel = pixelFormatInfo(descriptor.format).bytesPerTexel;
+    std::size_t bytes = 0;
+    for (int level = 0; level < descriptor.mipLevels; ++level) {
+        bytes += static_cast<std::size_t>(std::max(1, descriptor.width >> level)) *
+                 static_cast<std::size_t>(std::max(1, descriptor.height >> level)) * texel;
+    }
+    return bytes * static_cast<std::size_t>(std::max(descriptor.sampleCount, 1));
+}
 
 void Texture::replace(int level, int x, int y, int width, int height, std::span<const std::uint8_t> bytes,
                       std::size_t bytesPerRow) {

@@ -44,6 +44,9 @@ public:
     // A region of one level, tightly packed.
     std::vector<std::uint8_t> read(int level, int x, int y, int width, int height) const;
 
+    // The bytes its levels and samples take, as a driver lays them out tightly.
+    static std::size_t storageBytes(const TextureDescriptor& descriptor);
+
     // How the texture is sampled. New textures filter linearly (between mip levels too when they have them) and
     // clamp at their edges.
     void setSampling(Filter filter, Wrap wrap);

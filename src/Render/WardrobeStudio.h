@@ -7,7 +7,7 @@
 #include "Render/Texture.h"
 
 #include "Frame/GpuRecords.h"
-#include "Scene/Base/SheepLook.h"
+#include "SceneBase/SheepLook.h"
 
 #include <cstdint>
 #include <memory>

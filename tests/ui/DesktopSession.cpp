@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -125,7 +126,42 @@ void DesktopSession::startWindowManager() {
             }
         }
     }
-    bool ready = hasManager();
+    // The manager names itself before it takes the windows over: a window mapped in between is never managed, and
+    // would stay out of the manager's stacking list for good. Ready once a window of ours is taken on; one that
+    // came too early is let go and another is tried.
+    Atom clients = XInternAtom(x, "_NET_CLIENT_LIST", False);
+    auto isManaged = [&](Window window) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(x, root, clients, 0, 1024, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && format == 32) {
+            auto* items = reinterpret_cast<unsigned long*>(data);
+            found = std::find(items, items + count, window) != items + count;
+        }
+        if (data) XFree(data);
+        return found;
+    };
+    bool ready = false;
+    while (!ready && hasManager() && std::chrono::steady_clock::now() < deadline) {
+        Window trial = XCreateSimpleWindow(x, root, 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(x, trial);
+        XSync(x, False);
+        auto tried = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!(ready = isManaged(trial)) && std::chrono::steady_clock::now() < tried) {
+            if (::poll(&wait, 1, 50) > 0) {
+                while (XPending(x)) {
+                    XEvent event;
+                    XNextEvent(x, &event);
+                }
+            }
+        }
+        XDestroyWindow(x, trial);
+        XSync(x, False);
+    }
     XCloseDisplay(x);
     if (!ready) throw std::runtime_error("the window manager did not start");
 }

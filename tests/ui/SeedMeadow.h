@@ -5,9 +5,9 @@
 #include "Platform/RunLoop.h"
 #include "Render/Baker.h"
 #include "Render/PlateCache.h"
-#include "Wallpaper/QtScreenList.h"
-#include "Wallpaper/ScreenHost.h"
-#include "Wallpaper/WallpaperDesktop.h"
+#include "Wallpaper/Hosting/QtScreenList.h"
+#include "Wallpaper/Hosting/ScreenHost.h"
+#include "Wallpaper/Hosting/WallpaperDesktop.h"
 
 #include <QGuiApplication>
 

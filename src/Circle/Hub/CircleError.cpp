@@ -1,6 +1,6 @@
 #include "Circle/Hub/CircleError.h"
 
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 namespace fernlow::circle {
 

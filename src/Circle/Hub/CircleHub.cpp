@@ -2,6 +2,7 @@
 
 #include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
+#include "Circle/Hub/NetworkText.h"
 #include "Circle/Hub/ScenePlayPort.h"
 #include "Circle/Records/CircleFeed.h"
 #include "Circle/Records/FlockRoom.h"
@@ -12,9 +13,9 @@
 #include "Circle/Relay/RelayRecord.h"
 #include "Platform/Graphemes.h"
 #include "Platform/Log.h"
-#include "Scene/Base/FlowerKind.h"
-#include "Scene/Base/Text.h"
-#include "Scene/Settings.h"
+#include "SceneBase/FlowerKind.h"
+#include "SceneBase/Text.h"
+#include "Scene/Settings/Settings.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -24,8 +25,6 @@
 namespace fernlow::circle {
 
 namespace {
-
-constexpr std::string_view category = "circle";
 
 std::string passwdName() {
     struct passwd entry {};
@@ -151,9 +150,10 @@ void CircleHub::rebuild() {
     if (next == snapshot_) return;
     companionKeys_.clear();
     if (ledgerScope_) {
+        const std::string& scope = companionScope_ ? *companionScope_ : *ledgerScope_;
         for (const CircleMember& member : next.members) {
             if (next.me && member.id == *next.me) continue;
-            companionKeys_[member.id] = RelayRecord::slot("day.", *ledgerScope_ + "/" + member.id);
+            companionKeys_[member.id] = RelayRecord::slot("day.", scope + "/" + member.id);
         }
     }
     snapshot_ = next;
@@ -237,6 +237,23 @@ std::optional<std::string> CircleHub::ledgerScopeNow() const {
         if (auto zone = d().string("circle.zone")) return "cloud." + *zone;
         return std::nullopt;
     case ModeKind::relay:
+    case ModeKind::play: {
+        // Settings keys never carry a secret: they name the membership by a hash of it.
+        const auto legacy = legacyScopeNow();
+        if (!legacy) return std::nullopt;
+        const std::string kind = mode_.kind == ModeKind::relay ? "relay." : "duo.";
+        return kind + RelayRecord::slot("scope.", *legacy);
+    }
+    case ModeKind::folder:
+    case ModeKind::off: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CircleHub::legacyScopeNow() const {
+    switch (mode_.kind) {
+    case ModeKind::cloud: return ledgerScopeNow();
+    case ModeKind::relay:
         if (auto keep = relayKeep()) return "relay." + keep->secret.text();
         return std::nullopt;
     case ModeKind::play:
@@ -246,6 +263,18 @@ std::optional<std::string> CircleHub::ledgerScopeNow() const {
     case ModeKind::off: return std::nullopt;
     }
     return std::nullopt;
+}
+
+void CircleHub::moveScopedKeys(const std::string& from, const std::string& to) {
+    if (from == to) return;
+    for (const char* prefix : {"touch.v1.", "flowers.v1.", "touch.flower."}) {
+        const std::string old = prefix + from;
+        auto value = d().object(old);
+        if (!value) continue;
+        // Written under the new name first, so that a quit in between leaves two copies rather than none.
+        if (!d().object(prefix + to)) d().set(prefix + to, std::move(*value));
+        d().remove(old);
+    }
 }
 
 std::string CircleHub::name() const {
@@ -369,6 +398,7 @@ bool CircleHub::canUseICloud() const { return cloudAvailable(); }
 std::string CircleHub::describe(const platform::Error& error) {
     if (auto pasture = CircleError::from(error)) return pasture->errorDescription();
     if (auto failure = Pairing::Failure::from(error)) return failure->errorDescription();
+    if (auto network = NetworkText::of(error)) return *network;
     return CloudBackend::describe(error);
 }
 

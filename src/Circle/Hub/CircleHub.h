@@ -5,6 +5,7 @@
 #include "Circle/Hub/PastureStore.h"
 #include "Circle/Hub/PlayPort.h"
 #include "Circle/Hub/SceneTouch.h"
+#include "Circle/Hub/SecretShelf.h"
 #include "Circle/Link/LiveLink.h"
 #include "Circle/Records/CircleMember.h"
 #include "Circle/Records/CircleNudge.h"
@@ -22,7 +23,9 @@
 #include "Platform/RunLoop.h"
 #include "Platform/SystemEvents.h"
 #include "Platform/WebSocketTask.h"
-#include "Scene/Base/Theme.h"
+#include "SceneBase/Theme.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -91,6 +94,9 @@ public:
         // set). A Linux build has neither.
         std::shared_ptr<platform::CloudContainer> cloud;
         std::optional<bool> cloudAvailable;
+        // Where relay memberships and pairings (secrets and tickets) are kept: the keyring when set and readable,
+        // else the settings. Records found in the settings move to the keyring once it has been read.
+        std::shared_ptr<SecretShelf> secrets;
     };
 
     static constexpr double presencePeriod = 20;
@@ -149,6 +155,10 @@ public:
     std::optional<CircleMember> me() const;
     std::optional<std::int64_t> myFlower();
     std::optional<std::string> ledgerScopeNow() const;
+    // The scope as earlier versions named it, with a relay or pair secret in clear: companion keys stay derived
+    // from it (they are hashes), and its settings keys move once to the scope's own names.
+    std::optional<std::string> legacyScopeNow() const;
+    void moveScopedKeys(const std::string& from, const std::string& to);
     void outfitChanged();
     void postDuoMember();
 
@@ -271,6 +281,15 @@ private:
     RelayBackend* relayStore() const;
     PairingService pairingService() const;
     std::string relayKeepKey() const;
+    // A stored membership record (relay or pair), from the keyring's shelf when it is usable, else the settings.
+    std::optional<nlohmann::json> secretJson(std::string_view key) const;
+    bool hasSecret(std::string_view key) const;
+    // Keeps the record (none removes it) where secretJson reads it.
+    void storeSecret(std::string_view key, const std::optional<nlohmann::json>& json);
+    bool shelfUsable() const;
+    // Moves the membership records still in the settings into the keyring, each removed from the settings only once
+    // the keyring holds it.
+    void moveSecretsToShelf();
     void changed();
     // Runs the task on the loop soon, or after a delay, while this hub lives.
     void later(std::function<void(CircleHub&)> task);
@@ -329,6 +348,7 @@ private:
     bool screensAsleep_ = false;
     platform::RunLoop::TimerId pollTimer_ = platform::RunLoop::noTimer;
     platform::RunLoop::TimerId presenceTimer_ = platform::RunLoop::noTimer;
+    bool secretsAsked_ = false;
     platform::SystemEvents::ObserverId observer_ = 0;
     std::optional<CircleMember> duoPeer_;
     std::optional<double> linkReadyAt_;
@@ -336,6 +356,7 @@ private:
     std::optional<double> disconnectedSince_;
     std::shared_ptr<TouchLedger> ledger_;
     std::optional<std::string> ledgerScope_;
+    std::optional<std::string> companionScope_;
     FlowerBook flowerBook_;
     bool flushing_ = false;
     bool flushAgain_ = false;

@@ -3,7 +3,7 @@
 #include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
 #include "Platform/Log.h"
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 #include <cstdlib>
 

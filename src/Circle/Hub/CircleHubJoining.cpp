@@ -4,7 +4,7 @@
 #include "Circle/Hub/CloudBackend.h"
 #include "Circle/Relay/RelayBackend.h"
 #include "Circle/Relay/RelayInvite.h"
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 namespace fernlow::circle {
 
@@ -98,6 +98,15 @@ void CircleHub::joinClaim(const std::string& code, std::function<void(std::optio
     const bool mayGiveWay =
         pending && !pending->managed.value_or(false) && !relayKeep() && !d().string("circle.zone").has_value();
     if (mode_.kind == ModeKind::play && !mayGiveWay) return joinFailed(Pairing::Failure{404}.error(), std::move(done));
+    // A claim uses the code up for good. A signed-in user in another pasture would be refused whatever it names (a
+    // group: leave first; a pair: the account holds pairs), so the partner's code is not burnt for nothing.
+    if (accountEnabled() &&
+        (mode_.kind == ModeKind::cloud || mode_.kind == ModeKind::relay || mode_.kind == ModeKind::folder)) {
+        problem_ = scene::L("先离开现在的共享牧场，再加入新的", "Leave your shared pasture first, then join the new one");
+        working_ = false;
+        changed();
+        return done(std::nullopt);
+    }
 
     const std::optional<Uuid> noted = pending ? std::optional<Uuid>(pending->secret) : std::nullopt;
     RelayInvite::claim(pairingService(), code,

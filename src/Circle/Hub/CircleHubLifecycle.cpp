@@ -22,6 +22,19 @@ std::string seconds(double value) {
 
 void CircleHub::start() {
     if (presenceTimer_) return;
+    if (environment_.secrets && !environment_.secrets->loaded()) {
+        // The memberships come from the keyring, read in the background; the hub starts once they are in.
+        if (secretsAsked_) return;
+        secretsAsked_ = true;
+        const std::weak_ptr<CircleHub*> weak(self_);
+        environment_.secrets->load([weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            (**self).moveSecretsToShelf();
+            (**self).start();
+        });
+        return;
+    }
 
     const std::weak_ptr<CircleHub*> weak(self_);
     PlayPort::Hooks hooks;
@@ -55,7 +68,7 @@ void CircleHub::start() {
         later([](CircleHub& hub) { hub.publishNow([&hub] { hub.refresh(); }); });
         return;
     }
-    if (!accountScope_ && d().object("duo.v2")) {
+    if (!accountScope_ && hasSecret("duo.v2")) {
         restorePair();
         return;
     }
@@ -99,6 +112,7 @@ void CircleHub::setScreensAsleep(bool value) {
 }
 
 void CircleHub::goodbye() {
+    if (ledger_) ledger_->flush();
     if (mode_.kind == ModeKind::relay) {
         screensAsleep_ = true;
         lastWordThenClose(goodbyeWait);
@@ -116,6 +130,7 @@ void CircleHub::goodbye() {
 
 void CircleHub::goingToSleep() {
     if (flock_) flock_->sleep();
+    if (ledger_) ledger_->flush();
     screensAsleep_ = true;
     const double started = loop().clock().uptime();
     if (mode_.kind == ModeKind::relay) {

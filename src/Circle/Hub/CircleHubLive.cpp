@@ -6,8 +6,8 @@
 #include "Circle/Relay/RelayBackend.h"
 #include "Circle/Relay/RelayRecord.h"
 #include "Platform/Fatal.h"
-#include "Scene/Base/Text.h"
-#include "Scene/Settings.h"
+#include "SceneBase/Text.h"
+#include "Scene/Settings/Settings.h"
 
 #include <thread>
 
@@ -94,13 +94,13 @@ void CircleHub::openLive(const std::string& secret) {
         relayLink_ = std::make_shared<LiveRelayLink>(weakLink);
         store->link = relayLink_;
         const std::weak_ptr<CircleBackend> weakStore(backend_);
-        link->onRecord = [weak, weakLink, weakStore](std::span<const std::uint8_t> record, double) {
+        link->onRecord = [weak, weakLink, weakStore](std::span<const std::uint8_t> record, double stamp) {
             auto self = weak.lock();
             const auto held = weakLink.lock();
             const auto store = weakStore.lock();
             if (!self || !held || !store || (**self).live_ != held) return;
             if (auto* relay = dynamic_cast<RelayBackend*>(store.get())) {
-                relay->heard(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+                relay->heard(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()), stamp);
             }
         };
         store->onNews = [weak] {

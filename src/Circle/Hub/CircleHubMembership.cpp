@@ -25,20 +25,75 @@ std::optional<nlohmann::json> storedJson(const platform::Defaults& defaults, std
     return json;
 }
 
-void storeJson(platform::Defaults& defaults, std::string_view key, const nlohmann::json& json) {
-    const std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-    defaults.set(key, platform::DefaultsValue(platform::Data(text.begin(), text.end())));
-}
-
-std::optional<Pairing> storedPair(const platform::Defaults& defaults) {
-    const auto json = storedJson(defaults, pairKey);
+std::optional<Pairing> pairFrom(const std::optional<nlohmann::json>& json) {
     if (!json) return std::nullopt;
     auto pairing = Pairing::fromJson(*json);
     if (!pairing) return std::nullopt;
     return pairing.value();
 }
 
+constexpr std::string_view relayPrefix = "circle.relay.v1";
+
 } // namespace
+
+bool CircleHub::shelfUsable() const { return environment_.secrets && environment_.secrets->usable(); }
+
+std::optional<nlohmann::json> CircleHub::secretJson(std::string_view key) const {
+    if (!shelfUsable()) return storedJson(d(), key);
+    const auto text = environment_.secrets->get(key);
+    if (!text) return std::nullopt;
+    auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    return json;
+}
+
+bool CircleHub::hasSecret(std::string_view key) const {
+    if (!shelfUsable()) return d().object(key).has_value();
+    return environment_.secrets->get(key).has_value();
+}
+
+void CircleHub::storeSecret(std::string_view key, const std::optional<nlohmann::json>& json) {
+    std::optional<std::string> text;
+    if (json) text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    if (!shelfUsable()) {
+        if (text) {
+            d().set(key, platform::DefaultsValue(platform::Data(text->begin(), text->end())));
+        } else {
+            d().remove(key);
+        }
+        return;
+    }
+    // A copy left in the settings by an earlier run goes once the keyring holds the record (or its removal).
+    const std::weak_ptr<CircleHub*> weak(self_);
+    environment_.secrets->set(std::string(key), std::move(text), [weak, name = std::string(key)](bool ok) {
+        auto self = weak.lock();
+        if (ok && self) (**self).d().remove(name);
+    });
+}
+
+void CircleHub::moveSecretsToShelf() {
+    if (!shelfUsable()) return;
+    std::vector<std::string> keys{std::string(pairKey)};
+    for (const std::string& key : d().keys()) {
+        if (key == relayPrefix || key.rfind(std::string(relayPrefix) + ".web.", 0) == 0) keys.push_back(key);
+    }
+    const std::weak_ptr<CircleHub*> weak(self_);
+    for (const std::string& key : keys) {
+        const auto data = d().data(key);
+        if (!data) continue;
+        if (environment_.secrets->get(key)) {
+            // Moved before; the settings' copy outlived a quit between the write and its removal.
+            d().remove(key);
+            continue;
+        }
+        // Kept as it stands, even a record that does not read, so that moving loses nothing.
+        environment_.secrets->set(key, std::string(data->begin(), data->end()), [weak, key](bool ok) {
+            auto self = weak.lock();
+            if (ok && self) (**self).d().remove(key);
+        });
+    }
+    platform::logInfo(category, "The pasture's memberships are kept in the keyring");
+}
 
 std::string CircleHub::relayKeepKey() const {
     return accountScope_ ? "circle.relay.v1.web." + *accountScope_ : std::string("circle.relay.v1");
@@ -53,7 +108,7 @@ std::optional<LiveLink::Config> CircleHub::relay() const {
 }
 
 std::optional<RelayKeep> CircleHub::relayKeep() const {
-    const auto json = storedJson(d(), relayKeepKey());
+    const auto json = secretJson(relayKeepKey());
     if (!json) return std::nullopt;
     auto keep = RelayKeep::fromJson(*json);
     if (!keep) return std::nullopt;
@@ -62,22 +117,24 @@ std::optional<RelayKeep> CircleHub::relayKeep() const {
 
 void CircleHub::setRelayKeep(const std::optional<RelayKeep>& keep) {
     if (!keep || keep->access.empty()) {
-        d().remove(relayKeepKey());
+        storeSecret(relayKeepKey(), std::nullopt);
         return;
     }
     try {
-        storeJson(d(), relayKeepKey(), keep->toJson());
+        const nlohmann::json json = keep->toJson();
+        (void)json.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        storeSecret(relayKeepKey(), json);
     } catch (const nlohmann::json::exception&) {
         // A membership that cannot be written is not kept as a stale copy.
-        d().remove(relayKeepKey());
+        storeSecret(relayKeepKey(), std::nullopt);
     }
 }
 
 bool CircleHub::invalidRecord() const {
-    if (!pairing_ && !accountScope_ && d().object(pairKey)) {
-        if (!storedPair(d())) return true;
+    if (!pairing_ && !accountScope_ && hasSecret(pairKey)) {
+        if (!pairFrom(secretJson(pairKey))) return true;
     }
-    const bool relayStored = d().object(relayKeepKey()).has_value();
+    const bool relayStored = hasSecret(relayKeepKey());
     const auto keep = relayKeep();
     if (mode_.kind == ModeKind::off && relayStored && !keep) return true;
     if (pairing_ && pairing_->access.empty()) return true;
@@ -95,7 +152,7 @@ void CircleHub::repairLink() {
         presenceChanged();
         return;
     }
-    if (!accountScope_ && d().object(pairKey)) {
+    if (!accountScope_ && hasSecret(pairKey)) {
         restorePair();
     } else if (auto keep = relayKeep()) {
         enterRelay(*keep);
@@ -104,7 +161,7 @@ void CircleHub::repairLink() {
 
 void CircleHub::restorePair() {
     if (accountScope_) return;
-    if (auto pairing = storedPair(d())) activatePair(*pairing);
+    if (auto pairing = pairFrom(secretJson(pairKey))) activatePair(*pairing);
 }
 
 void CircleHub::enterRelay(const RelayKeep& keep) {
@@ -140,7 +197,7 @@ void CircleHub::switchAccount(const std::optional<std::string>& scope) {
     problem_.reset();
     groupPaused_ = false;
     playing_ = false;
-    if (!scope && d().object(pairKey)) {
+    if (!scope && hasSecret(pairKey)) {
         restorePair();
     } else if (auto keep = relayKeep()) {
         enterRelay(*keep);
@@ -160,13 +217,17 @@ void CircleHub::forget(bool keepCloud, bool preserve, bool switchingAccount) {
         for (const auto& [id, key] : companionKeys_) keys.insert(key);
         if (!keys.empty()) play().forgetCompanions(keys);
         if (ledger_) ledger_->erase();
-        if (ledgerScope_) {
-            FlowerBook::erase(*ledgerScope_, d());
-            d().remove("touch.flower." + *ledgerScope_);
+        for (const auto& scope : {ledgerScope_, companionScope_}) {
+            if (!scope) continue;
+            FlowerBook::erase(*scope, d());
+            d().remove("touch.flower." + *scope);
+            d().remove("touch.v1." + *scope);
         }
     }
+    if (ledger_) ledger_->flush(); // an erased ledger has nothing waiting
     ledger_.reset();
     ledgerScope_.reset();
+    companionScope_.reset();
     flowerBook_ = FlowerBook();
     duoPeer_.reset();
     disconnectedSince_.reset();
@@ -248,13 +309,15 @@ void CircleHub::acceptAccess(const std::optional<AccessRoom>& room) {
 void CircleHub::savePair() {
     if (accountScope_) return;
     if (!pairing_) {
-        d().remove(pairKey);
+        storeSecret(pairKey, std::nullopt);
         return;
     }
     try {
-        storeJson(d(), pairKey, pairing_->toJson());
+        const nlohmann::json json = pairing_->toJson();
+        (void)json.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        storeSecret(pairKey, json);
     } catch (const nlohmann::json::exception&) {
-        d().remove(pairKey);
+        storeSecret(pairKey, std::nullopt);
     }
 }
 

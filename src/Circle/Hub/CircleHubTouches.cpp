@@ -84,6 +84,10 @@ void CircleHub::syncLedger() {
     const auto scope = ledgerScopeNow();
     if (scope && myID_) {
         if (ledgerScope_ == scope && ledger_ && ledger_->me() == *myID_) return;
+        if (ledger_) ledger_->flush();
+        const auto legacy = legacyScopeNow();
+        if (legacy) moveScopedKeys(*legacy, *scope);
+        companionScope_ = legacy;
         ledger_ = std::make_shared<TouchLedger>(*myID_, *scope, d(), readReceipts(), loop().clock());
         ledger_->onChange = [weak = std::weak_ptr<CircleHub*>(self_)] {
             if (auto self = weak.lock()) (**self).postTouches();
@@ -96,8 +100,10 @@ void CircleHub::syncLedger() {
         return;
     }
     if (ledger_) {
+        ledger_->flush();
         ledger_.reset();
         ledgerScope_.reset();
+        companionScope_.reset();
         TouchFeed::reset();
     }
 }

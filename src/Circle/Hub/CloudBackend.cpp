@@ -5,7 +5,7 @@
 #include "Platform/CloudError.h"
 #include "Platform/Entitlements.h"
 #include "Platform/RunLoop.h"
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "Circle/Hub/ScenePlayPort.h"
 
-#include "Scene/PlayBus.h"
-#include "Scene/Simulation.h"
-#include "Scene/WallpaperUsage.h"
+#include "Scene/Play/PlayBus.h"
+#include "Scene/Pasture/Simulation.h"
+#include "Scene/Settings/WallpaperUsage.h"
 
 namespace fernlow::circle {
 

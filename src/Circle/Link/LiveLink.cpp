@@ -4,7 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/NetError.h"
 #include "Platform/Paths.h"
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "Circle/Records/CircleMember.h"
 
 #include "Circle/Records/TimeZone.h"
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,8 +2,8 @@
 
 #include "Circle/Records/RecordJson.h"
 #include "Platform/Result.h"
-#include "Scene/Base/SheepLook.h"
-#include "Scene/Base/Vector.h"
+#include "SceneBase/SheepLook.h"
+#include "SceneBase/Vector.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "Circle/Records/CircleMember.h"
 #include "Circle/Records/CircleNudge.h"
-#include "Scene/Base/FlowerKind.h"
+#include "SceneBase/FlowerKind.h"
 
 #include <cstdint>
 #include <map>

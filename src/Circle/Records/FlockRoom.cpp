@@ -3,12 +3,13 @@
 #include "Circle/Records/MemberPath.h"
 #include "Circle/Records/RecordJson.h"
 #include "Platform/Base64.h"
+#include "Platform/Crypto.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+#include <array>
 
 namespace fernlow::circle {
 
@@ -29,10 +30,16 @@ std::optional<std::uint8_t> sharedIndex(const scene::Theme& theme) {
     return std::nullopt;
 }
 
+// The writer id travels in every stamp; it comes from the same secure source as every other id that leaves the
+// machine. Zero is kept for "no writer".
 std::uint32_t randomWriter() {
-    std::random_device device;
-    std::uniform_int_distribution<std::uint32_t> draw(1, 0xFFFFFFFFu);
-    return draw(device);
+    for (;;) {
+        std::array<std::uint8_t, 4> bytes{};
+        platform::Crypto::randomBytes(bytes);
+        const std::uint32_t value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                                    std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
+        if (value != 0) return value;
+    }
 }
 
 bool withinBounds(scene::float2 p) { return std::fabs(p.x) <= 160 && p.y >= -70 && p.y <= -6; }
@@ -115,7 +122,8 @@ FlockRoom::FlockRoom(std::string room, platform::Defaults* defaults, std::option
       self_(std::make_shared<FlockRoom*>(this)) {
     if (defaults_) {
         if (auto stored = defaults_->data(storageKey())) {
-            if (auto parsed = FlockState::parse(*stored)) state_ = std::move(*parsed);
+            auto parsed = FlockState::parse(*stored);
+            if (parsed && parsed->newest() <= FlockState::highestAccepted) state_ = std::move(*parsed);
         }
     }
 }
@@ -125,9 +133,11 @@ double FlockRoom::now() const { return clock_.now() + offset_; }
 std::string FlockRoom::storageKey() const { return "pasture.v1." + room_; }
 
 std::uint64_t FlockRoom::makeStamp() const {
-    std::uint64_t highest = std::max(state_.generation, state_.landscape);
-    for (const auto& [key, entry] : state_.changes) highest = std::max(highest, entry.stamp);
-    return (((highest >> 32) + 1) << 32) + writer_;
+    const std::uint64_t counter = (state_.newest() >> 32) + 1;
+    const std::uint64_t stamp = (counter << 32) + writer_;
+    // Past the limit every member would refuse the state; the change is not made (0 is never a stamp).
+    if (counter > (FlockState::maxStamp >> 32) || stamp > FlockState::maxStamp) return 0;
+    return stamp;
 }
 
 void FlockRoom::changed(bool local) {
@@ -192,7 +202,9 @@ void FlockRoom::choose(const scene::Theme& theme) {
     const auto index = sharedIndex(theme);
     if (!index) return;
     if (state_.landscape != 0 && *index == state_.theme) return;
-    state_.landscape = makeStamp();
+    const std::uint64_t stamp = makeStamp();
+    if (stamp == 0) return;
+    state_.landscape = stamp;
     state_.theme = *index;
     changed(true);
 }
@@ -231,7 +243,7 @@ bool FlockRoom::receive(std::span<const std::uint8_t> record, double stamp) {
     }
     if (startsWith(record, stateMagic)) {
         const auto received = FlockState::parse(record);
-        if (!received) return true;
+        if (!received || received->newest() > FlockState::highestAccepted) return true;
         const FlockState before = state_;
         state_.merge(*received);
         if (state_ != before) {
@@ -249,6 +261,7 @@ bool FlockRoom::receive(std::span<const std::uint8_t> record, double stamp) {
 std::optional<std::uint64_t> FlockRoom::add(scene::float2 point) {
     if (!withinBounds(point)) return std::nullopt;
     const std::uint64_t key = makeStamp();
+    if (key == 0) return std::nullopt;
     FlockState::Entry entry;
     entry.stamp = key;
     // Rounded as the binary form stores it, so the point every member reads is the one placed here.
@@ -265,6 +278,7 @@ void FlockRoom::edit(std::uint64_t key, std::optional<CircleMember::Mood> mood, 
     if (existing != state_.changes.end() && existing->second.gone) return;
     FlockState::Entry entry;
     entry.stamp = makeStamp();
+    if (entry.stamp == 0) return;
     entry.mood = mood;
     entry.gone = remove;
     if (existing != state_.changes.end()) entry.point = existing->second.point;
@@ -312,7 +326,9 @@ void FlockRoom::accept(const Pulse& pulse, double time) {
 }
 
 void FlockRoom::reset() {
-    state_.generation = makeStamp();
+    const std::uint64_t stamp = makeStamp();
+    if (stamp == 0) return;
+    state_.generation = stamp;
     state_.changes.clear();
     changed(true);
 }

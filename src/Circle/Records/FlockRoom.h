@@ -7,8 +7,8 @@
 #include "Platform/Defaults.h"
 #include "Platform/Result.h"
 #include "Platform/RunLoop.h"
-#include "Scene/Base/Theme.h"
-#include "Scene/Base/Vector.h"
+#include "SceneBase/Theme.h"
+#include "SceneBase/Vector.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,5 +1,6 @@
 #include "Circle/Records/FlockState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fernlow::circle {
@@ -116,6 +117,12 @@ std::optional<FlockState> FlockState::parse(std::span<const std::uint8_t> data) 
         state.changes.emplace(key, entry);
     }
     return state;
+}
+
+std::uint64_t FlockState::newest() const {
+    std::uint64_t highest = std::max(generation, landscape);
+    for (const auto& [key, entry] : changes) highest = std::max(highest, entry.stamp);
+    return highest;
 }
 
 void FlockState::merge(const FlockState& other) {

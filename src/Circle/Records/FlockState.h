@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Circle/Records/CircleMember.h"
-#include "Scene/Base/Vector.h"
+#include "SceneBase/Vector.h"
 
 #include <cstdint>
 #include <map>
@@ -32,6 +32,10 @@ struct FlockState {
     // Keys of placed sheep are stamps and so at least this.
     static constexpr std::uint64_t firstPlacedKey = 1ull << 32;
     static constexpr std::uint64_t maxStamp = 0x7FFF'FFFF'FFFF'FFFEull;
+    // A state whose newest stamp lies above this is refused when heard or loaded: it is valid, but it would leave
+    // the room about a million changes before a new stamp passed maxStamp, so a member could poison the room with
+    // one record.
+    static constexpr std::uint64_t highestAccepted = 0x7FF0'0000'0000'0000ull;
     static constexpr std::size_t maxBytes = 1124;
     // The scenes a room may show, as indices into the shared scenes.
     static constexpr std::uint8_t sharedSceneCount = 4;
@@ -45,6 +49,9 @@ struct FlockState {
     std::vector<std::uint8_t> bytes() const;
     // Parses and checks every limit; none on any fault.
     static std::optional<FlockState> parse(std::span<const std::uint8_t> data);
+
+    // The largest of the generation, the landscape and every entry's stamp.
+    std::uint64_t newest() const;
 
     void merge(const FlockState& other);
     // Keeps the 18 newest placed sheep; natural sheep stay.

@@ -1,7 +1,7 @@
 #include "Circle/Records/FlowerBook.h"
 
 #include "Circle/Records/MemberPath.h"
-#include "Scene/Base/FlowerKind.h"
+#include "SceneBase/FlowerKind.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 #include "Circle/Records/MemberPath.h"
 
 #include "Circle/Records/CircleSnapshot.h"
-#include "Scene/Base/SplitMix64.h"
-#include "Scene/Base/Terrain.h"
-#include "Scene/Base/Theme.h"
+#include "SceneBase/SplitMix64.h"
+#include "SceneBase/Terrain.h"
+#include "SceneBase/Theme.h"
 
 #include <array>
 #include <cmath>
@@ -77,7 +77,9 @@ float2 MemberPath::spot(std::string_view member, CircleMember::Presence presence
     if (index < 0) return home;
     SplitMix64 generator(hash(member, 2 * static_cast<std::uint64_t>(index) + (away ? 1 : 0)));
     const float radius = away ? 4.0f : isPairMember(member) ? 0.72f : 2.6f;
-    const float fullTurn = static_cast<float>(2 * M_PI);
+    // Every member's machine turns by twice pi rounded toward zero in single precision (0x40C90FDA); the nearest
+    // float to 2 pi (0x40C90FDB) would move a spot by one ulp now and then and the members would disagree.
+    constexpr float fullTurn = 6.283185f;
     for (int attempt = 0; attempt < 6; ++attempt) {
         const float theta = generator.range(0, fullTurn);
         const float s = generator.range(0.35f, 1);

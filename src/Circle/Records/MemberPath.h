@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Circle/Records/CircleMember.h"
-#include "Scene/Base/Camera.h"
-#include "Scene/Base/Vector.h"
+#include "SceneBase/Camera.h"
+#include "SceneBase/Vector.h"
 
 #include <cstdint>
 #include <map>

@@ -32,9 +32,31 @@ public:
     // starts in a gap starts when the gap ends; a local time that happens twice gives the first.
     double moment(double localSeconds) const;
 
-    // Reads a compiled zone file (TZif, any version). Times after the file's last transition keep its offset; the
-    // system's files list transitions well into the future.
+    // Reads a compiled zone file (TZif, any version). Times after the file's last transition follow the rule of
+    // the file's footer (a POSIX TZ string, version 2 and later): "slim" files list hardly any transitions and leave
+    // the rest to it, and "fat" ones stop listing in 2037. Without a footer the last offset stays.
     static std::optional<TimeZone> fromZoneInfo(std::string identifier, std::string_view bytes);
+
+    // A POSIX TZ rule such as "CET-1CEST,M3.5.0,M10.5.0/3": a standard offset and, optionally, summer time with the
+    // local times it starts and ends each year.
+    struct Rule {
+        // When in the year a change happens: a day (kind) and the local time of day, in seconds (may be negative
+        // or above a day).
+        struct When {
+            enum class Kind { julianNoLeap, zeroBased, monthWeekDay } kind = Kind::monthWeekDay;
+            int day = 0; // Jn: 1 to 365; n: 0 to 365; Mm.w.d: the weekday, 0 Sunday
+            int month = 0;
+            int week = 0; // 1 to 5, 5 the last
+            int time = 7200;
+        };
+        int standard = 0; // seconds east of UTC
+        std::optional<int> summer;
+        When start, end;
+
+        // None when the text is not a rule this reader knows.
+        static std::optional<Rule> parse(std::string_view text);
+        int offset(std::int64_t secondsSince1970) const;
+    };
 
 private:
     std::string name;
@@ -42,6 +64,8 @@ private:
     std::shared_ptr<const std::vector<std::int64_t>> transitions;
     std::shared_ptr<const std::vector<int>> offsets;
     int initial = 0;
+    // Governs the moments after the last transition (all of them when there is none).
+    std::shared_ptr<const Rule> rule;
 };
 
 } // namespace fernlow::circle

@@ -1,6 +1,6 @@
 #include "Circle/Records/Uuid.h"
 
-#include <random>
+#include "Platform/Crypto.h"
 
 namespace fernlow::circle {
 
@@ -18,16 +18,11 @@ constexpr bool isDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 
 } // namespace
 
 Uuid Uuid::random() {
-    static thread_local std::mt19937_64 generator{[] {
-        std::random_device device;
-        std::seed_seq seeds{device(), device(), device(), device(), device(), device(), device(), device()};
-        return std::mt19937_64(seeds);
-    }()};
+    // Ids leave the machine and some are secrets (room secrets, play tokens), so they come from the operating
+    // system's generator: a seeded one can be predicted from a few of its outputs, and repeats itself in a forked
+    // child.
     Uuid id;
-    for (std::size_t i = 0; i < 16; i += 8) {
-        const std::uint64_t word = generator();
-        for (std::size_t k = 0; k < 8; ++k) id.bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-    }
+    platform::Crypto::randomBytes(id.bytes);
     id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
     id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);
     return id;

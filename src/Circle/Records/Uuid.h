@@ -13,7 +13,7 @@ namespace fernlow::circle {
 struct Uuid {
     std::array<std::uint8_t, 16> bytes{};
 
-    // A new random (version 4) identifier.
+    // A new random (version 4) identifier from the operating system's secure generator.
     static Uuid random();
     static std::optional<Uuid> parse(std::string_view text);
     std::string text() const;

@@ -1,6 +1,6 @@
 #include "Circle/Records/VisitReason.h"
 
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 namespace fernlow::circle {
 

@@ -4,7 +4,7 @@
 #include "Circle/Relay/RelayHost.h"
 #include "Circle/Relay/RelayRandom.h"
 #include "Platform/RunLoop.h"
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 #include <nlohmann/json.hpp>
 

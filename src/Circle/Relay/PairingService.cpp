@@ -5,7 +5,7 @@
 #include "Circle/Relay/RelayHost.h"
 #include "Circle/Relay/RelayRandom.h"
 #include "Platform/Fatal.h"
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -49,7 +49,11 @@ platform::Result<PairingService::Reply> PairingService::readReply(std::string_vi
     }
     const auto id = Uuid::parse(secret->get<std::string>());
     if (!id) return unreadable();
-    return Reply{*id, access->get<std::string>()};
+    // The ticket is stored with the membership and sent with every connection, so the service's word is held to a
+    // size the relay reads.
+    std::string ticket = access->get<std::string>();
+    if (ticket.empty() || ticket.size() > maxAccessLength) return unreadable();
+    return Reply{*id, std::move(ticket)};
 }
 
 namespace {

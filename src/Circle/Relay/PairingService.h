@@ -38,6 +38,9 @@ struct PairingService {
     void post(const std::map<std::string, std::string>& fields,
               std::function<void(platform::Result<Answer>)> done) const;
 
+    // The longest access ticket taken from the service; an empty one opens no room and is refused too.
+    static constexpr std::size_t maxAccessLength = 4096;
+
     // The 200 reply's secret (a UUID) and access ticket.
     struct Reply {
         Uuid secret;

@@ -3,9 +3,12 @@
 #include "Circle/Hub/CircleError.h"
 #include "Circle/Relay/RelayRecord.h"
 #include "Platform/Graphemes.h"
+#include "Platform/Log.h"
 #include "Platform/RunLoop.h"
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace fernlow::circle {
@@ -35,7 +38,9 @@ platform::Error RelayBackend::NotConnected::error() {
 
 bool RelayBackend::NotConnected::is(const platform::Error& error) { return error.code.category() == relayCategory(); }
 
-RelayBackend::RelayBackend(RelayKeep keep, std::string room) : keep(std::move(keep)), room(std::move(room)) {}
+RelayBackend::RelayBackend(RelayKeep keep, std::string room) : keep(std::move(keep)), room(std::move(room)) {
+    if (this->keep.owner) owner = this->keep.me;
+}
 
 double RelayBackend::now() const { return platform::RunLoop::main().clock().now(); }
 
@@ -130,25 +135,44 @@ bool RelayBackend::leave() {
     return true;
 }
 
-void RelayBackend::heard(std::string_view bytes) {
+void RelayBackend::heard(std::string_view bytes, std::optional<double> stamp) {
     auto record = RelayRecord::decode(bytes);
     if (!record) return;
+    const double at = now();
     std::visit(
         [&](auto& body) {
             using T = std::decay_t<decltype(body)>;
             if constexpr (std::is_same_v<T, RelayRecord::Member>) {
-                const CircleMember& member = body.member;
+                CircleMember& member = body.member;
                 if (member.id == keep.me) {
                     confirmed = member.updated;
                     return;
                 }
+                if (stamp && std::isfinite(*stamp)) member.updated = std::max(member.updated, *stamp);
+                member.updated = std::min(member.updated, at);
                 const auto held = members.find(member.id);
                 if (held != members.end() && held->second.updated > member.updated) return;
+                // A group holds at most six people, the user among them: ids beyond that never reach the hub or
+                // the scenes, whoever made them up.
+                if (held == members.end() && members.size() + 1 >= RelayKeep::mostMembers) {
+                    if (!toldOfCrowd_) {
+                        toldOfCrowd_ = true;
+                        platform::logWarning("circle", "A relay group names more than six members; the others are "
+                                                       "left out");
+                    }
+                    return;
+                }
                 members.insert_or_assign(member.id, member);
                 news();
+                if (const auto waiting = strangers_.find(member.id); waiting != strangers_.end()) {
+                    const TouchThread thread = std::move(waiting->second);
+                    strangers_.erase(waiting);
+                    if (onThread) onThread(thread);
+                }
             } else if constexpr (std::is_same_v<T, RelayRecord::Nudge>) {
-                const CircleNudge& nudge = body.nudge;
-                if (now() - nudge.at > CircleNudge::lifetime) return;
+                CircleNudge& nudge = body.nudge;
+                if (at - nudge.at > CircleNudge::lifetime) return;
+                nudge.at = std::min(nudge.at, at);
                 std::erase_if(nudges, [&](const auto& entry) {
                     const CircleNudge& held = entry.second;
                     return held.from == nudge.from && held.to == nudge.to && !(held.at > nudge.at);
@@ -157,24 +181,49 @@ void RelayBackend::heard(std::string_view bytes) {
                 news();
             } else if constexpr (std::is_same_v<T, RelayRecord::Thread>) {
                 if (RelayRecord::threadFrom(body.wire) == keep.me && RelayRecord::threadTo(body.wire) == keep.me) return;
-                const auto thread = TouchThread::fromWireJson(body.wire);
-                if (thread && onThread) onThread(*thread);
+                auto thread = TouchThread::fromWireJson(body.wire);
+                if (!thread) return;
+                if (thread->from != keep.me && !members.contains(thread->from)) {
+                    if (strangers_.contains(thread->from) || strangers_.size() < RelayKeep::mostMembers) {
+                        strangers_.insert_or_assign(thread->from, std::move(*thread));
+                    }
+                    return;
+                }
+                if (onThread) onThread(*thread);
             } else if constexpr (std::is_same_v<T, RelayRecord::Info>) {
-                title = body.title;
-                news();
+                heardInfo(body.owner, body.title);
             } else if constexpr (std::is_same_v<T, RelayRecord::Left>) {
                 members.erase(body.by);
+                strangers_.erase(body.by);
                 std::erase_if(nudges, [&](const auto& entry) {
                     return entry.second.from == body.by || entry.second.to == body.by;
                 });
                 news();
             } else {
-                if (body.by == keep.me) return;
-                closed = true;
-                news();
+                heardClosed(body.by);
             }
         },
         record->body);
+}
+
+void RelayBackend::heardInfo(const std::string& by, const std::string& text) {
+    if (owner && by != *owner) return;
+    owner = by;
+    title = text;
+    if (closedBeforeInfo_ == by) closed = true;
+    closedBeforeInfo_.reset();
+    news();
+}
+
+void RelayBackend::heardClosed(const std::string& by) {
+    if (by == keep.me || closed) return;
+    if (!owner) {
+        closedBeforeInfo_ = by;
+        return;
+    }
+    if (by != *owner) return;
+    closed = true;
+    news();
 }
 
 } // namespace fernlow::circle

@@ -3,6 +3,7 @@
 #include "Circle/Hub/PastureStore.h"
 #include "Circle/Relay/RelayKeep.h"
 #include "Circle/Relay/RelayLink.h"
+#include "Circle/Touch/TouchThread.h"
 
 #include <functional>
 #include <map>
@@ -45,8 +46,11 @@ public:
     void announce(const std::string& title);
     // The owner closes the group; a member says it leaves and drops its own record. True when the record went out.
     bool leave();
-    // Applies one received record; what does not decode or breaks a limit is ignored.
-    void heard(std::string_view bytes);
+    // Applies one received record; what does not decode or breaks a limit is ignored. stamp: the relay's clock
+    // when it forwarded or kept the record (seconds since 1970). A member record counts as written no earlier than
+    // that stamp and no later than now, so neither a member's clock running behind nor one running ahead decides
+    // when that member looks asleep; a nudge from the future counts as sent now.
+    void heard(std::string_view bytes, std::optional<double> stamp = std::nullopt);
 
     const RelayKeep keep;
     const std::string room;
@@ -55,6 +59,9 @@ public:
     std::map<std::string, CircleMember> members;
     std::map<std::string, CircleNudge> nudges;
     std::optional<std::string> title;
+    // The group's owner: the user when the user made the group, else the owner the first info record named. Only
+    // the owner's info and closed records count; any member holds the room key, so nobody else may end the group.
+    std::optional<std::string> owner;
     bool closed = false;
     std::function<void()> onNews;
     std::function<void(const TouchThread&)> onThread;
@@ -63,10 +70,20 @@ public:
 
 private:
     std::shared_ptr<RelayLink> readyLink() const;
+    void heardInfo(const std::string& by, const std::string& text);
+    void heardClosed(const std::string& by);
     platform::Result<void> keepRecord(const std::optional<std::string>& encoded, const std::string& key,
                                       std::int64_t seconds);
     void news() const;
     double now() const;
+
+    // A closed record heard before any info record; it counts once an info record names the same owner, since the
+    // relay replays kept records in no set order.
+    std::optional<std::string> closedBeforeInfo_;
+    // Threads from ids that no member record has named yet, the latest per sender, handed on when the member is
+    // heard: receipts go only to members, and a made-up sender cannot make the user write to slots of its choosing.
+    std::map<std::string, TouchThread> strangers_;
+    bool toldOfCrowd_ = false;
 };
 
 } // namespace fernlow::circle

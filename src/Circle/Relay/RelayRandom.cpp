@@ -1,28 +1,15 @@
 #include "Circle/Relay/RelayRandom.h"
 
+#include "Platform/Crypto.h"
 #include "Platform/Fatal.h"
 
-#include <openssl/rand.h>
+#include <array>
 
 #include <limits>
 
 namespace fernlow::circle {
 
-namespace {
-
-void fill(unsigned char* bytes, int count) {
-    if (RAND_bytes(bytes, count) != 1) platform::fatal("the system's random generator failed");
-}
-
-} // namespace
-
-Uuid RelayRandom::uuid() {
-    Uuid id;
-    fill(id.bytes.data(), static_cast<int>(id.bytes.size()));
-    id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
-    id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);
-    return id;
-}
+Uuid RelayRandom::uuid() { return Uuid::random(); }
 
 std::uint32_t RelayRandom::between(std::uint32_t low, std::uint32_t high) {
     if (high < low) platform::fatal("an empty range was asked of the random generator");
@@ -31,8 +18,10 @@ std::uint32_t RelayRandom::between(std::uint32_t low, std::uint32_t high) {
     // Values at or above the last whole multiple of span are drawn again.
     const std::uint64_t limit = range - range % span;
     for (;;) {
-        std::uint32_t value = 0;
-        fill(reinterpret_cast<unsigned char*>(&value), sizeof value);
+        std::array<std::uint8_t, 4> bytes{};
+        platform::Crypto::randomBytes(bytes);
+        const std::uint32_t value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                                    std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
         if (value < limit) return static_cast<std::uint32_t>(low + value % span);
     }
 }

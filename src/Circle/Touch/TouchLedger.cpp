@@ -1,8 +1,13 @@
 #include "Circle/Touch/TouchLedger.h"
 
 #include "Circle/Records/RecordJson.h"
+#include "Platform/RunLoop.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <set>
+#include <vector>
 
 namespace fernlow::circle {
 
@@ -91,7 +96,72 @@ void TouchLedger::load() {
     incoming_ = std::move(incoming);
 }
 
+TouchLedger::~TouchLedger() {
+    // The owner flushes before it lets the ledger go (the settings store may already be gone by now); a write
+    // still waiting must not fire on a ledger that is no more.
+    if (saveTimer_ != platform::RunLoop::noTimer && platform::RunLoop::hasMain()) {
+        platform::RunLoop::main().cancel(saveTimer_);
+    }
+}
+
 void TouchLedger::save() {
+    bound();
+    unsaved_ = true;
+    if (!platform::RunLoop::hasMain()) {
+        flush();
+        return;
+    }
+    // A burst of threads (a friend's replayed records, or a hostile member's flood) is written once: every write
+    // rewrites and syncs the settings file.
+    if (saveTimer_ != platform::RunLoop::noTimer) return;
+    saveTimer_ = platform::RunLoop::main().after(saveDelay, [this] {
+        saveTimer_ = platform::RunLoop::noTimer;
+        flush();
+    });
+}
+
+void TouchLedger::flush() {
+    if (saveTimer_ != platform::RunLoop::noTimer && platform::RunLoop::hasMain()) {
+        platform::RunLoop::main().cancel(saveTimer_);
+    }
+    saveTimer_ = platform::RunLoop::noTimer;
+    if (!unsaved_) return;
+    unsaved_ = false;
+    write();
+}
+
+bool TouchLedger::bound() {
+    bool dropped = false;
+    // Oldest latest tap first; the id orders equal times so every run drops the same entries.
+    const auto trim = [&dropped](auto& entries, auto belongs, std::size_t limit) {
+        std::vector<typename std::decay_t<decltype(entries)>::iterator> held;
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (belongs(it->second)) held.push_back(it);
+        }
+        if (held.size() <= limit) return;
+        std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) {
+            if (a->second.touch.last != b->second.touch.last) return a->second.touch.last < b->second.touch.last;
+            return a->first < b->first;
+        });
+        for (std::size_t i = 0; i < held.size() - limit; ++i) entries.erase(held[i]);
+        dropped = true;
+    };
+    std::set<std::string> senders;
+    for (const auto& [id, entry] : incoming_) senders.insert(entry.touch.from);
+    for (const std::string& sender : senders) {
+        trim(incoming_, [&](const In& entry) { return entry.touch.from == sender; }, keptFromFriend);
+    }
+    std::set<std::string> addressees;
+    for (const auto& [id, entry] : outgoing_) addressees.insert(entry.touch.to);
+    for (const std::string& addressee : addressees) {
+        trim(outgoing_, [&](const Out& entry) { return entry.touch.to == addressee; }, keptForFriend);
+    }
+    trim(incoming_, [](const In&) { return true; }, keptInAll);
+    trim(outgoing_, [](const Out&) { return true; }, keptInAll);
+    return dropped;
+}
+
+void TouchLedger::write() {
     nlohmann::json out = nlohmann::json::array();
     for (const auto& [id, entry] : outgoing_) out.push_back(storedOut(entry));
     nlohmann::json inbox = nlohmann::json::array();
@@ -111,6 +181,11 @@ void TouchLedger::notify() {
 }
 
 void TouchLedger::erase() {
+    if (saveTimer_ != platform::RunLoop::noTimer && platform::RunLoop::hasMain()) {
+        platform::RunLoop::main().cancel(saveTimer_);
+    }
+    saveTimer_ = platform::RunLoop::noTimer;
+    unsaved_ = false;
     defaults_.remove(key_);
     outgoing_.clear();
     incoming_.clear();

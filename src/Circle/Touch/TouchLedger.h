@@ -63,6 +63,15 @@ public:
         std::vector<Progress> progressed;
     };
 
+    // What a friend can make the user keep is bounded: per friend no more received touches than one thread can
+    // carry receipts for, and no more own touches than one thread can carry; in all, six friends' worth. The
+    // oldest (by latest tap) go first.
+    static constexpr std::size_t keptFromFriend = TouchThread::maxReceipts;
+    static constexpr std::size_t keptForFriend = TouchThread::maxTouches;
+    static constexpr std::size_t keptInAll = 6 * TouchThread::maxReceipts;
+    // Changes are written at most this often (seconds), and at once by flush().
+    static constexpr double saveDelay = 2;
+
     // Seconds.
     static constexpr double tapBackWindow = 10;
     static constexpr double foldWindow = 45;
@@ -70,6 +79,8 @@ public:
 
     TouchLedger(std::string me, std::string_view scope, platform::Defaults& defaults, bool readReceipts,
                 const platform::Clock& clock = platform::systemClock());
+    // Drops a write still waiting: call flush() first to keep it.
+    ~TouchLedger();
     TouchLedger(const TouchLedger&) = delete;
     TouchLedger& operator=(const TouchLedger&) = delete;
 
@@ -87,6 +98,9 @@ public:
 
     // Removes the stored ledger and empties it.
     void erase();
+    // Writes a change still waiting for its coalesced save; the hub calls it before quitting, before sleeping and
+    // before it drops or replaces the ledger.
+    void flush();
     // Drops every touch whose latest tap is more than a day old; answers whether any went. Neither saves nor
     // notifies.
     bool expire(double now);
@@ -129,7 +143,11 @@ public:
 
 private:
     void load();
+    // Marks the ledger changed; it is written once, saveDelay seconds later, when a main loop runs, else at once.
     void save();
+    void write();
+    // Drops the oldest entries beyond the limits; answers whether any went.
+    bool bound();
     void notify();
     void markReplied(const std::string& touchId, double now);
     Touch enter(const std::string& friendId, std::optional<std::string> reply, double now);
@@ -142,6 +160,8 @@ private:
     std::map<std::string, Out> outgoing_;
     std::map<std::string, In> incoming_;
     std::set<std::string> dirty_;
+    std::uint64_t saveTimer_ = 0;
+    bool unsaved_ = false;
 };
 
 } // namespace fernlow::circle

@@ -46,7 +46,11 @@ TouchLedger::Heard TouchLedger::heard(const TouchThread& thread, double now) {
 
     const std::string& friendId = thread.from;
     bool changed = false;
-    for (const Touch& touch : thread.touches) {
+    for (Touch touch : thread.touches) {
+        // A friend's clock running ahead must not make a touch that never expires, or one that plays for ever:
+        // a stamp from the future counts as the moment it was heard.
+        touch.last = std::min(touch.last, now);
+        touch.at = std::min(touch.at, touch.last);
         if (now - touch.last > Touch::lifetime) continue;
         const auto found = incoming_.find(touch.id);
         if (found == incoming_.end()) {
@@ -137,9 +141,10 @@ bool TouchLedger::heardNudge(const CircleNudge& nudge, std::optional<double> now
     if (nudge.to != me_ || nudge.from == me_ || nudge.from.empty()) return false;
     if (incoming_.contains(nudge.id) || outgoing_.contains(nudge.id)) return false;
     if (time - nudge.at > CircleNudge::lifetime) return false;
-    Touch touch{nudge.id, nudge.from, me_, nudge.at, nudge.at, 1, std::nullopt};
+    const double at = std::min(nudge.at, time); // a stamp from the future counts as the moment it was heard
+    Touch touch{nudge.id, nudge.from, me_, at, at, 1, std::nullopt};
     incoming_.emplace(nudge.id, In{std::move(touch), time, false, std::nullopt, false, true,
-                                   time - nudge.at < CircleNudge::playable});
+                                   time - at < CircleNudge::playable});
     save();
     notify();
     return true;

@@ -1,6 +1,6 @@
 #include "Circle/Wire/ConnectionState.h"
 
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "Circle/Wire/LinkIssue.h"
 
-#include "Scene/Base/Text.h"
+#include "SceneBase/Text.h"
 
 #include <array>
 

@@ -1,5 +1,6 @@
 #include "Platform/DBus/SystemEventsDBus.h"
 
+#include "Platform/DBus/LogindSleepInhibitor.h"
 #include "Platform/Log.h"
 
 #include <QDBusArgument>
@@ -80,12 +81,16 @@ QVariant propertyValue(const QDBusMessage& reply) {
 
 } // namespace
 
-SystemEventsDBus::SystemEventsDBus(QObject* parent) : QObject(parent) {
+SystemEventsDBus::SystemEventsDBus(QObject* parent, std::unique_ptr<SleepInhibitor> inhibitor)
+    : QObject(parent), inhibitor_(std::move(inhibitor)) {
+    if (!inhibitor_) inhibitor_ = std::make_unique<LogindSleepInhibitor>();
     QDBusConnection system = QDBusConnection::systemBus();
     if (system.isConnected()) {
         if (!system.connect(login1Service, login1Path, login1Manager, QStringLiteral("PrepareForSleep"), this,
                             SLOT(prepareForSleep(bool)))) {
             debug(QStringLiteral("cannot listen to logind's PrepareForSleep: %1").arg(system.lastError().message()));
+        } else {
+            sleepWatch_ = std::make_unique<SleepWatch>(*inhibitor_);
         }
         findSession();
         for (const PowerProfilesName& name : powerProfilesNames) {
@@ -206,7 +211,13 @@ void SystemEventsDBus::applyPowerProfile(const QString& profile) {
     deliver(Event::powerChanged);
 }
 
-void SystemEventsDBus::prepareForSleep(bool start) { setSleeping(start); }
+void SystemEventsDBus::prepareForSleep(bool start) {
+    if (!sleepWatch_) {
+        setSleeping(start);
+        return;
+    }
+    sleepWatch_->preparing(start, [this, start] { setSleeping(start); });
+}
 
 void SystemEventsDBus::sessionLocked() { setLocked(true); }
 

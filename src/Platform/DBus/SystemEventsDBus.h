@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/SleepInhibitor.h"
+#include "Platform/SleepWatch.h"
 #include "Platform/SystemEvents.h"
 
 #include <QObject>
@@ -7,10 +9,13 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace fernlow::platform {
 
 // The system events of a Linux desktop, from the services that announce them over D-Bus:
-// - sleep and wake: logind's PrepareForSleep on the system bus;
+// - sleep and wake: logind's PrepareForSleep on the system bus, with a delay inhibitor held while awake so that the
+//   observers of the sleep event (the pasture's goodbye) run before the machine goes down;
 // - lock and unlock: the Lock and Unlock signals of this login's logind session and its LockedHint property, and the
 //   ActiveChanged signal of the screen saver on the session bus (org.freedesktop.ScreenSaver, as KDE, Xfce and
 //   others offer it, and org.gnome.ScreenSaver);
@@ -25,7 +30,8 @@ class SystemEventsDBus : public QObject, public SystemEvents {
     Q_OBJECT
 
 public:
-    explicit SystemEventsDBus(QObject* parent = nullptr);
+    // inhibitor: the sleep hold; logind's delay lock when none is given.
+    explicit SystemEventsDBus(QObject* parent = nullptr, std::unique_ptr<SleepInhibitor> inhibitor = nullptr);
     ~SystemEventsDBus() override;
 
     bool lowPowerMode() const override { return lowPower_; }
@@ -53,6 +59,8 @@ private:
     void setLocked(bool locked);
     void setSessionActive(bool active);
 
+    std::unique_ptr<SleepInhibitor> inhibitor_;
+    std::unique_ptr<SleepWatch> sleepWatch_;
     QString sessionPath_;
     bool sleeping_ = false;
     bool locked_ = false;

@@ -132,7 +132,10 @@ public:
         net::dispatch(strand_, [self = this->shared_from_this(), closeCode] {
             if (self->stopped_) return;
             self->stopped_ = true;
-            self->writes_.clear();
+            // A write in flight reads from the front of the queue until it completes, and its completion takes it
+            // off; only the writes not yet started go.
+            while (self->writes_.size() > (self->writing_ ? 1u : 0u)) self->writes_.pop_back();
+            if (!self->writes_.empty()) self->writes_.front().done = nullptr;
             self->closeWith(closeCode, nullptr);
         });
     }
@@ -283,12 +286,17 @@ private:
                 if (self->stopped_ || self->closing_) return;
                 std::optional<int> closeCode;
                 std::optional<std::string> reason;
-                if (code == websocket::error::closed) {
+                // Beast keeps the close frame's code and reason as soon as the frame is read. Over TLS a relay
+                // that drops TCP without close_notify makes the teardown that follows fail (truncated stream,
+                // reset), and that error replaces "closed"; the frame still says why the relay closed.
+                const bool heardClose = code == websocket::error::closed ||
+                                        self->ws().reason().code != websocket::close_code::none;
+                if (heardClose) {
                     closeCode = static_cast<int>(self->ws().reason().code);
                     reason = std::string(self->ws().reason().reason.c_str());
                 }
                 const NetError kind = code == websocket::error::message_too_big ? NetError::messageTooLarge
-                                      : code == websocket::error::closed         ? NetError::closed
+                                      : heardClose                               ? NetError::closed
                                       : code == beast::error::timeout            ? NetError::timedOut
                                                                                  : NetError::other;
                 self->fail(netError(kind, code, "The live link broke"), 0, closeCode, reason);

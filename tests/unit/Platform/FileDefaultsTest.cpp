@@ -176,11 +176,33 @@ TEST_F(FileDefaultsTest, ADamagedFileIsMovedAsideIntactAndTheStoreStartsEmpty) {
     }
 }
 
-TEST_F(FileDefaultsTest, AFileTooLargeIsSetAside) {
-    writeFile(file, std::string(FileDefaults::maxFileBytes + 1, ' '));
+// Size alone is no damage: moving a large file aside would lose every setting in it.
+TEST_F(FileDefaultsTest, AFileTooLargeIsLeftAsItIsAndNotOverwritten) {
+    const std::string large(FileDefaults::maxFileBytes + 1, ' ');
+    writeFile(file, large);
+    {
+        FileDefaults store(file);
+        EXPECT_FALSE(store.movedAside().has_value());
+        EXPECT_TRUE(setAside().empty());
+        EXPECT_EQ(log.count("larger than 32 MiB", LogLevel::error), 1u);
+        store.set("theme", "noel");
+        EXPECT_EQ(store.string("theme"), "noel") << "kept in memory for the session";
+    }
+    EXPECT_EQ(fs::file_size(file), large.size());
+}
+
+TEST_F(FileDefaultsTest, AChangeThatWouldMakeTheFileTooLargeIsNotWritten) {
     FileDefaults store(file);
-    EXPECT_TRUE(store.movedAside().has_value());
-    EXPECT_EQ(setAside().size(), 1u);
+    store.set("theme", "noel");
+    store.set("huge", DefaultsValue(Data(FileDefaults::maxFileBytes, 7)));
+    EXPECT_EQ(log.count("larger than 32 MiB", LogLevel::error), 1u);
+    FileDefaults reread(file);
+    EXPECT_FALSE(reread.movedAside().has_value());
+    EXPECT_EQ(reread.string("theme"), "noel") << "the last good file stays";
+    EXPECT_FALSE(reread.object("huge"));
+    store.remove("huge");
+    EXPECT_FALSE(FileDefaults(file).object("huge"));
+    EXPECT_EQ(log.count("saved again", LogLevel::info), 1u);
 }
 
 TEST_F(FileDefaultsTest, AFolderInPlaceOfTheFileIsSetAside) {

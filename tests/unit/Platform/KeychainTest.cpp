@@ -1,4 +1,5 @@
 #include "Platform/FileKeychain.h"
+#include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryKeychain.h"
 
 #include "TemporaryFolder.h"
@@ -64,6 +65,23 @@ TEST(MemoryKeychain, CountsAndRefuses) {
     EXPECT_FALSE(keychain.remove(login));
     EXPECT_EQ(keychain.items().at(login), "one");
     EXPECT_EQ(keychain.reads + keychain.writes + keychain.removes, 3);
+}
+
+TEST(MemoryKeychain, AsynchronousCallsAnswerLaterOnTheRunLoop) {
+    ManualRunLoop loop;
+    RunLoop::setMain(&loop);
+    MemoryKeychain keychain;
+    std::vector<std::string> answers;
+    keychain.writeAsync(login, "token", [&answers](Result<void> r) { answers.push_back(r ? "written" : "refused"); });
+    keychain.readAsync(login, [&answers](Result<std::optional<std::string>> r) {
+        answers.push_back(r && r.value() ? *r.value() : "nothing");
+    });
+    keychain.refuseRemoves = true;
+    keychain.removeAsync(login, [&answers](Result<void> r) { answers.push_back(r ? "removed" : "refused"); });
+    EXPECT_TRUE(answers.empty());
+    loop.runPending();
+    EXPECT_EQ(answers, (std::vector<std::string>{"written", "token", "refused"}));
+    RunLoop::setMain(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "Scene/Base/AppLanguage.h"
-#include "Scene/Base/Text.h"
+#include "SceneBase/AppLanguage.h"
+#include "SceneBase/Text.h"
 
 #include <gtest/gtest.h>
 

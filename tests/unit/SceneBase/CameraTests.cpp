@@ -1,6 +1,6 @@
-#include "Scene/Base/Camera.h"
+#include "SceneBase/Camera.h"
 
-#include "Scene/Base/Terrain.h"
+#include "SceneBase/Terrain.h"
 #include "VectorPrinting.h"
 
 #include <gtest/gtest.h>

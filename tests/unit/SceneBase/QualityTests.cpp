@@ -1,6 +1,6 @@
-#include "Scene/Base/Quality.h"
+#include "SceneBase/Quality.h"
 
-#include "Scene/Base/AppLanguage.h"
+#include "SceneBase/AppLanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Scene/Base/SplitMix64.h"
+#include "SceneBase/SplitMix64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Scene/Base/Terrain.h"
+#include "SceneBase/Terrain.h"
 
 #include "VectorPrinting.h"
 

@@ -1,6 +1,6 @@
-#include "Scene/Base/Theme.h"
+#include "SceneBase/Theme.h"
 
-#include "Scene/Base/AppLanguage.h"
+#include "SceneBase/AppLanguage.h"
 #include "VectorPrinting.h"
 
 #include <gtest/gtest.h>

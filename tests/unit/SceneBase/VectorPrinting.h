@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Scene/Base/Theme.h"
-#include "Scene/Base/Vector.h"
+#include "SceneBase/Theme.h"
+#include "SceneBase/Vector.h"
 
 #include <iomanip>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "Scene/Base/Vector.h"
+#include "SceneBase/Vector.h"
 
 #include "VectorPrinting.h"
 

@@ -1,0 +1,81 @@
+#version 450 core
+#include "Common.glsl"
+#define BAKE_BINDING COMPUTE_BUFFER(0)
+#define BAKE_BLOCK BakeComputeBlock
+#include "Bake.glsl"
+#include "StoredBlade.glsl"
+
+// The blades one view can show, in grid order, so that the draw that follows runs only their vertices and runs them
+// in the order the whole grid would (equal depths then resolve alike). Three steps, chosen by step.x:
+//   0  per group of 256 blades: which are in view, each one's place among its group's, the group's count;
+//   1  one thread: the groups' places in the list, and the indirect draw (9 vertices, that many instances);
+//   2  each blade in view writes its index to its place.
+// step.y is the view: 0 the eye of this pass, 1 to 3 the sun's cascade 0 to 2. The tests are those of the vertex
+// stages, a little wider, so a blade they keep is never left out here.
+layout(std430, binding = COMPUTE_BUFFER(1)) readonly buffer StoredBlades { StoredBlade blades[]; };
+layout(std430, binding = COMPUTE_BUFFER(2)) readonly buffer Step { vec4 step; };
+layout(std430, binding = COMPUTE_BUFFER(3)) buffer Places { uint places[]; };
+layout(std430, binding = COMPUTE_BUFFER(4)) buffer Groups { uint groups[]; };
+layout(std430, binding = COMPUTE_BUFFER(5)) buffer Visible { uint visible[]; };
+layout(std430, binding = COMPUTE_BUFFER(6)) writeonly buffer Indirect { uint draw[4]; };
+
+layout(local_size_x = 256) in;
+
+shared uint counts[256];
+
+const uint none = 0xffffffffu;
+
+bool inView(uint index) {
+    StoredBlade s = blades[index];
+    int flags = int(s.lookFlags.z);
+    if ((flags & 2) != 0) return false;
+    vec3 root = s.rootDistance.xyz;
+    int view = int(step.y);
+    if (view == 0) {
+        if ((flags & 1) != 0) return false;
+        vec4 rootClip = lensClip(root);
+        vec4 tipClip = lensClip(root + vec3(0.0, tallestBlade, 0.0));
+        float margin = (1.1 + 0.6 / max(rootClip.w, 0.1)) * 1.02 + 0.02;
+        return !(rootClip.w <= 0.04 || abs(rootClip.x) > margin * rootClip.w || tipClip.y < -1.08 * tipClip.w);
+    }
+    vec4 p = bakeMatrix(528 + 64 * (view - 1)) * vec4(root, 1.0);
+    return !any(greaterThan(abs(p.xy), vec2(1.07)));
+}
+
+void main() {
+    uint count = uint(SLOT(464).x) * uint(SLOT(464).y);
+    uint index = gl_GlobalInvocationID.x;
+    uint local = gl_LocalInvocationID.x;
+    int which = int(step.x);
+    if (which == 0) {
+        bool shown = index < count && inView(index);
+        counts[local] = shown ? 1u : 0u;
+        barrier();
+        // An inclusive scan of the group's marks, in place.
+        for (uint d = 1u; d < 256u; d <<= 1) {
+            uint add = local >= d ? counts[local - d] : 0u;
+            barrier();
+            counts[local] += add;
+            barrier();
+        }
+        if (index < count) places[index] = shown ? counts[local] - 1u : none;
+        if (local == 255u) groups[gl_WorkGroupID.x] = counts[255];
+    } else if (which == 1) {
+        if (index != 0u) return;
+        uint groupCount = (count + 255u) / 256u;
+        uint total = 0u;
+        for (uint g = 0u; g < groupCount; ++g) {
+            uint n = groups[g];
+            groups[g] = total;
+            total += n;
+        }
+        draw[0] = 9u;
+        draw[1] = total;
+        draw[2] = 0u;
+        draw[3] = 0u;
+    } else {
+        if (index >= count) return;
+        uint place = places[index];
+        if (place != none) visible[groups[gl_WorkGroupID.x] + place] = index;
+    }
+}

@@ -1,0 +1,73 @@
+#include "App/MainWindow/PasturePanel.h"
+
+#include "Circle/Hub/CircleHub.h"
+#include "SceneBase/Text.h"
+
+#include <algorithm>
+
+namespace fernlow::app {
+
+using scene::L;
+
+PasturePanel::PasturePanel(scene::Settings& settings, wallpaper::WallpaperController& controller, CircleMenu& circle)
+    : settings_(settings), controller_(controller), circle_(circle), selection_(controller.theme()) {}
+
+bool PasturePanel::hasFlockRoom() const { return circle::CircleHub::shared().snapshot().flock != nullptr; }
+
+void PasturePanel::changed() {
+    // A view may add or drop observers while it is told; the copy keeps the walk sound.
+    std::vector<std::function<void()>> told = observers;
+    for (const auto& observer : told) {
+        if (observer) observer();
+    }
+}
+
+void PasturePanel::setShowingSettings(bool showing) {
+    publish(showingSettings_, showing);
+    if (!showing) {
+        setShowingAccount(false);
+        setConnection(false);
+    }
+}
+
+void PasturePanel::select(const scene::Theme& theme) {
+    publish(selection_, theme);
+    preview(theme);
+}
+
+std::optional<QKeySequence> PasturePanel::shortcut(const scene::Theme& theme) const {
+    if (writing_) return std::nullopt;
+    const auto offered = scene::Theme::offered();
+    const auto found = std::find(offered.begin(), offered.end(), selection_);
+    if (found == offered.end()) return std::nullopt;
+    const std::size_t n = offered.size();
+    const std::size_t i = static_cast<std::size_t>(found - offered.begin());
+    if (offered[(i + 1) % n] == theme) return QKeySequence(Qt::Key_Right);
+    if (offered[(i + n - 1) % n] == theme) return QKeySequence(Qt::Key_Left);
+    return std::nullopt;
+}
+
+bool PasturePanel::isApplied(const scene::Theme& theme) const {
+    if (controller_.windowOnly()) return false;
+    return controller_.theme() == theme && !controller_.bakeProgress().has_value();
+}
+
+bool PasturePanel::applying() const {
+    return !controller_.windowOnly() && controller_.theme() == selection_ && controller_.bakeProgress().has_value();
+}
+
+std::string PasturePanel::controlsTitle() const {
+    if (applying()) return L("准备壁纸…", "Preparing wallpaper…");
+    if (applied()) return L("已设为壁纸", "Wallpaper set");
+    if (!hasFlockRoom()) return L("设为壁纸", "Set as wallpaper");
+    const auto shared = scene::Theme::sharedScenes();
+    if (std::find(shared.begin(), shared.end(), selection_) != shared.end()) return L("同步壁纸", "Apply to all");
+    return L("仅在本机设置", "Set on this computer");
+}
+
+void PasturePanel::refresh(bool checkLogin) {
+    if (checkLogin) login = loginEnabled ? loginEnabled() : false;
+    changed();
+}
+
+} // namespace fernlow::app

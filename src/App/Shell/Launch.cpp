@@ -1,0 +1,103 @@
+#include "App/Shell/Launch.h"
+
+#include "App/Account/Commerce.h"
+#include "App/Account/CommerceHubAccount.h"
+#include "App/Portraits/SheepPortraitPainter.h"
+#include "Circle/Hub/CircleHub.h"
+#include "Circle/Link/LiveLink.h"
+#include "Circle/Link/PathWatch.h"
+#include "Platform/DBus/SystemEventsDBus.h"
+#include "Platform/Net/BeastHttpClient.h"
+#include "Platform/Net/BeastWebSocket.h"
+#include "Platform/Net/NetlinkPathMonitor.h"
+#include "Platform/Qt/GnomeReduceMotionSource.h"
+#include "Platform/Qt/QtRunLoop.h"
+#include "Platform/Secret/SecretServiceKeychain.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/X11/DesktopProbeX11.h"
+#include "Render/BakeTree.h"
+#include "SceneBase/Motion.h"
+#include "Scene/SnowScene/ChristmasTree.h"
+#include "Wallpaper/Hosting/HostedDesktop.h"
+#include "Wallpaper/Hosting/WallpaperDesktop.h"
+
+#include <QApplication>
+
+namespace fernlow::app {
+
+Launch::Launch(const LaunchOptions& options) : loop_(std::make_unique<platform::QtRunLoop>()) {
+    platform::RunLoop::setMain(loop_.get());
+    circle::PathWatch::setMonitorFactory([] { return std::make_unique<platform::NetlinkPathMonitor>(); });
+    circle::LiveLink::setClientFactory([] { return std::make_shared<platform::BeastWebSocketClient>(); });
+    // The pairing service and the relay's health checks go through the process's HTTPS client.
+    http_ = std::make_unique<platform::BeastHttpClient>();
+    platform::HttpClient::setShared(http_.get());
+
+    // The pasture's memberships (secrets and tickets) live in the keyring, reached only from a worker of their own;
+    // the worker finishes its writes before the loop goes.
+    keyring_ = std::make_unique<platform::SecretServiceKeychain>();
+    // The account session reaches the same store, so that every keyring call of the process ends, or is cancelled,
+    // here, before the run loop its answers go to and the libraries it calls are gone.
+    platform::Keychain::setShared(keyring_.get());
+    keyringWorker_ = std::make_unique<platform::SerialQueue>("keyring");
+    circle::CircleHub::sharedEnvironment().secrets = std::make_shared<circle::SecretShelf>(
+        *keyring_, platform::KeychainItem{std::string(FERNLOW_BUNDLE_ID) + ".circle", "memberships"},
+        [worker = keyringWorker_.get()](circle::SecretShelf::Job job) { worker->async(std::move(job)); });
+
+    motion_ = std::make_unique<platform::GnomeReduceMotionSource>();
+    scene::Motion::setSource(motion_.get());
+    scene::Motion::watch();
+
+    // The renderer does not link the scenes, so the snow scene's fir tree is handed to the baker here, once.
+    const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
+    render::BakeTree::install(render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps));
+    // Sheep portraits are rendered by the meadow's own stages when a GPU context can be had.
+    SheepPortraitPainter::setRenderer(SheepPortraitPainter::gpuRenderer());
+
+    // The pasture hub follows the same system events as the desktop, and asks X11 how long the user has been idle
+    // for its presence.
+    systemEvents_ = std::make_unique<platform::SystemEventsDBus>();
+    if (auto opened = platform::DesktopProbeX11::open()) idleProbe_ = std::move(opened.value());
+    circle::CircleHub::Environment& hub = circle::CircleHub::sharedEnvironment();
+    hub.systemEvents = systemEvents_.get();
+    if (idleProbe_) hub.idleSeconds = [probe = idleProbe_.get()] { return probe->idleSeconds(); };
+    // The hub keeps a copy of its environment, so the account is in it before the hub is first asked for.
+    hub.account = std::make_shared<CommerceHubAccount>(Commerce::shared());
+    CommerceHubAccount::connect(Commerce::shared(), circle::CircleHub::shared());
+    Commerce::shared().observe(*systemEvents_);
+
+    platform::SystemEvents* events = systemEvents_.get();
+    const bool previewOnly = options.previewOnly;
+    const wallpaper::HostPlatform platform = wallpaper::HostPlatform::detect(options.forceX11);
+    delegate_ = std::make_unique<AppDelegate>(options, [previewOnly, events, platform](scene::Settings& settings) {
+        wallpaper::WallpaperDesktop::Options desktop;
+        desktop.previewOnly = previewOnly;
+        desktop.systemEvents = events;
+        return wallpaper::HostedDesktop::makeController(platform, settings, desktop);
+    });
+    delegate_->hostPlatform = platform;
+    // Connected for as long as the delegate exists.
+    lifetime_ = std::make_unique<QObject>();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, lifetime_.get(),
+                     [this] { delegate_->applicationWillTerminate(); });
+}
+
+Launch::~Launch() {
+    lifetime_.reset();
+    delegate_.reset();
+    scene::Motion::setSource(nullptr);
+    // The worker's last writes end before the keyring and the loop go.
+    keyringWorker_.reset();
+    platform::Keychain::setShared(nullptr);
+    platform::HttpClient::setShared(nullptr);
+    platform::RunLoop::setMain(nullptr);
+}
+
+int Launch::run() {
+    if (!delegate_->applicationDidFinishLaunching()) return 1;
+    const int code = QApplication::exec();
+    delegate_->applicationWillTerminate();
+    return code;
+}
+
+} // namespace fernlow::app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "App/Shell/AppDelegate.h"
+#include "App/Shell/LaunchOptions.h"
+
+#include <memory>
+
+namespace fernlow::platform {
+class BeastHttpClient;
+class DesktopProbeX11;
+class GnomeReduceMotionSource;
+class QtRunLoop;
+class SecretServiceKeychain;
+class SerialQueue;
+class SystemEventsDBus;
+} // namespace fernlow::platform
+
+namespace fernlow::app {
+
+// The program's composition as it starts: the main run loop, the network path, the live link's sockets and the
+// shared HTTPS client, the reduce-motion source, the fir tree and the portraits' renderer, the system events and
+// idle time the pasture hub follows, the account in the hub, and the application delegate over the desktop
+// meadow. main() makes one for the application; the end-to-end tests make the same in each program they start.
+// Made after the QApplication and gone before it; main thread only.
+class Launch {
+public:
+    explicit Launch(const LaunchOptions& options);
+    ~Launch();
+    Launch(const Launch&) = delete;
+    Launch& operator=(const Launch&) = delete;
+
+    AppDelegate& delegate() { return *delegate_; }
+    // The launch in its order, and the application's run until it quits; the exit code. 1 when the program cannot
+    // run here (the user has been told).
+    int run();
+
+private:
+    std::unique_ptr<platform::QtRunLoop> loop_;
+    std::unique_ptr<platform::BeastHttpClient> http_;
+    std::unique_ptr<platform::SecretServiceKeychain> keyring_;
+    std::unique_ptr<platform::SerialQueue> keyringWorker_;
+    std::unique_ptr<platform::GnomeReduceMotionSource> motion_;
+    std::unique_ptr<platform::SystemEventsDBus> systemEvents_;
+    std::unique_ptr<platform::DesktopProbeX11> idleProbe_;
+    std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<QObject> lifetime_;
+};
+
+} // namespace fernlow::app

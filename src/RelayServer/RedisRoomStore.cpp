@@ -1,0 +1,188 @@
+#include "RelayServer/RedisRoomStore.h"
+
+#include <hiredis/hiredis.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace fernlow::relay {
+
+namespace {
+
+const std::string prefix = "fernlow:";
+
+std::string channelOf(const std::string& room) { return prefix + "room:" + room; }
+std::string orderOf(const std::string& room) { return prefix + "order:" + room; }
+std::string recordsOf(const std::string& room) { return prefix + "record:" + room + ":"; }
+const std::string writes = prefix + "writes";
+
+std::string milliseconds(double seconds) { return std::to_string(static_cast<long long>(std::ceil(seconds * 1000))); }
+
+// Drops the listed keys whose record has expired, measures the rest, and keeps the new record if the room has
+// room for it, publishing it in the same step so that no other text of the room comes between. KEYS: order set,
+// record key, write counter. ARGV: key, text, ttl ms, most keys, most bytes, record key prefix, order set ttl ms,
+// the room's channel.
+const char* keepScript = R"(
+local count, bytes = 0, 0
+for _, member in ipairs(redis.call('ZRANGE', KEYS[1], 0, -1)) do
+  local length = redis.call('STRLEN', ARGV[6] .. member)
+  if length == 0 then
+    redis.call('ZREM', KEYS[1], member)
+  elseif member ~= ARGV[1] then
+    count = count + 1
+    bytes = bytes + length + #member
+  end
+end
+if count + 1 > tonumber(ARGV[4]) or bytes + #ARGV[1] + #ARGV[2] > tonumber(ARGV[5]) then return 0 end
+local order = redis.call('INCR', KEYS[3])
+redis.call('SET', KEYS[2], ARGV[2], 'PX', ARGV[3])
+redis.call('ZADD', KEYS[1], order, ARGV[1])
+redis.call('PEXPIRE', KEYS[1], ARGV[7])
+redis.call('PUBLISH', ARGV[8], ARGV[2])
+return 1
+)";
+
+// The room's records in write order, forgetting the expired. KEYS: order set. ARGV: record key prefix.
+const char* replayScript = R"(
+local texts = {}
+for _, member in ipairs(redis.call('ZRANGE', KEYS[1], 0, -1)) do
+  local text = redis.call('GET', ARGV[1] .. member)
+  if text then table.insert(texts, text) else redis.call('ZREM', KEYS[1], member) end
+end
+return texts
+)";
+
+// KEYS: counter. ARGV: amount, window ms.
+const char* countScript = R"(
+if tonumber(ARGV[1]) == 0 then return tonumber(redis.call('GET', KEYS[1]) or '0') end
+local n = redis.call('INCRBY', KEYS[1], ARGV[1])
+if redis.call('PTTL', KEYS[1]) < 0 then redis.call('PEXPIRE', KEYS[1], ARGV[2]) end
+return n
+)";
+
+bool isError(const redisReply* reply) { return !reply || reply->type == REDIS_REPLY_ERROR; }
+
+} // namespace
+
+RedisRoomStore::RedisRoomStore(boost::asio::io_context& context, std::string host, int port,
+                               const RelayLimits& limits, const platform::Clock& clock)
+    : limits_(limits), clock_(clock),
+      commands_(context, host, port, [this](bool up) { changed(up); }),
+      subscriptions_(context, host, port, [this](bool up) { changed(up); }),
+      self_(std::make_shared<RedisRoomStore*>(this)) {
+    commands_.connect();
+    subscriptions_.connect();
+}
+
+RedisRoomStore::~RedisRoomStore() = default;
+
+bool RedisRoomStore::available() const { return commands_.up() && subscriptions_.up(); }
+
+void RedisRoomStore::changed(bool up) {
+    if (up) {
+        // A new subscription connection knows none of the rooms.
+        if (subscriptions_.up()) {
+            for (const auto& room : watched_) subscribe(room);
+        }
+        return;
+    }
+    if (lost_) lost_();
+}
+
+void RedisRoomStore::subscribe(const std::string& room) {
+    subscriptions_.command({"SUBSCRIBE", channelOf(room)},
+                           [weak = std::weak_ptr<RedisRoomStore*>(self_), room](redisReply* reply) {
+                               auto self = weak.lock();
+                               if (!self || !reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return;
+                               const redisReply* kind = reply->element[0];
+                               const redisReply* text = reply->element[2];
+                               if (kind->type != REDIS_REPLY_STRING || std::string_view(kind->str, kind->len) != "message" ||
+                                   text->type != REDIS_REPLY_STRING) {
+                                   return;
+                               }
+                               if ((*self)->delivery_) (*self)->delivery_(room, std::string(text->str, text->len));
+                           });
+}
+
+void RedisRoomStore::watch(const std::string& room) {
+    if (!watched_.insert(room).second) return;
+    subscribe(room);
+}
+
+void RedisRoomStore::unwatch(const std::string& room) {
+    if (watched_.erase(room) == 0) return;
+    subscriptions_.command({"UNSUBSCRIBE", channelOf(room)}, nullptr);
+}
+
+void RedisRoomStore::publish(const std::string& room, const std::string& stamped) {
+    commands_.command({"PUBLISH", channelOf(room), stamped}, nullptr);
+}
+
+void RedisRoomStore::keep(const std::string& room, const std::string& key, const std::string& stamped, double seconds,
+                          std::function<void(Kept)> done) {
+    if (!available()) return done(Kept::unavailable);
+    commands_.command({"EVAL", keepScript, "3", orderOf(room), recordsOf(room) + key, writes, key, stamped,
+                       milliseconds(seconds), std::to_string(limits_.keptPerRoom), std::to_string(limits_.keptBytesPerRoom),
+                       recordsOf(room), milliseconds(limits_.longestKeep), channelOf(room)},
+                      [done = std::move(done)](redisReply* reply) {
+                          if (isError(reply) || reply->type != REDIS_REPLY_INTEGER) return done(Kept::unavailable);
+                          done(reply->integer == 1 ? Kept::kept : Kept::full);
+                      });
+}
+
+void RedisRoomStore::drop(const std::string& room, const std::string& key) {
+    commands_.command({"DEL", recordsOf(room) + key}, nullptr);
+    commands_.command({"ZREM", orderOf(room), key}, nullptr);
+}
+
+void RedisRoomStore::replay(const std::string& room, std::function<void(std::optional<std::vector<std::string>>)> done) {
+    if (!available()) return done(std::nullopt);
+    commands_.command({"EVAL", replayScript, "1", orderOf(room), recordsOf(room)}, [done = std::move(done)](redisReply* reply) {
+        if (isError(reply) || reply->type != REDIS_REPLY_ARRAY) return done(std::nullopt);
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < reply->elements; ++i) {
+            const redisReply* text = reply->element[i];
+            if (text->type == REDIS_REPLY_STRING) texts.emplace_back(text->str, text->len);
+        }
+        done(std::move(texts));
+    });
+}
+
+void RedisRoomStore::registerCode(const std::string& code, PairCode entry, double seconds,
+                                  std::function<void(Registered)> done) {
+    if (!available()) return done(Registered::unavailable);
+    const std::string value = nlohmann::json{{"secret", entry.secret}, {"room", entry.room}}.dump();
+    commands_.command({"SET", prefix + "code:" + code, value, "NX", "PX", milliseconds(seconds)},
+                      [done = std::move(done)](redisReply* reply) {
+                          if (isError(reply)) return done(Registered::unavailable);
+                          done(reply->type == REDIS_REPLY_STATUS ? Registered::registered : Registered::taken);
+                      });
+}
+
+void RedisRoomStore::claimCode(const std::string& code, std::function<void(Claim)> done) {
+    if (!available()) return done(Claim{Claim::Outcome::unavailable, {}});
+    commands_.command({"GETDEL", prefix + "code:" + code}, [done = std::move(done)](redisReply* reply) {
+        if (isError(reply)) return done(Claim{Claim::Outcome::unavailable, {}});
+        if (reply->type != REDIS_REPLY_STRING) return done(Claim{Claim::Outcome::unknown, {}});
+        const auto json = nlohmann::json::parse(std::string_view(reply->str, reply->len), nullptr, false);
+        if (!json.is_object() || !json.value("secret", nlohmann::json()).is_string() ||
+            !json.value("room", nlohmann::json()).is_string()) {
+            return done(Claim{Claim::Outcome::unknown, {}});
+        }
+        done(Claim{Claim::Outcome::claimed, {json["secret"].get<std::string>(), json["room"].get<std::string>()}});
+    });
+}
+
+void RedisRoomStore::count(const std::string& name, double window, int add,
+                           std::function<void(std::optional<long long>)> done) {
+    if (!available()) return done(std::nullopt);
+    const auto index = static_cast<long long>(std::floor(clock_.now() / window));
+    commands_.command({"EVAL", countScript, "1", prefix + "count:" + name + ":" + std::to_string(index),
+                       std::to_string(add), milliseconds(window)},
+                      [done = std::move(done)](redisReply* reply) {
+                          if (isError(reply) || reply->type != REDIS_REPLY_INTEGER) return done(std::nullopt);
+                          done(reply->integer);
+                      });
+}
+
+} // namespace fernlow::relay

@@ -1,0 +1,391 @@
+#include "RelayServer/RelayServer.h"
+
+#include "Platform/Log.h"
+#include "RelayServer/MemoryRoomStore.h"
+#include "RelayServer/RedisRoomStore.h"
+
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+namespace fernlow::relay {
+
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+// A request's headers and body must arrive within this time, and be at most this long.
+constexpr auto requestTime = std::chrono::seconds(10);
+constexpr std::size_t headerLimit = 8 * 1024;
+constexpr std::size_t bodyLimit = 8 * 1024;
+// How long stop() waits for the sockets' closing handshakes.
+constexpr auto stopGrace = std::chrono::milliseconds(1500);
+constexpr const char* serverName = "fernlow-relay";
+
+struct Services {
+    RoomHub& hub;
+    PairingDesk& desk;
+    RoomStore& store;
+    const TicketBook& tickets;
+    const RelayLimits& limits;
+    // Held by every exchange and socket, so that the server can tell when the last one has ended.
+    std::shared_ptr<int> alive;
+};
+
+template <class Stream>
+class RoomSocket : public RoomMember, public std::enable_shared_from_this<RoomSocket<Stream>> {
+public:
+    RoomSocket(Stream&& stream, Services services, RoomHub::Upgrade upgrade)
+        : ws_(std::move(stream)), services_(services), upgrade_(std::move(upgrade)) {}
+
+    void start(http::request<http::string_body> request) {
+        websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        // Members write a beacon every 15 s; a socket silent for a minute is pinged, and closed when it stays so.
+        timeouts.idle_timeout = std::chrono::seconds(60);
+        timeouts.keep_alive_pings = true;
+        ws_.set_option(timeouts);
+        ws_.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& response) { response.set(http::field::server, serverName); }));
+        ws_.read_message_max(services_.limits.messageBytes);
+        ws_.async_accept(request, [self = this->shared_from_this()](beast::error_code code) {
+            if (code) return;
+            self->services_.hub.join(self, self->upgrade_);
+            self->read();
+        });
+    }
+
+    void deliver(const std::string& text) override {
+        if (closing_) return;
+        if (outgoing_.size() >= services_.limits.outgoingMessages) {
+            // A reader this far behind is not keeping up; it comes back and hears the kept records again.
+            services_.hub.leave(*this);
+            close(RoomHub::tryAgainClose, "");
+            return;
+        }
+        outgoing_.push_back(text);
+        writeNext();
+    }
+
+    void close(int code, std::string_view reason) override {
+        if (closing_) return;
+        closing_ = true;
+        // The message being written stays until its write completes.
+        while (outgoing_.size() > (writing_ ? 1 : 0)) outgoing_.pop_back();
+        websocket::close_reason why(static_cast<std::uint16_t>(code));
+        why.reason = std::string(reason);
+        ws_.async_close(why, [self = this->shared_from_this()](beast::error_code) {});
+    }
+
+private:
+    void read() {
+        ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code code, std::size_t) {
+            if (code) {
+                self->services_.hub.leave(*self);
+                return;
+            }
+            if (self->ws_.got_text() && !self->closing_) {
+                const std::string text = beast::buffers_to_string(self->buffer_.data());
+                self->services_.hub.receive(*self, text);
+            }
+            self->buffer_.consume(self->buffer_.size());
+            self->read();
+        });
+    }
+
+    void writeNext() {
+        if (writing_ || outgoing_.empty() || closing_) return;
+        writing_ = true;
+        ws_.text(true);
+        ws_.async_write(net::buffer(outgoing_.front()), [self = this->shared_from_this()](beast::error_code code, std::size_t) {
+            self->writing_ = false;
+            self->outgoing_.pop_front();
+            if (code) {
+                self->services_.hub.leave(*self);
+                return;
+            }
+            self->writeNext();
+        });
+    }
+
+    websocket::stream<Stream> ws_;
+    Services services_;
+    RoomHub::Upgrade upgrade_;
+    beast::flat_buffer buffer_;
+    std::deque<std::string> outgoing_;
+    bool writing_ = false;
+    bool closing_ = false;
+};
+
+template <class Stream> class HttpExchange : public std::enable_shared_from_this<HttpExchange<Stream>> {
+public:
+    static constexpr bool secure = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    HttpExchange(Stream&& stream, Services services, std::string address)
+        : stream_(std::move(stream)), services_(services), address_(std::move(address)) {}
+
+    void start() {
+        beast::get_lowest_layer(stream_).expires_after(requestTime);
+        if constexpr (secure) {
+            stream_.async_handshake(net::ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code code) {
+                if (!code) self->read();
+            });
+        } else {
+            read();
+        }
+    }
+
+private:
+    void read() {
+        parser_.emplace();
+        parser_->header_limit(headerLimit);
+        parser_->body_limit(bodyLimit);
+        http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code code, std::size_t) {
+            if (code) return;
+            self->route(self->parser_->release());
+        });
+    }
+
+    void route(http::request<http::string_body> request) {
+        const std::string target(request.target());
+        const std::string path = target.substr(0, target.find('?'));
+        const auto header = [&](const char* name) { return std::string(request[beast::string_view(name)]); };
+        if (websocket::is_upgrade(request)) {
+            if (path != "/v2" && path != "/v3") return respond(404, "no such room path\n");
+            RoomHub::Upgrade upgrade{path == "/v2" ? RoomHub::Path::pasture : RoomHub::Path::accountPair,
+                                     header("Authorization"), header("X-Meadow"), address_};
+            services_.hub.admit(upgrade, [self = this->shared_from_this(), request = std::move(request),
+                                          upgrade](int status) mutable {
+                if (status != 0) {
+                    platform::logDebug("relay", "An upgrade was refused with " + std::to_string(status));
+                    return self->respond(status, status == 401   ? "ticket rejected\n"
+                                                 : status == 403 ? "refused\n"
+                                                 : status == 429 ? "too many connections\n"
+                                                                 : "unavailable\n");
+                }
+                beast::get_lowest_layer(self->stream_).expires_never();
+                auto socket = std::make_shared<RoomSocket<Stream>>(std::move(self->stream_), self->services_, upgrade);
+                socket->start(std::move(request));
+            });
+            return;
+        }
+        if (path == "/health") {
+            if (request.method() != http::verb::get && request.method() != http::verb::head) return respond(405, "");
+            const bool up = services_.store.available();
+            return respond(up ? 200 : 503, std::string(RelayServer::healthWord) + (up ? " ok\n" : " store unavailable\n"));
+        }
+        if (path == "/connection" || path == "/v3/connection") {
+            if (request.method() != http::verb::get) return respond(405, "");
+            const std::string room = header("X-Meadow");
+            const std::string authorization = header("Authorization");
+            const auto ticket = RoomHub::bearer(authorization);
+            const auto scope = path == "/connection" ? TicketBook::Scope::room : TicketBook::Scope::accountPair;
+            if (!ticket || !services_.tickets.admits(*ticket, room, scope)) {
+                return respond(401, R"({"error":"invalid_ticket"})", "application/json");
+            }
+            const nlohmann::json body{{"authenticated", true},
+                                      {"sockets", services_.hub.sockets(room)},
+                                      {"store", services_.store.label()},
+                                      {"available", services_.store.available()}};
+            return respond(200, body.dump(), "application/json");
+        }
+        if (path == "/pair") {
+            if (request.method() != http::verb::post) return respond(405, "");
+            services_.desk.answer(address_, request.body(), [self = this->shared_from_this()](PairingDesk::Answer answer) {
+                self->respond(answer.status, answer.body, "application/json");
+            });
+            return;
+        }
+        respond(404, "not found\n");
+    }
+
+    void respond(int status, std::string body, std::string_view type = "text/plain; charset=utf-8") {
+        auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), 11);
+        response->set(http::field::server, serverName);
+        response->set(http::field::content_type, beast::string_view(type.data(), type.size()));
+        response->set(http::field::cache_control, "no-store");
+        response->keep_alive(false);
+        response->body() = std::move(body);
+        response->prepare_payload();
+        http::async_write(stream_, *response, [self = this->shared_from_this(), response](beast::error_code, std::size_t) {
+            self->finish();
+        });
+    }
+
+    void finish() {
+        if constexpr (secure) {
+            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->stream_).socket().close(ignored);
+            });
+        } else {
+            beast::error_code ignored;
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        }
+    }
+
+    Stream stream_;
+    Services services_;
+    std::string address_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+} // namespace
+
+RelayServer::StoreMaker RelayServer::configuredStore(const RelayConfig& config, const platform::Clock& clock) {
+    const auto redis = config.redis();
+    const RelayLimits limits = config.limits;
+    return [redis, limits, &clock](net::io_context& context) -> std::unique_ptr<RoomStore> {
+        if (redis) return std::make_unique<RedisRoomStore>(context, redis->host, redis->port, limits, clock);
+        return std::make_unique<MemoryRoomStore>(limits, clock);
+    };
+}
+
+RelayServer::RelayServer(RelayConfig config, StoreMaker makeStore, const platform::Clock& clock)
+    : config_(std::move(config)), ownedStore_(makeStore(context_)), store_(*ownedStore_), clock_(clock),
+      tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
+      hub_(store_, tickets_, config_.limits, clock_), desk_(store_, tickets_, config_.limits),
+      tls_(net::ssl::context::tls_server), acceptor_(context_), ticker_(context_), grace_(context_),
+      self_(std::make_shared<RelayServer*>(this)) {
+    tls_.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                     net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
+}
+
+RelayServer::RelayServer(RelayConfig config, RoomStore& store, const platform::Clock& clock)
+    : config_(std::move(config)), store_(store), clock_(clock),
+      tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
+      hub_(store_, tickets_, config_.limits, clock_), desk_(store_, tickets_, config_.limits),
+      tls_(net::ssl::context::tls_server), acceptor_(context_), ticker_(context_), grace_(context_),
+      self_(std::make_shared<RelayServer*>(this)) {
+    tls_.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                     net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
+}
+
+RelayServer::~RelayServer() = default;
+
+platform::Result<std::uint16_t> RelayServer::listen() {
+    using platform::Error;
+    if (config_.secure()) {
+        beast::error_code code;
+        tls_.use_certificate_chain_file(config_.certificate, code);
+        if (code) return Error("The certificate " + config_.certificate + " cannot be used: " + code.message());
+        tls_.use_private_key_file(config_.key, net::ssl::context::pem, code);
+        if (code) return Error("The key " + config_.key + " cannot be used: " + code.message());
+    } else if (!RelayConfig::isLoopback(config_.address)) {
+        return Error("Without a certificate the relay listens only on a loopback address");
+    }
+    beast::error_code code;
+    const tcp::endpoint endpoint(net::ip::make_address(config_.address, code), config_.port);
+    if (code) return Error("The address " + config_.address + " cannot be used");
+    acceptor_.open(endpoint.protocol(), code);
+    if (!code) acceptor_.set_option(net::socket_base::reuse_address(true), code);
+    if (!code && endpoint.address().is_v6() && endpoint.address().is_unspecified()) {
+        // "::" serves IPv4 clients too.
+        acceptor_.set_option(net::ip::v6_only(false), code);
+    }
+    if (!code) acceptor_.bind(endpoint, code);
+    if (!code) acceptor_.listen(net::socket_base::max_listen_connections, code);
+    if (code) return Error("Cannot listen on " + config_.address + ":" + std::to_string(config_.port) + ": " + code.message());
+    const std::uint16_t port = acceptor_.local_endpoint().port();
+    platform::logInfo("relay", "Listening on " + config_.address + ":" + std::to_string(port) +
+                                   (config_.secure() ? " (TLS)" : " (plain, loopback only)") + " with the " +
+                                   store_.label() + " store" +
+                                   (config_.serverKey.empty() ? "; tickets last only as long as this run" : ""));
+    accept();
+    lastPong_ = clock_.uptime();
+    tick();
+    return port;
+}
+
+void RelayServer::accept() {
+    acceptor_.async_accept(context_, [weak = std::weak_ptr<RelayServer*>(self_)](beast::error_code code, tcp::socket socket) {
+        auto self = weak.lock();
+        if (!self) return;
+        RelayServer& server = **self;
+        if (code == net::error::operation_aborted || !server.acceptor_.is_open()) return;
+        if (!code) {
+            beast::error_code ignored;
+            const auto remote = socket.remote_endpoint(ignored);
+            const std::string address = ignored ? std::string("unknown") : remote.address().to_string();
+            const Services services{server.hub_, server.desk_, server.store_, server.tickets_, server.config_.limits,
+                                    server.alive_};
+            if (server.config_.secure()) {
+                using Stream = beast::ssl_stream<beast::tcp_stream>;
+                std::make_shared<HttpExchange<Stream>>(Stream(std::move(socket), server.tls_), services, address)->start();
+            } else {
+                std::make_shared<HttpExchange<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), services, address)
+                    ->start();
+            }
+        } else {
+            platform::logWarning("relay", "Accepting a connection failed: " + code.message());
+        }
+        server.accept();
+    });
+}
+
+void RelayServer::tick() {
+    ticker_.expires_after(std::chrono::seconds(1));
+    ticker_.async_wait([weak = std::weak_ptr<RelayServer*>(self_)](beast::error_code code) {
+        auto self = weak.lock();
+        if (!self || code) return;
+        RelayServer& server = **self;
+        if (server.stopping_) return;
+        const double now = server.clock_.uptime();
+        if (now - server.lastPong_ >= server.config_.limits.pongSeconds) {
+            server.lastPong_ = now;
+            server.hub_.pong();
+        }
+        server.store_.tidy();
+        server.tick();
+    });
+}
+
+void RelayServer::run() { context_.run(); }
+
+void RelayServer::stop() {
+    net::post(context_, [weak = std::weak_ptr<RelayServer*>(self_)] {
+        auto self = weak.lock();
+        if (!self) return;
+        RelayServer& server = **self;
+        if (server.stopping_) return;
+        server.stopping_ = true;
+        platform::logInfo("relay", "Stopping: closing " + std::to_string(server.hub_.sockets()) + " sockets");
+        beast::error_code ignored;
+        server.acceptor_.close(ignored);
+        server.ticker_.cancel();
+        server.hub_.closeAll(1001, "");
+        server.waitForSockets(std::chrono::steady_clock::now() + stopGrace);
+    });
+}
+
+void RelayServer::waitForSockets(std::chrono::steady_clock::time_point deadline) {
+    if (alive_.use_count() == 1 || std::chrono::steady_clock::now() >= deadline) {
+        context_.stop();
+        return;
+    }
+    grace_.expires_after(std::chrono::milliseconds(10));
+    grace_.async_wait([weak = std::weak_ptr<RelayServer*>(self_), deadline](beast::error_code code) {
+        if (auto self = weak.lock(); self && !code) (*self)->waitForSockets(deadline);
+    });
+}
+
+void RelayServer::accessChanged(std::string room) {
+    net::post(context_, [weak = std::weak_ptr<RelayServer*>(self_), room = std::move(room)] {
+        if (auto self = weak.lock()) (*self)->hub_.accessChanged(room);
+    });
+}
+
+} // namespace fernlow::relay

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/Result.h"
+#include "RelayServer/PairingDesk.h"
+#include "RelayServer/RelayConfig.h"
+#include "RelayServer/RoomHub.h"
+#include "RelayServer/RoomStore.h"
+#include "RelayServer/TicketBook.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace fernlow::relay {
+
+// The relay and pairing service on Boost.Beast: HTTPS and secure WebSockets (plain ones only on a loopback
+// address) on one port. "/v2" and "/v3" upgrades open room sockets; GET "/health", "/connection" and
+// "/v3/connection" answer the connection test; POST "/pair" is the pairing service. Everything runs on the one
+// thread that calls run(), which also owns the hub, the desk and the store's callbacks.
+class RelayServer {
+public:
+    // What "/health" begins with: the clients' connection test recognises the relay by it.
+    static constexpr std::string_view healthWord = "wendle-live-v2";
+
+    RelayServer(RelayConfig config, RoomStore& store, const platform::Clock& clock = platform::systemClock());
+    // A store made on the server's io_context (the shared ones talk to the network on it), owned by the server.
+    using StoreMaker = std::function<std::unique_ptr<RoomStore>(boost::asio::io_context& context)>;
+    RelayServer(RelayConfig config, StoreMaker makeStore, const platform::Clock& clock = platform::systemClock());
+    // The store the configuration names: "memory", or Redis.
+    static StoreMaker configuredStore(const RelayConfig& config, const platform::Clock& clock = platform::systemClock());
+    ~RelayServer();
+    RelayServer(const RelayServer&) = delete;
+    RelayServer& operator=(const RelayServer&) = delete;
+
+    // Reads the certificate and key and binds the port; the port bound (the configured one, or the one the system
+    // chose for 0).
+    platform::Result<std::uint16_t> listen();
+    // Serves until stop(); returns once every socket is closed or a short grace has passed.
+    void run();
+    // From any thread: stops accepting, closes every room socket with 1001 (going away), and ends run().
+    void stop();
+    // From any thread: tells the "/v3" sockets of a pair's room that the account's access changed.
+    void accessChanged(std::string room);
+
+    const TicketBook& tickets() const { return tickets_; }
+    // The server thread's own; for tests through post().
+    RoomHub& hub() { return hub_; }
+    boost::asio::io_context& context() { return context_; }
+
+    class Connection;
+
+private:
+    void accept();
+    void tick();
+    void waitForSockets(std::chrono::steady_clock::time_point deadline);
+
+    RelayConfig config_;
+    boost::asio::io_context context_;
+    std::unique_ptr<RoomStore> ownedStore_;
+    RoomStore& store_;
+    const platform::Clock& clock_;
+    TicketBook tickets_;
+    RoomHub hub_;
+    PairingDesk desk_;
+    boost::asio::ssl::context tls_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer ticker_;
+    boost::asio::steady_timer grace_;
+    double lastPong_ = 0;
+    bool stopping_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::shared_ptr<RelayServer*> self_;
+};
+
+} // namespace fernlow::relay

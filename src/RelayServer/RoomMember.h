@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fernlow::relay {
+
+// One socket in a room, as the room hub sees it. Both calls come on the server's thread and return at once; the
+// socket writes in the background, in order.
+class RoomMember {
+public:
+    virtual ~RoomMember() = default;
+    virtual void deliver(const std::string& text) = 0;
+    // Closes the socket with a close code and reason; nothing more is delivered after it.
+    virtual void close(int code, std::string_view reason) = 0;
+};
+
+} // namespace fernlow::relay

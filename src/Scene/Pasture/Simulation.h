@@ -1,0 +1,409 @@
+#pragma once
+
+#include "Circle/Records/CircleMember.h"
+#include "Circle/Records/CircleSnapshot.h"
+#include "Circle/Records/Uuid.h"
+#include "Frame/FrameData.h"
+#include "Platform/Clock.h"
+#include "SceneBase/Camera.h"
+#include "SceneBase/SheepLook.h"
+#include "SceneBase/SplitMix64.h"
+#include "SceneBase/Theme.h"
+#include "SceneBase/Vector.h"
+#include "Scene/Clouds/Blob.h"
+#include "Scene/Bedroom/ChristmasEve.h"
+#include "Scene/Clouds/Cloud.h"
+#include "Scene/Sheepdog/Collie.h"
+#include "Scene/Pasture/FlockPath.h"
+#include "Scene/Guests/Guests.h"
+#include "Scene/Live/LiveScene.h"
+#include "Scene/Visits/NoseVisit.h"
+#include "Scene/Play/Nuzzle.h"
+#include "Scene/Pasture/PastureSnow.h"
+#include "Scene/Play/PlayGesture.h"
+#include "Scene/Live/SceneLabel.h"
+#include "Scene/Live/ScreenRect.h"
+#include "Scene/Sheep/Sheep.h"
+#include "Scene/Ring/SheepChoice.h"
+#include "Scene/Dews/TouchStage.h"
+#include "Scene/Clouds/Vapor.h"
+#include "Scene/Visits/VisitReminder.h"
+#include "Scene/Visits/VisitRequest.h"
+#include "Scene/Visits/VisitSurface.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fernlow::circle {
+class FlockRoom;
+}
+
+namespace fernlow::scene {
+
+// The pasture scene: the meadow under drifting clouds, its flock, the pieces of cloud the pointer pulls down, the
+// user's own sheep and the sheep of the people who share the pasture. One lives per screen host or preview stage,
+// driven only on the main thread; its host owns it.
+//
+// The state is public because the scene's behaviour is spread over several source files by concern (construction
+// and queries, the step, the clouds, the weather, the sheep, the pointer, the members, the shared room, play and
+// dews, the snow, the frame) and the hosts' few pasture-only calls reach it directly. Every time in the scene is on
+// its own clock `time` (seconds since it was made, grown only by its steps) except the pasture-clock times of
+// members and the shared room. Ground points are (x, z) in metres; screen points are in the view's points, origin
+// top-left and y down; one sky unit is a hundredth of the view height.
+class Simulation final : public LiveScene {
+public:
+    // Where a member's sheep stands: the presence and wandering index it was worked out for, and the spot.
+    struct MemberSpot {
+        circle::CircleMember::Presence presence = circle::CircleMember::Presence::active;
+        std::int64_t index = 0;
+        float2 spot;
+    };
+
+    // A breeze through the grass where a nuzzle happened.
+    struct ContactBreeze {
+        float2 center;
+        double start = 0; // scene time
+    };
+
+    // The last tap sent to a friend.
+    struct OutgoingTap {
+        std::string to;
+        double at = 0; // scene time
+    };
+
+    // Where a world point shows on screen.
+    struct ScreenPlace {
+        float2 p;        // points
+        float depth = 0; // metres along the viewing direction
+    };
+
+    // Where a sheep stands on screen: its feet point, the points per metre at its size and its depth.
+    struct SheepSpot {
+        float2 feet;     // points from the top left of the view
+        float ppm = 0;   // points per metre at the sheep, its own size included
+        float depth = 0; // metres from the camera
+    };
+
+    // What the hub answers for a completed touch on a friend's sheep.
+    struct TouchReceipt {
+        std::string id;
+        int count = 0;
+        std::optional<std::string> reply;
+    };
+
+    // The rate of the slow cloud-shape clock; the frame carries (cloudChurn × clock) mod 5.
+    static constexpr float cloudChurn = 0.012f;
+    // Hooks through which the pasture hub hears what the user does; main thread only, unset until the hub starts.
+    static std::function<void(circle::CircleMember::Mood)> onMyMood;
+    static std::function<void(const std::string& member)> onMemberTap;
+    static std::function<std::optional<TouchReceipt>(const std::string& friendId)> onTouch;
+    // A dew was opened (the friend's touches are read), or a touch was answered with the tap-back bubble.
+    static std::function<void(const std::string& friendId)> onOpenDew;
+    static std::function<void(const std::string& friendId, const std::string& touch)> onTapBack;
+
+    // Pulls a wider, softer sky over the pasture themes; other kinds keep the plain cloud style.
+    Simulation(float2 size, const Theme& theme, std::uint64_t seed);
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    // --- the live-scene interface ---
+    bool isLively() const override;
+    bool isDragging() const override;
+    std::optional<HitTarget> hoveredTarget() const override { return hovered; }
+    int population() const override { return static_cast<int>(sheep.size()); }
+    // "sheep=N clouds=N", then " moods=[...]" when any sheep shows a mood.
+    std::string summary() const override;
+    void pointerMoved(std::optional<float2> to) override;
+    std::optional<HitTarget> hitTest(float2 point) const override;
+    std::optional<ScreenRect> rect(HitTarget target) const override;
+    bool pointerDown(float2 at) override;
+    void pointerDragged(float2 to) override;
+    void pointerUp(float2 at) override;
+    void fileLifted(float2 from) override;
+    void fileCarried(std::optional<float2> to) override;
+    void fileDropped(std::optional<float2> at) override;
+    std::vector<float2> keptFiles() const override;
+    void restoreFiles(const std::vector<float2>& points) override;
+    void applyCircle(const circle::CircleSnapshot& snapshot) override;
+    // One sub-step of at most 0.05 s, in a fixed order of updates.
+    void step(float dt) override;
+    frame::FrameData frame(float scale) const override;
+
+    // --- construction and queries ---
+    // Fills the sky and the meadow for the current size and theme, drawing from the scene's generator.
+    void populate();
+    // The pasture clock, seconds since 1970: a demo epoch plus the scene time, else the shared room's clock, else
+    // the wall clock.
+    double circleNow() const;
+    // The quiet guests while a shared room is shown, so that desktop files do not mix into it; else the desktop's.
+    Guests& guests();
+    const Guests& guests() const;
+    // Made on first use with seed 0, then kept.
+    Guests& quietGuests();
+    const Guests& quietGuests() const;
+    // None when the point is behind the near plane.
+    std::optional<ScreenPlace> screen(float3 world) const;
+    // A breeze (or, in snow, a little spray) where a nuzzle happens; nothing under reduced motion.
+    void nuzzleWind(float2 ground);
+    // Makes the dog once, kept inside the view; only reached while the dog is enabled, which it never is.
+    Collie& addCollie();
+
+    // --- the step ---
+    // The desktop files' news, handled in the order they happened.
+    void hearGuests(const std::vector<Guests::News>& news);
+
+    // --- clouds and cloud pieces ---
+    // A new cloud, not yet in the sky; takes an id and draws from the generator.
+    Cloud makeCloud(float x, float scale);
+    // Replaces the sky with count evenly spread clouds.
+    void restyleClouds(int count);
+    // Empties the meadow at once: no vapour, no popping.
+    void dropSheep();
+    // Drift, puff springs, glow, fade and renewal; the shared sky loops every member's clouds alike.
+    void updateClouds(float dt, bool sharedSky);
+    void updateBlobs(float dt);
+    void updateVapors(float dt);
+    // Tears the piece off when the point is far enough from where it was grabbed.
+    void detachIfPulled(Blob& piece, Cloud& cloud, float2 at);
+    // Where a piece released at a screen point may land, or none.
+    std::optional<float3> landingPoint(float2 at) const;
+
+    // --- theme change in place and the user's own sheep ---
+    // Between the offered pasture themes only; any other change needs a new scene, which the host makes.
+    void changeWeather(const Theme& to);
+    // Stores the user's own outfit and shows or hides their sheep.
+    void setLocalLook(const std::optional<SheepLook>& look);
+
+    // --- sheep ---
+    void updateSheep(float dt);
+    // A ground point a sheep coming from another may stand on, seen from the camera.
+    bool isStandable(float2 p, float2 from) const;
+    // --- sheep walking aids, moods and expressions ---
+    // Standable from the sheep, not under a file and at least 1.5 m from every other sheep.
+    bool canGraze(const Sheep& sheep, float2 p) const;
+    // A free spot 1.65 m from the nearest grazing grown-up, when the lamb strayed more than 3.4 m from it.
+    std::optional<float2> rejoinFlock(const Sheep& lamb) const;
+    // The unit direction a walking pasture sheep takes towards its target around the nearest sheep ahead; none when
+    // another sheep already stands on the target.
+    std::optional<float2> walkingDirection(const Sheep& sheep, float2 target, float distance) const;
+    // The point a member's sheep heads for now on its way to `goal`, beside the nearest member's sheep in the way.
+    float2 steer(const Sheep& sheep, float2 goal) const;
+    // Whether a sheep standing at p, widened by `margin` metres to either side, would be seen on the desktop.
+    bool shows(float2 p, float margin) const;
+    // The nearest spot of the meadow a sheep coming from p may stand on that no file covers and the desktop shows.
+    std::optional<float2> openMeadow(float2 near) const;
+    // A busy sheep trots off to a spot 2.5 to 5 m away, veering to its own side; it tries again soon when none fits.
+    void run(Sheep& sheep);
+    // The sheep looks up towards p for 1.2 to 2.2 s.
+    void lookUp(Sheep& sheep, float2 p);
+    // Plays a pasture sheep's change of mood at once; the caller has already stored the new mood.
+    void showMood(Sheep& sheep, circle::CircleMember::Mood mood, std::optional<circle::CircleMember::Mood> was);
+    // Repeats a pasture sheep's mood expression, keeps a busy sheep's pace and lets old hearts and sleep marks go.
+    void express(Sheep& sheep, float dt);
+
+    // --- members and the shared room ---
+    void updateMembers(float dt);
+    void prepareShared(circle::FlockRoom& room);
+    void reconcile(circle::FlockRoom& room, bool rain);
+    // --- pointer, members' sheep, shared room, nuzzles and the sheep menu ---
+    // Where the dog is on screen for hit testing.
+    struct DogSpot {
+        float2 center; // of the body ellipse, points
+        float2 radii;
+        float2 head;
+        float headRadius = 0;
+        float depth = 0; // metres, of the body's middle
+    };
+    // A pose that is a pure function of the shared time.
+    struct SharedPose {
+        float2 position;  // ground (x, z), metres
+        float2 direction; // not normalised
+        bool walking = false;
+    };
+    // The middle and half size of the menu sheep's rectangle, points.
+    struct MenuAnchor {
+        float2 center;
+        float2 half;
+    };
+    // Drops every interaction in progress, for when the meadow is rebuilt.
+    void clearInteraction();
+    // None without a dog or when it does not show.
+    std::optional<DogSpot> dogSpot() const;
+    // The member's wandering spot, worked out again only when its presence or index changed.
+    float2 memberSpot(const std::string& member, circle::CircleMember::Presence presence, std::int64_t index);
+    // Arms the sheep's drop from above.
+    void scheduleDrop(Sheep& sheep, double delay);
+    // True while the drop waits or is in flight; the sheep's own behaviour is skipped meanwhile.
+    bool updateDrop(Sheep& sheep, double start);
+    // True when showing the member's owed mood takes over the sheep's movement for this sub-step.
+    bool friendShow(Sheep& sheep, float dt);
+    // Where a member's sheep walks in a shared room at the current shared time.
+    SharedPose sharedMemberPose(const std::string& member, const circle::CircleMember& record);
+    // Moves a sheep towards a pose of the shared time; a jump of the shared clock puts it there at once.
+    void walkShared(Sheep& sheep, float2 position, float2 direction, bool walking, float dt);
+    // A cheek nuzzle from the first member's sheep to the second's, when both are in the meadow.
+    void playTouch(const std::string& from, const std::string& to, bool replay);
+    // The two sheep meet forehead to forehead.
+    void rendezvous(Sheep& a, Sheep& b, bool contest, bool replay);
+    void startNuzzle(Sheep& a, Sheep& b, Nuzzle::Style style, bool replay, int beats);
+    // The welcome flow's demo: the user's sheep with one friend, or with two.
+    void stageNuzzles(const SheepLook& me, bool pair);
+    std::optional<MenuAnchor> menuAnchor() const;
+    std::optional<HitTarget> menuTarget() const;
+    std::vector<SheepChoice> menuChoices() const;
+    // writeNote runs at once when the note is chosen.
+    void chooseMenuItem(const SheepChoice& choice, const std::function<void()>& writeNote);
+    void sendMenuSheepToCloud();
+    void setMenuSheepMood(circle::CircleMember::Mood mood);
+    void closeMenu();
+    // The play bus holds its scenes through this, weakly, so that a released scene drops out by itself.
+    const std::shared_ptr<Simulation* const> playBusTicket = std::make_shared<Simulation* const>(this);
+
+    // --- play, dews and visits ---
+    // The first sheep of that member that is not popping.
+    std::shared_ptr<Sheep> player(const std::string& member) const;
+    bool beginPlay(Sheep& sheep, float2 at);
+    void movePlay(std::optional<float2> to, bool up);
+    void cancelGesture();
+    // Applies one live play event to this scene; events for members without a sheep here are dropped.
+    void react(const circle::PlayEvent& event);
+    // Ends every play state that involves a member who left.
+    void detachPlayer(const std::string& member);
+    // The labels over the scene for this frame; every friend's name when showNames, else only the hovered one's.
+    std::vector<SceneLabel> sceneLabels(bool showNames) const;
+    // A partner's sheep asks to come to the glass, with the handwriting it may carry in its byte form.
+    void visitFromPeer(circle::VisitReason reason, const std::string& from,
+                       const std::optional<std::vector<std::uint8_t>>& handwriting);
+    void advancePlay(float dt);
+    void updateTouches(float dt);
+    std::optional<HitTarget> dewHit(float2 point) const;
+    void dewHover(std::optional<float2> point);
+    void dewDown(float2 point);
+    void dewDrag(float2 point);
+    void dewUp(float2 point);
+    std::optional<ScreenRect> dewRect() const;
+    std::optional<ScreenRect> bubbleRect() const;
+    void bubbleTap();
+    void dewSprites(float scale, std::vector<frame::SpriteInstance>& into) const;
+    // Queues a visit at the glass; a request that may not interrupt what waits or runs is dropped silently.
+    void requestVisit(circle::VisitReason reason, const std::optional<std::string>& from = std::nullopt,
+                      const std::optional<circle::GlassDrawing>& drawing = std::nullopt, bool scribe = false);
+    void advanceVisit();
+    // The clock of visit expiries and reminders; they keep counting while the scene is paused.
+    double uptime() const { return uptimeClock->uptime(); }
+
+    // --- frame building ---
+    // None for a sheep tucked away in the bedroom or behind the camera; a bedded sheep is placed by its bed alone.
+    std::optional<SheepSpot> screenSpot(const Sheep& sheep) const;
+
+    // --- snow ---
+    // The pointer sweeping through the snow.
+    void sweepSnow(float2 cursor, float3 ground, float dt);
+    void advanceSnow(PastureSnow& snow, float dt);
+
+    // --- stored state, in declaration order ---
+    std::optional<NoseVisit> visit;
+    VisitReminder visitReminder;
+    double visitCooldown = 0;
+    std::optional<VisitRequest> pendingVisit;
+    std::optional<int> lastVisitor;
+    VisitSurface visitSurface = VisitSurface::none;
+    std::optional<float2> writingCursor;
+    std::vector<float4> draftInk;
+    // Tests put a manual clock here.
+    const platform::Clock* uptimeClock = &platform::systemClock();
+    float2 size;
+    const Camera camera;
+    Theme theme;
+    std::unique_ptr<Collie> dog;
+    std::unique_ptr<PastureSnow> snowfall;
+    std::unique_ptr<ChristmasEve> eve;
+    double flightEpoch = 0;
+    SplitMix64 rng;
+    double time = 0;
+    std::vector<Cloud> clouds;
+    std::vector<std::shared_ptr<Sheep>> sheep;
+    std::optional<SheepLook> localLook;
+    std::shared_ptr<Sheep> companion;
+    std::vector<std::shared_ptr<Blob>> blobs;
+    std::vector<Vapor> vapors;
+    int nextID = 1;
+    std::optional<float2> brushStart;
+    std::optional<float2> cursor;
+    float2 cursorGround{0, -1000};
+    std::optional<float2> lastCursorGround;
+    float cursorStir = 0;
+    float cursorSpeed = 0;
+    std::optional<HitTarget> hovered;
+    std::shared_ptr<Blob> dragging;
+    std::shared_ptr<Sheep> heldSheep;
+    std::optional<PlayGesture> gesture;
+    std::optional<OutgoingTap> lastOutgoingTap;
+    std::optional<ScreenRect> dewSafe;
+    std::vector<ScreenRect> dewAvoid;
+    double hoverSince = 0;
+    bool holdOpensMenu = false;
+    float heldFor = 0;
+    std::shared_ptr<Sheep> menuSheep;
+    // Set by the desktop host: whether the desktop is uncovered at a point. It holds the host only weakly.
+    std::function<bool(float2)> desktopShows;
+    // Set by the desktop host: whether the user gave any input in the last 120 seconds.
+    std::function<bool()> someoneThere;
+    std::map<std::string, circle::CircleMember::Mood, std::less<>> shownMood;
+    float windStrength = 1;
+    int maxSheep = 36;
+    circle::CircleSnapshot circle;
+    std::set<std::string, std::less<>> playedNudges;
+    std::map<std::string, MemberSpot, std::less<>> memberSpots;
+    std::map<std::string, MemberSpot, std::less<>> priorSpots;
+    std::optional<double> circleEpoch;
+    std::vector<FlockPath> routes;
+    std::vector<float> skyOffsets;
+    std::int64_t rosterRevision = -1;
+    std::int64_t arrivalsSeen = -1;
+    std::optional<std::uint64_t> flockGeneration;
+    std::int64_t lastPulse = 0;
+    std::optional<circle::Uuid> lastCast;
+    double sharedTime = 0;
+    std::optional<double> lastSharedTime;
+    double landAfter = 0;
+    bool waitingForFlock = false;
+    std::int64_t seenSleep = 0;
+    std::optional<double> lastMemberUpdate;
+    bool nuzzleDemo = false;
+    std::optional<float2> pairPreviewCenter;
+    std::optional<ContactBreeze> contactBreeze;
+    TouchStage stage;
+    Guests desktopGuests;
+
+private:
+    // Building a frame may bring the quiet guests into being; nothing else changes while a frame is built.
+    mutable std::unique_ptr<Guests> quietGuestsStorage;
+
+public:
+    // Fraction of the view height from the top down to just above the highest near ground; fixed once made.
+    float skyLimit = 0.97f;
+    float cloudScale = 1;
+    float cloudSoftness = 0.24f;
+    float cloudRagged = 1;
+    double pointerMovedAt = -100;
+
+private:
+    float skyUnit() const { return size.y / 100.0f; }
+    void trackPointer(float dt);
+    void renewCloud(Cloud& cloud);
+    // A falling piece reached the ground.
+    void land(Blob& piece, float3 ground);
+    // Makes the sheep of a piece that landed outside a shared room.
+    void bearSheep(float3 ground);
+    Cloud* cloudWithID(int id);
+    float scanSkyLimit() const;
+};
+
+} // namespace fernlow::scene

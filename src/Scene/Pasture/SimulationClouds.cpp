@@ -1,0 +1,437 @@
+#include "Scene/Pasture/Simulation.h"
+
+#include "Circle/Records/FlockRoom.h"
+#include "SceneBase/Terrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace fernlow::scene {
+
+namespace {
+
+constexpr float pi = std::numbers::pi_v<float>;
+// The cloud scale that selects the compact sky of the Christmas-Eve bedroom's window.
+constexpr float compactCloudScale = 0.76f;
+// A piece that tears off reaches this far, in radii plus a margin, from where it was grabbed.
+constexpr float tearRadii = 2.4f;
+constexpr float tearMargin = 3.5f;
+
+// The critically damped spring that carries a piece towards an aim point.
+void spring(Blob& piece, float2 aim, float omega, float dt) {
+    const float2 x = piece.pos - aim;
+    const float2 v = piece.vel;
+    const float2 j = (v + omega * x) * dt;
+    const float decay = std::exp(-omega * dt);
+    piece.pos = aim + (x + j) * decay;
+    piece.vel = (v - omega * j) * decay;
+}
+
+void neckDecay(Blob& piece, float dt) { piece.neck = std::max(piece.neck - dt / 0.22f, 0.0f); }
+
+} // namespace
+
+Cloud Simulation::makeCloud(float x, float scale) {
+    const float core = cloudScale * scale * rng.range(5.4f, 7.4f);
+    std::vector<CloudPuff> puffs;
+    puffs.push_back({{0, -0.62f * core}, core, core, core, 0, rng.range(-1, 1)});
+
+    // Two wings, left then right: puffs that shrink and step outwards from the core.
+    for (const float side : {-1.0f, 1.0f}) {
+        const int count = rng.unit() < 0.55f ? 2 : 3;
+        float px = 0;
+        float previous = core;
+        for (int i = 0; i < count; ++i) {
+            const float r = previous * rng.range(0.62f, 0.82f);
+            px = px + side * (previous * rng.range(0.7f, 0.92f) + 0.15f * r);
+            const float y = -r * rng.range(0.52f, 0.72f);
+            const float depth = rng.range(-1, 1);
+            puffs.push_back({{px, y}, r, r, r, 0, depth});
+            previous = r;
+        }
+    }
+
+    const int tops = rng.unit() < 0.5f ? 1 : 2;
+    for (int i = 0; i < tops; ++i) {
+        const float px = core * rng.range(-0.75f, 0.75f);
+        const float y = -0.62f * core * rng.range(1.02f, 1.28f);
+        const float r = core * rng.range(0.5f, 0.66f);
+        const float depth = rng.range(-1, 1);
+        puffs.push_back({{px, y}, r, r, r, 0, depth});
+    }
+
+    const float lane = rng.range(15, 52);
+    float height = theme.kind == Theme::Kind::pasture ? rng.range(15, 24) : rng.range(13.5f, 20.5f);
+    // Farther lanes drift slower.
+    const float speed = -rng.range(0.22f, 0.40f) * (1.25f - lane / 120.0f);
+    const float seed = rng.unit();
+    if (cloudScale == compactCloudScale) {
+        for (CloudPuff& puff : puffs) {
+            puff.offset.x *= 1.35f;
+        }
+        height = 0.48f * height + 4.9f;
+    }
+    nextID += 1;
+    return Cloud(nextID, {x, height * skyUnit()}, std::move(puffs), speed, seed, lane);
+}
+
+void Simulation::restyleClouds(int count) {
+    clouds.clear();
+    for (int i = 0; i < count; ++i) {
+        const float jitter = rng.range(0.3f, 0.7f);
+        const float scale = rng.range(0.8f, 1.15f);
+        const float x = (static_cast<float>(i) + jitter) / static_cast<float>(count) * size.x;
+        clouds.push_back(makeCloud(x, scale));
+    }
+}
+
+void Simulation::dropSheep() {
+    sheep.clear();
+    // The scene's references to particular sheep point into the list, so they go with it.
+    companion.reset();
+    heldSheep.reset();
+    menuSheep.reset();
+}
+
+Cloud* Simulation::cloudWithID(int id) {
+    for (Cloud& cloud : clouds) {
+        if (cloud.id == id) {
+            return &cloud;
+        }
+    }
+    return nullptr;
+}
+
+void Simulation::updateClouds(float dt, bool sharedSky) {
+    const float sky = skyUnit();
+    // Every member sees the same sky: a loop 520 sky units long moving left at 0.29 sky units per shared second.
+    const float loop = static_cast<float>(std::fmod(0.29 * sharedTime, 520.0));
+    for (std::size_t i = 0; i < clouds.size(); ++i) {
+        Cloud& cloud = clouds[i];
+        if (sharedSky) {
+            cloud.center.x = size.x * 0.5f + (std::fmod(skyOffsets[i] + 520.0f - loop, 520.0f) - 260.0f) * sky;
+        } else {
+            cloud.center.x += dt * (cloud.speed + cloud.blown) * sky;
+        }
+        cloud.blown *= std::exp(-1.3f * dt);
+        const bool lit = hovered == HitTarget::cloud(cloud.id) && !dragging;
+        cloud.glow += std::min(8 * dt, 1.0f) * ((lit ? 1.0f : 0.0f) - cloud.glow);
+        cloud.fade = std::min(cloud.fade + 0.6f * dt, 1.0f);
+        for (CloudPuff& puff : cloud.puffs) {
+            // A torn puff grows back slowly.
+            if (puff.target < puff.rest) {
+                puff.target = std::min(puff.target + 0.045f * dt, puff.rest);
+            }
+            puff.vel += dt * (70 * (puff.target - puff.radius) - 9 * puff.vel);
+            puff.radius = std::max(puff.radius + dt * puff.vel, 0.3f);
+        }
+        if (sharedSky) {
+            continue;
+        }
+        const bool gone = cloud.center.x + cloud.extent().right * sky < -4 * sky;
+        const bool pieceOut = std::any_of(blobs.begin(), blobs.end(),
+                                          [&](const std::shared_ptr<Blob>& b) { return b->cloud == cloud.id; });
+        if (gone && !pieceOut) {
+            renewCloud(cloud);
+        }
+    }
+}
+
+// A cloud that left on the left comes back just off the right edge with a new shape; it keeps its id, so pieces and
+// hover still find it.
+void Simulation::renewCloud(Cloud& cloud) {
+    const float scale = rng.range(0.78f, 1.12f);
+    Cloud fresh = makeCloud(0, scale);
+    const float left = fresh.extent().left;
+    cloud.puffs = std::move(fresh.puffs);
+    cloud.center.x = size.x + (left + rng.range(2, 14)) * skyUnit();
+    cloud.center.y = fresh.center.y;
+    cloud.speed = fresh.speed;
+    cloud.lane = fresh.lane;
+    cloud.seed = fresh.seed;
+}
+
+void Simulation::updateBlobs(float dt) {
+    const float sky = skyUnit();
+    const float a9 = std::min(9 * dt, 1.0f);
+    std::vector<bool> removed(blobs.size(), false);
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        const std::shared_ptr<Blob> held = blobs[i];
+        Blob& piece = *held;
+        if (piece.phase.is<Blob::Phase::Attached>()) {
+            Cloud* cloud = cloudWithID(piece.cloud);
+            if (!cloud) {
+                removed[i] = true;
+                continue;
+            }
+            spring(piece, cursor.value_or(piece.pos), 22, dt);
+            // The farther the piece is stretched, the larger it is drawn.
+            const float2 grab = cloud->center + piece.anchor * sky;
+            piece.scale = std::min(distance(piece.pos, grab) * 0.55f / (1.6f * piece.radius * sky) + 0.45f, 1.0f);
+            detachIfPulled(piece, *cloud, piece.pos);
+        } else if (piece.phase.is<Blob::Phase::Carried>()) {
+            neckDecay(piece, dt);
+            float2 aim = cursor.value_or(piece.pos);
+            aim.y -= 0.25f * piece.radius * sky;
+            spring(piece, aim, 10, dt);
+            // Small high in the sky, full size in the lower third of the screen.
+            const float q = clamp((piece.pos.y / size.y - 0.26f) / 0.42f, 0, 1);
+            piece.scale += a9 * (0.52f + 0.48f * smoothstep(q) - piece.scale);
+        } else if (const auto* falling = piece.phase.as<Blob::Phase::Falling>()) {
+            const Blob::Phase::Falling fall = *falling;
+            neckDecay(piece, dt);
+            const std::optional<Camera::Projection> projection = camera.project(fall.ground);
+            if (!projection) {
+                removed[i] = true;
+                continue;
+            }
+            const float ppm = camera.widthFractionPerMetre(projection->depth) * size.x;
+            float2 spot;
+            float sizeGoal = 0;
+            if (eve) {
+                const ChristmasEve::Bed bed = eve->berth(sheep);
+                spot = {bed.feet.x * size.x, bed.feet.y * size.y - 0.32f * bed.scale * size.y};
+                sizeGoal = bed.scale * size.y;
+            } else {
+                // Half a metre above the ground.
+                spot = {projection->uv.x * size.x, projection->uv.y * size.y - 0.5f * ppm};
+                sizeGoal = ppm;
+            }
+            // A fall from higher up takes longer, and first lifts in an arc.
+            const float height = std::max((spot.y - fall.from.y) / size.y, 0.0f);
+            const float t = std::min(fall.t + dt / (0.92f * std::sqrt(height) + 0.36f), 1.0f);
+            const float arc = std::sin(pi * t);
+            piece.pos = fall.from + (spot - fall.from) * (t * t);
+            piece.pos.y -= (4.5f * height + 3) * sky * arc;
+            const float s0 = fall.scale;
+            piece.scale = 0.22f * arc + s0 +
+                          smoothstep(clamp(t / 0.9f, 0, 1)) * (0.4f * sizeGoal / sky / piece.radius - s0);
+            if (t < 1) {
+                piece.phase = Blob::Phase::falling(fall.ground, fall.from, fall.scale, t);
+            } else {
+                land(piece, fall.ground);
+                piece.phase = Blob::Phase::dissolving(0);
+            }
+        } else if (const auto* returning = piece.phase.as<Blob::Phase::Returning>()) {
+            neckDecay(piece, dt);
+            Cloud* cloud = cloudWithID(returning->cloud);
+            if (!cloud) {
+                removed[i] = true;
+                continue;
+            }
+            const Cloud::Extent extent = cloud->extent();
+            const float r = clamp((piece.pos.x - cloud->center.x) / sky, -0.6f * extent.left, 0.6f * extent.right);
+            const float2 aim{cloud->center.x + r * sky, cloud->center.y - 0.7f * piece.radius * sky};
+            spring(piece, aim, 4.2f, dt);
+            if (distance(piece.pos, aim) < 1.2f * sky) {
+                // A piece that tore off gives its material back; in a shared room the room's pulses shape the cloud.
+                if (piece.detached && !circle.flock) {
+                    const float R = piece.radius;
+                    float2 p = (piece.pos - cloud->center) / sky;
+                    p.y = std::min(p.y, -0.55f * R);
+                    if (cloud->puffs.size() > 10) {
+                        CloudPuff* nearest = &cloud->puffs.front();
+                        float best = distance(nearest->offset, p);
+                        for (CloudPuff& puff : cloud->puffs) {
+                            const float d = distance(puff.offset, p);
+                            if (d < best) {
+                                best = d;
+                                nearest = &puff;
+                            }
+                        }
+                        nearest->target = std::sqrt(0.6f * (R * R) + nearest->target * nearest->target);
+                        nearest->rest = std::max(nearest->rest, nearest->target);
+                        nearest->vel += 3;
+                    } else {
+                        cloud->puffs.push_back({p, 0.45f * R, R, R, 3, rng.range(-1, 1)});
+                    }
+                    for (CloudPuff& puff : cloud->puffs) {
+                        puff.vel += rng.range(-2, 2);
+                    }
+                }
+                removed[i] = true;
+            }
+        } else if (const auto* dissolving = piece.phase.as<Blob::Phase::Dissolving>()) {
+            const float t = dissolving->t + dt / 0.24f;
+            piece.alpha = 1 - smoothstep(clamp(t, 0, 1));
+            if (t < 1) {
+                piece.phase = Blob::Phase::dissolving(t);
+            } else {
+                removed[i] = true;
+            }
+        }
+    }
+
+    std::vector<std::shared_ptr<Blob>> kept;
+    kept.reserve(blobs.size());
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        if (!removed[i]) {
+            kept.push_back(blobs[i]);
+        } else if (dragging == blobs[i]) {
+            // The held piece is always one of the scene's pieces.
+            dragging.reset();
+        }
+    }
+    blobs = std::move(kept);
+}
+
+void Simulation::detachIfPulled(Blob& piece, Cloud& cloud, float2 at) {
+    const float sky = skyUnit();
+    const float2 grab = cloud.center + piece.anchor * sky;
+    if (distance(at, grab) <= (tearRadii * piece.radius + tearMargin) * sky) {
+        return;
+    }
+    if (snowfall) {
+        // Snow shaken off the cloud.
+        snowfall->spray(grab, 2 * piece.radius * sky, 28, true);
+    }
+    piece.phase = Blob::Phase::carried();
+    piece.detached = true;
+    piece.scale = 1;
+
+    if (circle.flock) {
+        for (std::size_t i = 0; i < clouds.size(); ++i) {
+            if (&clouds[i] == &cloud) {
+                // The room tells every member, this scene included, how the cloud changes.
+                circle.flock->pulse(circle::FlockRoom::Pulse::Kind::pluck, i, piece.sourcePuff);
+                return;
+            }
+        }
+    }
+    if (piece.sourcePuff >= 0 && static_cast<std::size_t>(piece.sourcePuff) < cloud.puffs.size()) {
+        // The puff loses about the piece's area but keeps at least 1.6 sky units.
+        CloudPuff& source = cloud.puffs[static_cast<std::size_t>(piece.sourcePuff)];
+        source.target =
+            std::max(std::sqrt(std::max(source.radius * source.radius - 0.8f * (piece.radius * piece.radius), 0.0f)),
+                     1.6f);
+    }
+    for (CloudPuff& puff : cloud.puffs) {
+        puff.vel += rng.range(-5, 5);
+    }
+}
+
+std::optional<float3> Simulation::landingPoint(float2 at) const {
+    const float2 uv = at / size;
+    if (uv.x < 0 || uv.x > 1 || uv.y < 0 || uv.y > 1) {
+        return std::nullopt;
+    }
+    const float2 clamped{clamp(uv.x, 0.06f, 0.94f), clamp(uv.y, 0.04f, 0.89f)};
+    const Guests& files = guests();
+    auto good = [&](float2 candidate) -> std::optional<float3> {
+        const std::optional<float3> g = camera.groundPoint(candidate);
+        if (!g) {
+            return std::nullopt;
+        }
+        const float depth = dot(camera.forward, *g - camera.position);
+        if (depth < 8 || depth > 66 || files.blocks({g->x, g->z})) {
+            return std::nullopt;
+        }
+        return g;
+    };
+    if (const std::optional<float3> g = good(clamped)) {
+        return g;
+    }
+    for (const float dx : {0.0f, -0.065f, 0.065f, -0.13f, 0.13f}) {
+        const float u = clamp(clamped.x + dx, 0.06f, 0.94f);
+        for (const float v : {0.72f, 0.78f, 0.66f, 0.84f, 0.6f}) {
+            if (const std::optional<float3> g = good({u, v})) {
+                return g;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void Simulation::land(Blob& piece, float3 ground) {
+    // A copy of a piece cast elsewhere: the sheep comes from the shared room.
+    if (piece.mirrored) {
+        return;
+    }
+    if (circle.flock) {
+        const std::shared_ptr<circle::FlockRoom> room = circle.flock;
+        if (room->add({ground.x, ground.z})) {
+            reconcile(*room, false);
+        }
+        return;
+    }
+    bearSheep(ground);
+}
+
+void Simulation::bearSheep(float3 ground) {
+    nextID += 1;
+    const float heading = rng.range(0.1f, pi - 0.1f);
+    const float seed = rng.unit();
+    const float timer = rng.range(2.5f, 5);
+    const float2 at{ground.x, ground.z};
+    auto born = std::make_shared<Sheep>(nextID, at, heading, seed, timer, time, false);
+    // It grows in with a bounce.
+    born->spawn = 0;
+    born->graze = 0;
+    born->mode = Sheep::Mode::alert;
+    born->squash = 0.62f;
+    born->squashVel = 2.5f;
+
+    if (eve) {
+        const ChristmasEve::Bed bed = eve->berth(sheep);
+        for (const std::shared_ptr<Sheep>& s : sheep) {
+            if (s->bed && s->bed->slot == bed.slot) {
+                s->bed.reset();
+                s->sheltered = true;
+            }
+        }
+        born->bed = bed;
+    }
+    sheep.push_back(born);
+
+    if (!eve && snowfall) {
+        if (const std::optional<ScreenPlace> place = screen(Terrain::point(ground.x, ground.z))) {
+            const float ppm = camera.widthFractionPerMetre(place->depth) * size.x;
+            snowfall->spray(place->p, 0.92f * ppm, 26, false);
+            // The dent of the landing.
+            if (snowfall->prints.size() > static_cast<std::size_t>(PastureSnow::maxPrints - 1)) {
+                snowfall->prints.erase(snowfall->prints.begin());
+            }
+            snowfall->prints.push_back({place->p, 0.62f * ppm, 4, 0});
+        }
+    }
+
+    for (const std::shared_ptr<Sheep>& s : sheep) {
+        if (s != born && s->mode == Sheep::Mode::grazing && distance(s->pos, at) < 7) {
+            s->mode = Sheep::Mode::alert;
+            s->timer = rng.range(1.2f, 2.6f);
+            s->look = clamp((ground.x - s->pos.x) / 3.0f, -1, 1);
+        }
+    }
+
+    // The meadow keeps at most maxSheep: the oldest ordinary sheep goes back to the sky. The user's own sheep, a
+    // sheep in the user's hand or menu and members' sheep are never chosen.
+    const auto standing = std::count_if(sheep.begin(), sheep.end(), [](const auto& s) { return !s->popping; });
+    if (standing > maxSheep) {
+        std::shared_ptr<Sheep> oldest;
+        for (const std::shared_ptr<Sheep>& s : sheep) {
+            if (s->popping || s == born || s == companion || s == heldSheep || s == menuSheep || s->member) {
+                continue;
+            }
+            if (!oldest || s->born < oldest->born) {
+                oldest = s;
+            }
+        }
+        if (oldest) {
+            oldest->popping = true;
+        }
+    }
+}
+
+void Simulation::updateVapors(float dt) {
+    const float sky = skyUnit();
+    for (Vapor& vapor : vapors) {
+        vapor.age += dt;
+        const float s = smoothstep(clamp(vapor.age / 0.9f, 0, 1));
+        vapor.pos.x -= dt * sky * (2 + 2 * vapor.seed) * (vapor.rise > 1 ? 0.3f : 1.0f);
+        vapor.pos.y -= dt * sky * (3 + 6 * s) * vapor.rise;
+    }
+    std::erase_if(vapors, [](const Vapor& vapor) { return vapor.age >= Vapor::lifetime; });
+}
+
+} // namespace fernlow::scene

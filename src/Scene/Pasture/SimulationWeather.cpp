@@ -1,0 +1,119 @@
+#include "Scene/Pasture/Simulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fernlow::scene {
+
+namespace {
+
+// The sky squeezed into the bedroom's window is smaller, lower and wider than the meadow's.
+constexpr float bedroomCloudScale = 0.76f;
+constexpr float meadowCloudScale = 1.36f;
+
+// Where the user's own sheep stands: in front of the viewer, in the middle.
+constexpr float2 companionSpot{0, -12.7f};
+
+} // namespace
+
+void Simulation::changeWeather(const Theme& to) {
+    if (!to.usesOriginLens() || !theme.usesOriginLens()) {
+        return;
+    }
+
+    const bool entering = to.isNoel();
+    if (entering != static_cast<bool>(eve)) {
+        const float scale = entering ? bedroomCloudScale : meadowCloudScale;
+        const float k = scale / cloudScale;
+        if (std::fabs(k - 1) > 0.001f) {
+            cloudScale = scale;
+            const float lift = size.y / 100.0f * 4.9f;
+            const float widen = entering ? 1.35f : 0.7407407f;
+            for (Cloud& cloud : clouds) {
+                cloud.center.y = entering ? 0.48f * cloud.center.y + lift : (cloud.center.y - lift) / 0.48f;
+                for (CloudPuff& puff : cloud.puffs) {
+                    puff.offset.x = puff.offset.x * widen * k;
+                    puff.offset.y = puff.offset.y * k;
+                    puff.radius *= k;
+                    puff.rest *= k;
+                    puff.target *= k;
+                    puff.vel *= k;
+                }
+            }
+        }
+        eve = entering ? std::make_unique<ChristmasEve>(camera) : nullptr;
+        flightEpoch = time;
+        if (entering) {
+            // The user's own sheep and the shared flock stay out of bed.
+            std::vector<std::shared_ptr<Sheep>> sleepers;
+            for (const std::shared_ptr<Sheep>& s : sheep) {
+                if (s != companion && !s->route) {
+                    sleepers.push_back(s);
+                }
+            }
+            ChristmasEve::settle(sleepers, camera);
+        } else {
+            for (const std::shared_ptr<Sheep>& s : sheep) {
+                s->sheltered = false;
+                s->bed.reset();
+            }
+        }
+        hovered.reset();
+        brushStart.reset();
+        if (snowfall) {
+            snowfall->lastStroke.reset();
+            snowfall->travel = 0;
+        }
+    }
+
+    theme = to;
+    guests().flowers = !to.isFirstSnow() && to.flowerDensity > 0;
+    const bool snowy = to.isFirstSnow();
+    // Between two snowy themes the same snowfall, and the same dusting, stay.
+    if (static_cast<bool>(snowfall) == snowy) {
+        return;
+    }
+    snowfall = snowy ? std::make_unique<PastureSnow>(size, time) : nullptr;
+    for (const std::shared_ptr<Sheep>& s : sheep) {
+        s->dusting = snowy ? s->seed * 0.65f + 0.25f : 0;
+        s->lastHoof.reset();
+        s->hopFromSweep = false;
+    }
+}
+
+void Simulation::setLocalLook(const std::optional<SheepLook>& look) {
+    localLook = look;
+    // With a member record of their own the user's sheep is a member's sheep, placed like everyone else's.
+    const bool inPasture = circle.me && circle.member(*circle.me) != nullptr;
+    if (look && !inPasture && theme.usesOriginLens()) {
+        if (companion) {
+            return; // it is dressed from the look when drawn
+        }
+        nextID += 1;
+        auto own = std::make_shared<Sheep>(nextID, companionSpot, 1.28f, 0.428f, 5.0f, time, false);
+        own->mode = Sheep::Mode::alert;
+        own->graze = 0;
+        own->dusting = theme.isFirstSnow() ? 0.4f : 0;
+        sheep.push_back(own);
+        companion = own;
+        return;
+    }
+    if (!companion) {
+        return;
+    }
+    if (heldSheep == companion) {
+        heldSheep.reset();
+    }
+    if (menuSheep == companion) {
+        menuSheep.reset();
+        heldSheep.reset();
+        heldFor = 0;
+    }
+    if (hovered == HitTarget::sheep(companion->id)) {
+        hovered.reset();
+    }
+    std::erase(sheep, companion);
+    companion.reset();
+}
+
+} // namespace fernlow::scene

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Render/Meadow.h"
+#include "SceneBase/Theme.h"
+
+#include <functional>
+
+namespace fernlow::wallpaper {
+
+// One progressive bake of a screen's meadow, pass by pass. Main thread only.
+class MeadowBake {
+public:
+    virtual ~MeadowBake() = default;
+
+    // The theme it bakes.
+    virtual const scene::Theme& theme() const = 0;
+    virtual bool isComplete() const = 0;
+    // Passes done over passes, 0 to 1.
+    virtual float progress() const = 0;
+    // Encodes and commits one more pass; the completion runs on the main thread once the GPU has finished it.
+    // False when nothing was encoded (the bake is complete, or the GPU gave no command buffer): the completion is
+    // then never called.
+    virtual bool encodePass(std::function<void()> completion) = 0;
+    // The finished plate set; only once complete.
+    virtual render::Meadow meadow() const = 0;
+    // Keeps the finished plate set in the plate cache (a bake that went wrong is shown but not kept).
+    virtual void store() = 0;
+};
+
+} // namespace fernlow::wallpaper

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Platform/RunLoop.h"
+#include "Render/BakeSettings.h"
+#include "Render/BakeThread.h"
+#include "Render/GPU.h"
+#include "Wallpaper/Bake/MeadowBake.h"
+
+#include <memory>
+#include <optional>
+
+namespace fernlow::wallpaper {
+
+class GpuMeadowBake;
+
+// One bake on the bake thread: the baker is made, fed pass by pass, read out and stored there, and only the
+// finished plate set comes back to the main thread, so the main thread never issues a bake draw or waits for one.
+// Each pass's completion is posted to the main loop with the bake's progress. Should the bake thread have no GPU
+// context, the bake goes on on the main thread instead, as a GpuMeadowBake.
+class ThreadedMeadowBake final : public MeadowBake {
+public:
+    ThreadedMeadowBake(std::shared_ptr<render::BakeThread> thread, std::shared_ptr<const render::GPU> mainGpu,
+                       platform::RunLoop& loop, const render::BakeSettings& settings, const scene::Theme& theme);
+    // The baker is let go of on the bake thread; a pass still queued for it is skipped.
+    ~ThreadedMeadowBake() override;
+
+    const scene::Theme& theme() const override { return theme_; }
+    bool isComplete() const override;
+    float progress() const override;
+    bool encodePass(std::function<void()> completion) override;
+    render::Meadow meadow() const override;
+    void store() override;
+
+private:
+    // What the bake thread owns; shared with its tasks, which may outlive this object.
+    struct Work;
+    // What a pass tells the main thread.
+    struct Report {
+        bool ranOnThread = false;
+        bool encoded = false;
+        int passesDone = 0;
+        bool complete = false;
+        bool sound = true;
+        std::optional<render::Meadow> meadow;
+    };
+
+    void apply(Report report);
+
+    std::shared_ptr<render::BakeThread> thread_;
+    // Keeps the bake thread's context until the bake's last task there has run.
+    render::BakeThread::Hold hold_;
+    std::shared_ptr<const render::GPU> mainGpu_;
+    platform::RunLoop& loop_;
+    render::BakeSettings settings_;
+    scene::Theme theme_;
+    std::shared_ptr<Work> work_;
+    // Main-thread copies of the bake's state, brought up to date by each pass's report.
+    int passesDone_ = 0;
+    bool complete_ = false;
+    bool sound_ = true;
+    bool inFlight_ = false;
+    std::optional<render::Meadow> meadow_;
+    std::unique_ptr<GpuMeadowBake> fallback_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace fernlow::wallpaper

@@ -1,0 +1,24 @@
+#include "Wallpaper/Hosting/HostedDesktop.h"
+
+#include "Platform/Log.h"
+#include "Wallpaper/Hosting/WaylandWallpaperDesktop.h"
+
+namespace fernlow::wallpaper {
+
+platform::Result<std::shared_ptr<WallpaperController>> HostedDesktop::makeController(const HostPlatform& platform,
+                                                                                     scene::Settings& settings,
+                                                                                     WallpaperDesktop::Options options) {
+    if (platform.kind == HostPlatform::Kind::waylandLayerShell) {
+        WaylandWallpaperDesktop::Options wayland;
+        wayland.previewOnly = options.previewOnly;
+        wayland.systemEvents = options.systemEvents;
+        wayland.usage = options.usage;
+        auto made = WaylandWallpaperDesktop::makeController(settings, std::move(wayland));
+        if (made) return made;
+        platform::logWarning("desktop", "The meadow cannot stand on the Wayland background layer, so it runs "
+                                        "through XWayland: " + made.error().message);
+    }
+    return WallpaperDesktop::makeController(settings, options);
+}
+
+} // namespace fernlow::wallpaper

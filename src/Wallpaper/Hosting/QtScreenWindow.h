@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Render/BakeSettings.h"
+#include "Render/CommandBuffer.h"
+#include "Render/GPU.h"
+#include "Wallpaper/Hosting/HostSurface.h"
+#include "Wallpaper/Hosting/QtGlContext.h"
+#include "Wallpaper/Hosting/ScreenInfo.h"
+#include "Wallpaper/Hosting/SurfaceFrames.h"
+
+#include <memory>
+
+class QScreen;
+class QWindow;
+
+namespace fernlow::wallpaper {
+
+// A screen host's window on X11: a borderless Qt window covering one screen, typed as the desktop
+// (_NET_WM_WINDOW_TYPE_DESKTOP, kept below every other window) and with an empty input region, so the pointer and
+// every click go to whatever lies under it. Frames are composed with the host's compositor into a texture of the
+// drawable size, then presented: the GPU context is made current on the window for the copy to its back buffer (the
+// one place the picture is turned to the window's bottom-up rows) and the buffer swap. Main thread only.
+//
+// A window at alpha 0 is kept unmapped: without a compositing manager X11 ignores a window's opacity, and a mapped
+// desktop window would show black over the desktop's own background while the meadow bakes.
+class QtScreenWindow final : public HostSurface {
+public:
+    QtScreenWindow(std::shared_ptr<const render::GPU> gpu, QtGlContext& context, QScreen& screen,
+                   const ScreenInfo& info, const render::BakeSettings& drawableSize);
+    ~QtScreenWindow() override;
+    QtScreenWindow(const QtScreenWindow&) = delete;
+    QtScreenWindow& operator=(const QtScreenWindow&) = delete;
+
+    void orderFront() override;
+    void orderOut() override;
+    bool isOrderedFront() const override { return front_; }
+    void setAlpha(double alpha) override;
+    double alpha() const override { return alpha_; }
+
+    std::optional<Drawable> nextDrawable() override;
+    bool makeCommandBuffer() override;
+    void drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow, const Drawable& drawable) override;
+    bool drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
+                   StillDone done) override;
+
+    // The Qt window, for the window tests.
+    QWindow& window() const;
+    // Frames that reached the window.
+    long framesPresented() const { return presented_; }
+
+private:
+    class Window;
+
+    void present();
+
+    std::shared_ptr<const render::GPU> gpu_;
+    QtGlContext& context_;
+    std::unique_ptr<Window> window_;
+    SurfaceFrames frames_;
+    bool front_ = false;
+    double alpha_ = 1;
+    long presented_ = 0;
+};
+
+} // namespace fernlow::wallpaper

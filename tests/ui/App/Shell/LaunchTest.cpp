@@ -1,0 +1,202 @@
+// The fernlow program started as the desktop starts it: a child process on the test's X server with folders of its
+// own. It puts a meadow window on every screen and its lamb in the tray, takes a later start's arguments and lets
+// that start end, and quits cleanly on a signal.
+
+#include "ui/DesktopSession.h"
+#include "ui/App/Shell/RunningProgram.h"
+#include "ui/App/Shell/XDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fernlow::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using wallpaper::testing::DesktopSession;
+
+// A launch on the software rasteriser compiles its first shaders before it serves; the bound is generous.
+constexpr auto launchLimit = 180s;
+
+bool isDesktopWindow(const XDesktop::WindowInfo& window) {
+    return std::find(window.types.begin(), window.types.end(), "_NET_WM_WINDOW_TYPE_DESKTOP") != window.types.end();
+}
+
+class LaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        x = std::make_unique<XDesktop>(DesktopSession::display());
+        ASSERT_TRUE(x->display());
+        char pattern[] = "/tmp/fernlow-launch-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(pattern));
+        folder = pattern;
+        for (const char* name : {"config", "cache", "data", "runtime"}) {
+            fs::create_directories(folder / name);
+            fs::permissions(folder / name, fs::perms::owner_all);
+        }
+        environment = {
+            {"DISPLAY", DesktopSession::display()},
+            {"XDG_CONFIG_HOME", (folder / "config").string()},
+            {"XDG_CACHE_HOME", (folder / "cache").string()},
+            {"XDG_DATA_HOME", (folder / "data").string()},
+            {"XDG_RUNTIME_DIR", (folder / "runtime").string()},
+            // The program chooses its own platform; no session bus is needed.
+            {"QT_QPA_PLATFORM", ""},
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
+        };
+        // A user who has been welcomed: the meadow goes straight onto the desktop.
+        fs::create_directories(folder / "config" / "app.wendle.wallpaper");
+        std::ofstream(folder / "config" / "app.wendle.wallpaper" / "defaults.json")
+            << R"({"format": "app.wendle.wallpaper.defaults", "version": 1, "values": {"welcomed": {"bool": true}}})";
+        ASSERT_TRUE(fs::exists(RunningProgram::program())) << RunningProgram::program();
+    }
+
+    void TearDown() override {
+        programs.clear();
+        tray.reset();
+        x->restoreMonitors();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    RunningProgram& start(const std::vector<std::string>& arguments,
+                          const std::map<std::string, std::string>& extra = {}) {
+        std::map<std::string, std::string> env = environment;
+        for (const auto& [name, value] : extra) env[name] = value;
+        programs.push_back(std::make_unique<RunningProgram>(RunningProgram::program(), arguments, env,
+                                                            folder / ("fernlow-" + std::to_string(programs.size()) + ".log")));
+        return *programs.back();
+    }
+
+    // A tray for the lamb: the first tray program found on PATH, ready once it holds the tray selection.
+    std::optional<std::string> startTray() {
+        for (const char* name : {"stalonetray", "trayer"}) {
+            std::optional<fs::path> found = RunningProgram::onPath(name);
+            if (!found) continue;
+            tray = std::make_unique<RunningProgram>(*found, std::vector<std::string>{}, environment,
+                                                    folder / "tray.log");
+            if (!DesktopSession::runUntil([this] { return x->hasTray(); }, 20s)) return std::nullopt;
+            return std::string(name);
+        }
+        return std::nullopt;
+    }
+
+    std::unique_ptr<XDesktop> x;
+    fs::path folder;
+    std::map<std::string, std::string> environment;
+    std::vector<std::unique_ptr<RunningProgram>> programs;
+    std::unique_ptr<RunningProgram> tray;
+};
+
+TEST_F(LaunchTest, RunsOnEveryScreenWithItsTrayIconTakesALaterStartAndQuitsCleanlyOnSigterm) {
+    const std::vector<XDesktop::Rect> screens = {{0, 0, 400, 500}, {400, 0, 400, 500}};
+    bool twoScreens = x->setMonitors(screens);
+    if (!twoScreens) std::cout << "[ NOTE     ] the X server cannot split its screen: one screen is checked\n";
+    std::optional<std::string> trayProgram = startTray();
+
+    RunningProgram& first = start({"--no-welcome"});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitForLog("The pasture hub started", launchLimit)) << first.log();
+    EXPECT_FALSE(first.hasEnded());
+
+    // A meadow window, typed as the desktop, over every screen.
+    const std::vector<XDesktop::Rect> expected =
+        twoScreens ? screens : std::vector<XDesktop::Rect>{{0, 0, DisplayWidth(x->display(), 0), DisplayHeight(x->display(), 0)}};
+    auto desktopWindows = [&] {
+        std::vector<XDesktop::Rect> found;
+        for (const XDesktop::WindowInfo& window : x->windowsOf(first.pid()))
+            if (isDesktopWindow(window)) found.push_back(window.bounds);
+        std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        return found;
+    };
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return desktopWindows() == expected; }, 60s))
+        << desktopWindows().size() << " desktop windows for " << expected.size() << " screens";
+
+    // The lamb sits in the tray, embedded in the tray program's window.
+    if (trayProgram) {
+        auto embedded = [&] {
+            for (const XDesktop::WindowInfo& window : x->windowsOf(first.pid()))
+                if (x->isInside(window.id, *trayProgram)) return true;
+            return false;
+        };
+        EXPECT_TRUE(DesktopSession::runUntil(embedded, 30s)) << "no tray icon inside " << *trayProgram;
+    } else {
+        std::cout << "[ NOTE     ] no tray program (stalonetray, trayer) on PATH: the tray icon is not checked\n";
+    }
+
+    // A later start hands over and ends at once; the running one opens its window for it.
+    RunningProgram& second = start({"--open-window"});
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(second.waitForExit(30s), 0) << second.log();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
+    auto mainWindowShown = [&] {
+        for (const XDesktop::WindowInfo& window : x->windowsOf(first.pid()))
+            if (window.viewable && !isDesktopWindow(window) && window.title == "Fernlow" &&
+                !(trayProgram && x->isInside(window.id, *trayProgram)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(DesktopSession::runUntil(mainWindowShown, 30s));
+
+    // A sign-in URL from the browser reaches the running one too.
+    RunningProgram& third = start({"com.quorrin.fernlow://signin/" + std::string(64, 'e')});
+    EXPECT_EQ(third.waitForExit(30s), 0) << third.log();
+    EXPECT_TRUE(first.waitForLog("A sign-in from the browser arrived", 30s)) << first.log();
+    EXPECT_FALSE(first.hasEnded());
+
+    // SIGTERM quits as the Quit item does: exit code 0, no process of its own left, no window, no socket.
+    std::vector<pid_t> children = first.children();
+    first.signal(SIGTERM);
+    std::optional<int> code = first.waitForExit(30s);
+    ASSERT_TRUE(first.hasEnded()) << "still running 30 s after SIGTERM";
+    EXPECT_EQ(code, 0) << (first.endingSignal() ? "ended by signal " + std::to_string(*first.endingSignal()) : "")
+                       << "\n" << first.log();
+    for (pid_t child : children) EXPECT_NE(::kill(child, 0), 0) << "child " << child << " outlived the program";
+    EXPECT_TRUE(x->windowsOf(first.pid()).empty());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "runtime")) {
+        struct stat status {};
+        ::lstat(entry.path().c_str(), &status);
+        EXPECT_FALSE(S_ISSOCK(status.st_mode)) << entry.path() << " was left behind";
+    }
+}
+
+TEST_F(LaunchTest, WithoutOpenGl45ItSaysSoAndStartsNothingElse) {
+    // With a tray to sit in, still no lamb.
+    std::optional<std::string> trayProgram = startTray();
+    // The software rasteriser then offers nothing newer than OpenGL 3.3.
+    RunningProgram& program = start({"--no-welcome"}, {{"MESA_GL_VERSION_OVERRIDE", "3.3"}});
+    ASSERT_TRUE(program.started());
+    auto alertShown = [&] {
+        for (const XDesktop::WindowInfo& window : x->windowsOf(program.pid()))
+            if (window.viewable && window.title == "Fernlow") return true;
+        return false;
+    };
+    ASSERT_TRUE(DesktopSession::runUntil(alertShown, 60s)) << program.log();
+    EXPECT_NE(program.log().find("OpenGL 4.5"), std::string::npos) << program.log();
+    for (const XDesktop::WindowInfo& window : x->windowsOf(program.pid())) {
+        EXPECT_FALSE(isDesktopWindow(window)) << "no meadow";
+        if (trayProgram) {
+            EXPECT_FALSE(x->isInside(window.id, *trayProgram)) << "no tray icon";
+        }
+    }
+    EXPECT_FALSE(program.hasEnded()) << "the alert waits for the user";
+
+    // Ended while the alert is up, it ends at once, and says that it could not run.
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(15s), 1) << program.log();
+}
+
+} // namespace
+} // namespace fernlow::app::testing

@@ -1,0 +1,38 @@
+#pragma once
+
+// Included after any Qt header: the X headers define macros (Status, Bool) that Qt's cannot stand.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fernlow::wallpaper::testing {
+
+// A plain application window of another program over the given area, mapped raised and managed, without
+// decorations so that it covers exactly what it asks for.
+inline Window openUndecoratedWindow(Display* x, int left, int top, int width, int height) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+    Window window = XCreateWindow(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWBackPixel, &attributes);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = left;
+    hints.y = top;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(x, window, &hints);
+    struct {
+        unsigned long flags, functions, decorations;
+        long inputMode;
+        unsigned long status;
+    } motif{2, 0, 0, 0, 0};
+    Atom motifHints = XInternAtom(x, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(x, window, motifHints, motifHints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&motif),
+                    5);
+    XMapRaised(x, window);
+    XSync(x, False);
+    return window;
+}
+
+} // namespace fernlow::wallpaper::testing

@@ -1,0 +1,136 @@
+// The desktop's bakes on the bake thread: the program's own Qt context on the test session's X server, a shared
+// context of Qt's on the bake thread, and the main loop measured while the bake runs.
+
+#include "Platform/RunLoop.h"
+#include "Render/Baker.h"
+#include "Render/GPU.h"
+#include "Render/PlateCache.h"
+#include "Wallpaper/Bake/GpuMeadowBakery.h"
+#include "Wallpaper/Hosting/QtGlContext.h"
+
+#include "ui/DesktopSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace fernlow::wallpaper {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<render::GPU> desktopGpu() {
+    auto context = QtGlContext::create();
+    if (!context) {
+        ADD_FAILURE() << context.error().message;
+        return nullptr;
+    }
+    auto gpu = render::GPU::adopt(std::move(context).value());
+    if (!gpu) {
+        ADD_FAILURE() << gpu.error().message;
+        return nullptr;
+    }
+    return std::move(gpu).value();
+}
+
+// Feeds a bake one pass at a time from its completions, as a screen host does.
+void feed(const std::shared_ptr<MeadowBake>& bake, int& passes) {
+    if (bake->isComplete()) return;
+    std::weak_ptr<MeadowBake> weak = bake;
+    if (bake->encodePass([weak, &passes] {
+            ++passes;
+            if (auto b = weak.lock()) feed(b, passes);
+        })) {
+        return;
+    }
+    ADD_FAILURE() << "the bake took no pass";
+}
+
+TEST(BakeThread, TheMainLoopKeepsTurningWhileADesktopBakeRunsAndThePlateEqualsAMainThreadBake) {
+    auto gpu = desktopGpu();
+    ASSERT_TRUE(gpu);
+    const std::filesystem::path plates = testing::DesktopSession::folder() + "/bake-thread-plates";
+    render::PlateCache::setRoot(plates);
+
+    render::BakeSettings settings;
+    settings.width = 320;
+    settings.height = 180;
+    settings.passes = 2;
+    const scene::Theme theme = scene::Theme::standard();
+
+    platform::RunLoop& loop = platform::RunLoop::main();
+    GpuMeadowBakery bakery(gpu, loop);
+    std::shared_ptr<MeadowBake> bake = bakery.start(settings, theme);
+    ASSERT_TRUE(bakery.bakeThread());
+
+    // A 50 ms timer stands for the frames and the tray menu: how late does it ever fire?
+    Clock::time_point last = Clock::now();
+    double worstGap = 0;
+    int ticks = 0;
+    const auto tick = loop.every(0.05, [&] {
+        const Clock::time_point now = Clock::now();
+        worstGap = std::max(worstGap, std::chrono::duration<double>(now - last).count());
+        last = now;
+        ++ticks;
+    });
+    const Clock::time_point start = Clock::now();
+    int passes = 0;
+    feed(bake, passes);
+    const double startCost = std::chrono::duration<double>(Clock::now() - start).count();
+    last = Clock::now();
+    EXPECT_TRUE(testing::DesktopSession::runUntil([&] { return bake->isComplete(); }, std::chrono::seconds(240)));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    loop.cancel(tick);
+    std::printf("bake of %d passes on the bake thread: %.2f s; the main loop turned %d times, its worst gap %.3f s; "
+                "asking for the first pass took %.4f s\n",
+                settings.passes, seconds, ticks, worstGap, startCost);
+
+    ASSERT_TRUE(bake->isComplete());
+    EXPECT_EQ(passes, settings.passes);
+    EXPECT_FLOAT_EQ(bake->progress(), 1.0f);
+    EXPECT_LT(startCost, 0.05) << "the first pass runs on the bake thread, not in the caller";
+    EXPECT_GT(ticks, static_cast<int>(seconds / 0.05 / 2)) << "the timer kept firing during the bake";
+    EXPECT_LT(worstGap, 0.25) << "a 50 ms timer fired late while the bake ran";
+
+    const render::Meadow meadow = bake->meadow();
+    ASSERT_TRUE(meadow.plate);
+    ASSERT_TRUE(meadow.field);
+    EXPECT_EQ(meadow.plate->width(), settings.width);
+    EXPECT_TRUE(meadow.blades) << "the live blades came along";
+
+    // The same bake on the main thread, the way it was done before: the plates read alike on the main context.
+    render::Baker baker(gpu, settings, theme);
+    while (!baker.isComplete()) {
+        auto buffer = baker.encode(1);
+        ASSERT_TRUE(buffer);
+        buffer->waitUntilCompleted();
+    }
+    const render::Meadow reference = baker.meadow();
+    EXPECT_TRUE(meadow.plate->read(0) == reference.plate->read(0)) << "the plate differs from a main-thread bake";
+    EXPECT_TRUE(meadow.field->read(0) == reference.field->read(0)) << "the field differs from a main-thread bake";
+    ASSERT_TRUE(reference.blades);
+    EXPECT_EQ(meadow.blades->data(), reference.blades->data());
+
+    // Stored from the bake thread, then found by the main thread.
+    bake->store();
+    bakery.bakeThread()->waitUntilIdle();
+    render::PlateCache::io().waitUntilIdle();
+    EXPECT_TRUE(bakery.cached(settings, theme)) << "the threaded bake was kept in the plate cache";
+
+    // Letting a bake go in the middle releases it on the bake thread without waiting for its passes.
+    std::shared_ptr<MeadowBake> dropped = bakery.start(settings, scene::Theme::standard());
+    int droppedPasses = 0;
+    feed(dropped, droppedPasses);
+    dropped.reset();
+    bakery.bakeThread()->waitUntilIdle();
+    testing::DesktopSession::run(std::chrono::milliseconds(50));
+    EXPECT_EQ(droppedPasses, 0) << "a let-go bake reports nothing";
+    render::PlateCache::setRoot(std::nullopt);
+}
+
+} // namespace
+} // namespace fernlow::wallpaper

@@ -1,0 +1,200 @@
+// The desktop meadow on a real X server: the host window is the desktop, below every other window, lets the pointer
+// through, and a window that covers the screen stops its frames.
+
+#include "ui/DesktopSession.h"
+#include "ui/SeedMeadow.h"
+
+#include "Platform/MemoryDefaults.h"
+#include "Platform/RunLoop.h"
+#include "Render/Baker.h"
+#include "Render/PlateCache.h"
+#include "Platform/ScriptedSystemEvents.h"
+#include "Scene/Settings/Settings.h"
+#include "Scene/Settings/WallpaperUsage.h"
+#include "Wallpaper/Hosting/QtScreenList.h"
+#include "Wallpaper/Hosting/QtScreenWindow.h"
+#include "Wallpaper/Hosting/WallpaperDesktop.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include "ui/UndecoratedWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace fernlow::wallpaper {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DesktopSession;
+
+// A connection of the test's own, as another program on the desktop would have.
+class XClient {
+public:
+    XClient() : x_(XOpenDisplay(DesktopSession::display().c_str())) {}
+    ~XClient() {
+        if (x_) XCloseDisplay(x_);
+    }
+    Display* display() const { return x_; }
+    Window root() const { return DefaultRootWindow(x_); }
+    Atom atom(const char* name) const { return XInternAtom(x_, name, False); }
+
+    std::vector<unsigned long> property(Window window, const char* name, Atom type) const {
+        Atom actual;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(x_, window, atom(name), 0, 1024, False, type, &actual, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32) {
+            auto* longs = reinterpret_cast<unsigned long*>(data);
+            values.assign(longs, longs + count);
+        }
+        if (data) XFree(data);
+        return values;
+    }
+
+    std::vector<unsigned long> stacking() const {
+        XSync(x_, False);
+        return property(root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    }
+
+    // A plain application window over the given area, mapped and managed.
+    Window openWindow(int x, int y, int width, int height) {
+        return wallpaper::testing::openUndecoratedWindow(x_, x, y, width, height);
+    }
+
+    void closeWindow(Window window) {
+        XDestroyWindow(x_, window);
+        XSync(x_, False);
+    }
+
+    bool isListed(Window window) const {
+        auto list = stacking();
+        return std::find(list.begin(), list.end(), window) != list.end();
+    }
+
+private:
+    Display* x_;
+};
+
+// The meadow on the session's one screen, with its meadow baked (or found in the cache) and shown.
+class DesktopHostingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        defaults.set("welcomed", platform::DefaultsValue(true));
+        WallpaperDesktop::Options options;
+        options.systemEvents = &events;
+        options.usage = &usage;
+        auto made = WallpaperDesktop::make(settings, options);
+        ASSERT_TRUE(made) << made.error().message;
+        desktop = std::move(made).value();
+        seedMeadow();
+        desktop->controller().start();
+        ASSERT_EQ(desktop->controller().hosts().size(), 1u);
+        // A first bake of a small screen on the software rasteriser takes a while; later ones come from the cache.
+        ASSERT_TRUE(DesktopSession::runUntil([this] { return host().isRevealed() && window().framesPresented() > 2; },
+                                             120s));
+    }
+
+    // The full bake of the screen's meadow takes minutes on the software rasteriser, so the cache is given a meadow
+    void seedMeadow() {
+        std::optional<bool> stored;
+        testing::seedMeadow(*desktop, &stored);
+        if (stored) {
+            ASSERT_TRUE(*stored);
+        }
+    }
+
+    void TearDown() override {
+        if (desktop) desktop->controller().stop();
+        desktop.reset();
+    }
+
+    ScreenHost& host() const { return *desktop->controller().hosts().begin()->second; }
+    QtScreenWindow& window() const { return dynamic_cast<QtScreenWindow&>(host().surface()); }
+    Window windowId() const { return static_cast<Window>(window().window().winId()); }
+
+    platform::MemoryDefaults defaults;
+    scene::Settings settings{defaults};
+    scene::WallpaperUsage usage{defaults};
+    platform::ScriptedSystemEvents events;
+    std::shared_ptr<WallpaperDesktop> desktop;
+    XClient x;
+};
+
+TEST_F(DesktopHostingTest, HostWindowIsTheDesktopBelowEveryOtherWindow) {
+    auto types = x.property(windowId(), "_NET_WM_WINDOW_TYPE", XA_ATOM);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.front(), x.atom("_NET_WM_WINDOW_TYPE_DESKTOP"));
+
+    Window other = x.openWindow(100, 100, 300, 200);
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return x.isListed(other); }, 10s));
+    auto stacking = x.stacking();
+    auto meadow = std::find(stacking.begin(), stacking.end(), windowId());
+    auto above = std::find(stacking.begin(), stacking.end(), other);
+    ASSERT_NE(meadow, stacking.end());
+    ASSERT_NE(above, stacking.end());
+    // Bottom to top.
+    EXPECT_LT(meadow, above);
+    EXPECT_EQ(meadow, stacking.begin());
+    x.closeWindow(other);
+}
+
+TEST_F(DesktopHostingTest, PointerPassesThroughTheMeadow) {
+    int count = 0;
+    int ordering = 0;
+    XRectangle* input = XShapeGetRectangles(x.display(), windowId(), ShapeInput, &count, &ordering);
+    if (input) XFree(input);
+    EXPECT_EQ(count, 0);
+
+    // The point over the meadow belongs to whatever lies beneath it: the root window, or the frame a reparenting
+    // window manager put around the meadow (whose clicks it treats as the desktop's), never the meadow itself.
+    XWarpPointer(x.display(), None, x.root(), 0, 0, 0, 0, 400, 250);
+    XSync(x.display(), False);
+    Window rootReturn, parent, *children = nullptr;
+    unsigned int childCount = 0;
+    ASSERT_TRUE(XQueryTree(x.display(), windowId(), &rootReturn, &parent, &children, &childCount));
+    if (children) XFree(children);
+    Window child;
+    int rootX, rootY, winX, winY;
+    unsigned int mask;
+    ASSERT_TRUE(XQueryPointer(x.display(), parent, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask));
+    EXPECT_EQ(rootX, 400);
+    EXPECT_NE(child, windowId());
+    if (parent == x.root()) {
+        EXPECT_EQ(child, static_cast<Window>(None));
+    }
+}
+
+TEST_F(DesktopHostingTest, CoveringWindowStopsTheFrames) {
+    EXPECT_FALSE(host().pace().isStopped());
+    long before = host().framesDrawn();
+    DesktopSession::run(0.5s);
+    EXPECT_GT(host().framesDrawn(), before);
+
+    Window cover = x.openWindow(0, 0, 800, 500);
+    // The controller decides again within its evaluation, once a second.
+    ASSERT_TRUE(DesktopSession::runUntil([this] { return host().pace().isStopped(); }, 5s));
+    long stopped = host().framesDrawn();
+    DesktopSession::run(2s);
+    EXPECT_EQ(host().framesDrawn(), stopped);
+    EXPECT_TRUE(host().frameClock()->isPaused());
+
+    x.closeWindow(cover);
+    ASSERT_TRUE(DesktopSession::runUntil([this] { return !host().pace().isStopped(); }, 5s));
+    DesktopSession::run(0.5s);
+    EXPECT_GT(host().framesDrawn(), stopped);
+}
+
+} // namespace
+} // namespace fernlow::wallpaper

@@ -1,0 +1,75 @@
+#include "App/Friends/FriendCard.h"
+#include "App/Friends/FriendsPopover.h"
+#include "Platform/ReduceMotionSource.h"
+#include "SceneBase/Motion.h"
+#include "unit/App/AppTestSupport.h"
+#include "unit/App/Circle/ScriptedHub.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace fernlow::app {
+namespace {
+
+TEST(FriendsPopoverUnfold, TheSpringSettlesAtTheCardsSizeFromTheIconsWidth) {
+    EXPECT_DOUBLE_EQ(FriendsPopover::spring(0), 0);
+    EXPECT_NEAR(FriendsPopover::spring(FriendsPopover::springSeconds), 1, 0.01);
+    double peak = 0;
+    for (double t = 0; t < 1; t += 0.005) peak = std::max(peak, FriendsPopover::spring(t));
+    EXPECT_GT(peak, 1.0) << "a touch of overshoot";
+    EXPECT_LT(peak, 1.03);
+    EXPECT_DOUBLE_EQ(FriendsPopover::unfoldScale(0, 18, 214), 18.0 / 214);
+    EXPECT_DOUBLE_EQ(FriendsPopover::unfoldScale(1, 18, 214), 1);
+}
+
+class FriendsPopoverMotion : public testing::CircleTest {
+protected:
+    FriendsPopoverMotion() {
+        scene::Motion::setSource(&motion);
+        popover.signedIn = [] { return false; };
+        one.friends.resize(1);
+    }
+    ~FriendsPopoverMotion() override { scene::Motion::setSource(nullptr); }
+    // The desktop's preference turned on; a new source is read afresh.
+    void reduceMotion() {
+        motion.set(true);
+        scene::Motion::setSource(&motion);
+    }
+
+    platform::MemoryReduceMotionSource motion;
+    FriendsPopover popover;
+    FriendList one;
+};
+
+TEST_F(FriendsPopoverMotion, TheCardUnfoldsFromTheIconUnlessMotionIsReduced) {
+    popover.show(one, QPoint(400, 20));
+    EXPECT_LT(popover.unfolding(), 0.5) << "it starts folded to the icon";
+    EXPECT_FALSE(popover.card().isVisible()) << "its picture is drawn while it unfolds";
+    EXPECT_TRUE(testing::runEventsUntil([&] { return popover.unfolding() == 1; }, 3000));
+    EXPECT_TRUE(popover.card().isVisibleTo(popover.card().window()));
+    popover.close();
+    EXPECT_TRUE(testing::runEventsUntil([&] { return !popover.card().window()->isVisible(); }, 3000));
+
+    reduceMotion();
+    popover.show(one, QPoint(400, 20));
+    EXPECT_EQ(popover.unfolding(), 1) << "with reduced motion the card only fades in";
+    EXPECT_TRUE(popover.card().isVisibleTo(popover.card().window()));
+    popover.close();
+}
+
+TEST_F(FriendsPopoverMotion, AChangeOfTheScreensGeometryClosesIt) {
+    reduceMotion();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    for (auto change : {&QScreen::geometryChanged, &QScreen::availableGeometryChanged}) {
+        popover.show(one, QPoint(400, 20));
+        ASSERT_TRUE(popover.isShown());
+        emit (screen->*change)(screen->geometry());
+        EXPECT_FALSE(popover.isShown());
+    }
+}
+
+} // namespace
+} // namespace fernlow::app

@@ -1,0 +1,297 @@
+#include "Scene/Pasture/Simulation.h"
+
+#include "Platform/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fernlow::scene {
+namespace {
+
+using circle::GlassDrawing;
+using circle::VisitReason;
+
+GlassDrawing scribble() { return *GlassDrawing::capturing({{{0.1f, 0.5f}, {0.4f, 0.2f}, {0.8f, 0.7f}}}); }
+
+class NoseVisits : public testing::Test {
+protected:
+    platform::ManualClock clock{0, 5000};
+    Simulation scene{{1920, 1080}, Theme::golden(), 7};
+
+    void SetUp() override {
+        resetReminder();
+        scene.uptimeClock = &clock;
+        scene.visitSurface = VisitSurface::desktop;
+        circle::CircleSnapshot snapshot;
+        snapshot.me = "me";
+        for (const char* id : {"me", "ann", "bo"}) {
+            circle::CircleMember m;
+            m.id = id;
+            m.name = id;
+            snapshot.members.push_back(m);
+        }
+        scene.circle = snapshot;
+    }
+    void TearDown() override { resetReminder(); }
+    static void resetReminder() {
+        VisitReminder::interval = 0;
+        VisitReminder::changedAt = 0;
+        VisitReminder::reason = VisitReason::water;
+    }
+
+    // A member's sheep standing where the view shows the ground at uv.
+    std::shared_ptr<Sheep> addMember(const std::string& member, float2 uv) {
+        const float2 ground = scene.camera.groundPoint(uv)->xz();
+        auto s = std::make_shared<Sheep>(++scene.nextID, ground, 0.0f, 0.3f, 5.0f, -100.0, false);
+        s->member = member;
+        scene.sheep.push_back(s);
+        return s;
+    }
+
+    // Runs the scene's visit logic for a while on both clocks.
+    void run(double seconds, double step = 0.05) {
+        const int steps = static_cast<int>(std::floor(seconds / step + 1e-6));
+        for (int i = 0; i < steps; ++i) {
+            scene.time += step;
+            clock.advance(step);
+            scene.advanceVisit();
+        }
+    }
+};
+
+TEST_F(NoseVisits, AFriendsHelloComesToTheirOwnSheepThenCoolsDown) {
+    const auto ann = addMember("ann", {0.6f, 0.75f});
+    scene.requestVisit(VisitReason::hello, std::string("me"));
+    scene.requestVisit(VisitReason::hello, std::string("stranger"));
+    EXPECT_FALSE(scene.pendingVisit);
+
+    scene.requestVisit(VisitReason::hello, std::string("ann"));
+    ASSERT_TRUE(scene.pendingVisit);
+    EXPECT_DOUBLE_EQ(scene.pendingVisit->expiry, 5016);
+    scene.advanceVisit();
+    ASSERT_TRUE(scene.visit);
+    EXPECT_EQ(scene.visit->actor, ann->id);
+    EXPECT_FALSE(scene.visit->writing); // a hello without a note writes nothing, but the sheep still comes
+    EXPECT_DOUBLE_EQ(scene.visitCooldown, scene.time + 20);
+
+    run(9.9);
+    EXPECT_TRUE(scene.visit);
+    run(0.2);
+    EXPECT_FALSE(scene.visit);
+
+    // Within 20 s of the last friend's visit a bare hello is turned away; a note is not.
+    scene.requestVisit(VisitReason::hello, std::string("ann"));
+    EXPECT_FALSE(scene.pendingVisit);
+    scene.requestVisit(VisitReason::hello, std::string("ann"), scribble());
+    ASSERT_TRUE(scene.pendingVisit);
+    EXPECT_DOUBLE_EQ(scene.pendingVisit->expiry, clock.uptime() + 60);
+}
+
+TEST_F(NoseVisits, WhatMayReplaceAWaitingRequest) {
+    // Nobody can come (no friend's sheep is in the meadow), so requests wait.
+    scene.requestVisit(VisitReason::hello, std::string("ann"));
+    scene.requestVisit(VisitReason::water, std::string("bo"));
+    EXPECT_EQ(*scene.pendingVisit->from, "ann") << "a bare request does not push aside a friend's";
+    scene.requestVisit(VisitReason::water);
+    EXPECT_EQ(*scene.pendingVisit->from, "ann") << "nor does a reminder";
+    scene.requestVisit(VisitReason::stretch, std::string("bo"), scribble());
+    EXPECT_EQ(*scene.pendingVisit->from, "bo") << "a note does";
+    scene.requestVisit(VisitReason::hello, std::string("ann"), scribble());
+    scene.requestVisit(VisitReason::hello, std::nullopt, scribble());
+    EXPECT_EQ(*scene.pendingVisit->from, "bo") << "nothing replaces a note";
+    EXPECT_EQ(scene.pendingVisit->reason, VisitReason::stretch);
+}
+
+TEST_F(NoseVisits, RequestsLapseWhenNoSheepCanCome) {
+    scene.requestVisit(VisitReason::hello, std::string("ann"));
+    run(15.9);
+    EXPECT_TRUE(scene.pendingVisit);
+    run(0.2);
+    EXPECT_FALSE(scene.pendingVisit);
+    EXPECT_FALSE(scene.visit);
+
+    scene.requestVisit(VisitReason::hello, std::string("ann"), scribble());
+    run(59.9);
+    EXPECT_TRUE(scene.pendingVisit);
+    run(0.2);
+    EXPECT_FALSE(scene.pendingVisit);
+}
+
+TEST_F(NoseVisits, NothingStartsWhileTheUserIsBusyWithTheScene) {
+    addMember("ann", {0.6f, 0.75f});
+    scene.requestVisit(VisitReason::hello, std::string("ann"));
+    scene.menuSheep = scene.sheep.front();
+    scene.advanceVisit();
+    EXPECT_FALSE(scene.visit);
+    scene.menuSheep.reset();
+    scene.advanceVisit();
+    EXPECT_TRUE(scene.visit);
+}
+
+TEST_F(NoseVisits, RemindersComeOncePerIntervalToAnAwakeSheepOfTheFlock) {
+    const auto ann = addMember("ann", {0.645f, 0.69f});
+    VisitReminder::setInterval(900, clock.uptime());
+    run(899.9, 0.5);
+    EXPECT_FALSE(scene.visit);
+    EXPECT_FALSE(scene.pendingVisit);
+    run(0.5, 0.5);
+    ASSERT_TRUE(scene.visit);
+    EXPECT_EQ(scene.visit->reason, VisitReason::water);
+    ASSERT_TRUE(scene.visit->writing);
+    const auto actor = std::find_if(scene.sheep.begin(), scene.sheep.end(),
+                                    [&](const auto& s) { return s->id == scene.visit->actor; });
+    ASSERT_NE(actor, scene.sheep.end());
+    EXPECT_FALSE((*actor)->member);
+    EXPECT_NE(*actor, scene.companion);
+    const std::shared_ptr<Sheep> first = *actor;
+
+    // The next one comes 15 minutes after the first, not sooner.
+    const double firstAt = clock.uptime();
+    run(10 + scene.visit->writing->duration + 0.5, 0.5);
+    EXPECT_FALSE(scene.visit);
+    run(firstAt + 900 - clock.uptime() - 0.5, 0.5);
+    EXPECT_FALSE(scene.visit);
+    EXPECT_FALSE(scene.pendingVisit);
+    run(0.5, 0.5);
+    EXPECT_TRUE(scene.visit);
+    scene.visit.reset();
+
+    // Sleeping sheep are left to sleep; a member's sheep is never sent.
+    for (const auto& s : scene.sheep) s->asleep = 0.2f;
+    ann->asleep = 0;
+    run(900, 0.5);
+    EXPECT_FALSE(scene.visit);
+    EXPECT_TRUE(scene.pendingVisit);
+    first->asleep = 0.1f;
+    run(0.5, 0.5);
+    ASSERT_TRUE(scene.visit);
+    EXPECT_EQ(scene.visit->actor, first->id);
+}
+
+TEST_F(NoseVisits, NoRemindersWhereTheSceneTakesNoVisits) {
+    scene.visitSurface = VisitSurface::none;
+    VisitReminder::setInterval(15, clock.uptime());
+    run(60, 0.5);
+    EXPECT_FALSE(scene.visit);
+    EXPECT_FALSE(scene.pendingVisit);
+}
+
+TEST_F(NoseVisits, AScribeWaitsForTheNoteAndLeavesWhenItIsDropped) {
+    scene.requestVisit(VisitReason::hello, std::nullopt, std::nullopt, true);
+    scene.advanceVisit();
+    ASSERT_TRUE(scene.visit);
+    EXPECT_TRUE(scene.visit->scribe);
+    scene.draftInk = {{0, 0, 0.1f, 0.1f}};
+    run(120);
+    ASSERT_TRUE(scene.visit) << "a sheep waits at the glass as long as the user writes";
+    EXPECT_DOUBLE_EQ(scene.visit->timeline(scene.time), NoseVisit::scribeHold);
+
+    scene.visit->finishNote(scene.time, std::nullopt);
+    EXPECT_TRUE(scene.visit->departing);
+    EXPECT_NEAR(scene.visit->timeline(scene.time), NoseVisit::departure, 1e-9);
+    run(2.3);
+    EXPECT_TRUE(scene.visit);
+    run(0.05);
+    EXPECT_FALSE(scene.visit);
+    EXPECT_TRUE(scene.draftInk.empty());
+}
+
+TEST_F(NoseVisits, AFinishedNoteIsWrittenBackFromJustBeforeThePen) {
+    scene.requestVisit(VisitReason::hello, std::nullopt, std::nullopt, true);
+    scene.advanceVisit();
+    ASSERT_TRUE(scene.visit);
+    run(1.0);
+    // Early on the timeline keeps its place; later it resumes 2.86 s in.
+    scene.visit->finishNote(scene.time, scribble());
+    EXPECT_FALSE(scene.visit->scribe);
+    EXPECT_TRUE(scene.visit->fromDraft);
+    ASSERT_TRUE(scene.visit->writing);
+    EXPECT_NEAR(scene.visit->timeline(scene.time), 1.0, 1e-6);
+
+    NoseVisit late = *scene.visit;
+    late.start = scene.time - 40;
+    late.finishNote(scene.time, scribble());
+    EXPECT_NEAR(late.timeline(scene.time), NoseVisit::scribeHold, 1e-9);
+    // The timeline waits at the pen while the note is written.
+    EXPECT_NEAR(late.timeline(scene.time + 3 + late.writing->duration / 2), NoseVisit::penDown, 1e-6);
+}
+
+TEST_F(NoseVisits, TheVisitEndsWhenItsSheepGoes) {
+    const auto ann = addMember("ann", {0.6f, 0.75f});
+    scene.requestVisit(VisitReason::hello, std::string("ann"));
+    scene.advanceVisit();
+    ASSERT_TRUE(scene.visit);
+    ann->popping = true;
+    scene.advanceVisit();
+    EXPECT_FALSE(scene.visit);
+}
+
+TEST_F(NoseVisits, ScoresFavourTheLowerMiddleAndANewVisitor) {
+    scene.sheep.clear();
+    const auto near = addMember("me", {0.64f, 0.7f});
+    const auto far = addMember("me", {0.2f, 0.45f});
+    scene.requestVisit(VisitReason::hello, std::nullopt, scribble());
+    scene.advanceVisit();
+    ASSERT_TRUE(scene.visit);
+    EXPECT_EQ(scene.visit->actor, near->id);
+    EXPECT_EQ(scene.lastVisitor, near->id);
+}
+
+TEST_F(NoseVisits, TheFrameShowsTheSheepAtTheGlassAndItsWriting) {
+    scene.sheep.clear();
+    const auto s = addMember("me", {0.6f, 0.75f});
+    scene.requestVisit(VisitReason::water);
+    scene.advanceVisit();
+    EXPECT_FALSE(scene.visit) << "a reminder never sends the user's own member sheep";
+    s->member.reset();
+    scene.advanceVisit();
+    ASSERT_TRUE(scene.visit);
+    const float duration = scene.visit->writing->duration;
+
+    frame::FrameData f = scene.frame(1);
+    EXPECT_FALSE(f.visit) << "nothing on the glass at the very start";
+    EXPECT_TRUE(f.ink.empty());
+    ASSERT_EQ(f.sheep.size(), 1u) << "the sheep does not blink out as its visit starts";
+    const frame::float4 home = f.sheep[0].place;
+
+    run(4);
+    f = scene.frame(2);
+    ASSERT_TRUE(f.visit);
+    EXPECT_GT(f.visit->pose.x, 0.99f);
+    EXPECT_TRUE(f.sheep.empty()) << "the close-up at the glass stands in for the sheep's own figure";
+    EXPECT_TRUE(f.ink.empty());
+    EXPECT_EQ(f.visit->pen.w, 0) << "no writing shows before the pen comes down";
+
+    run(NoseVisit::penDown - 4 + duration / 2);
+    f = scene.frame(1);
+    ASSERT_TRUE(f.visit);
+    EXPECT_FALSE(f.ink.empty());
+    ASSERT_TRUE(f.inkDrops);
+    EXPECT_EQ(f.inkDrops->size(), 12u);
+    EXPECT_FLOAT_EQ(f.visit->pen.z, 0.03f);
+    const std::size_t halfway = f.ink.size();
+
+    run(duration / 2 + 2.5);
+    f = scene.frame(1);
+    ASSERT_TRUE(f.visit);
+    EXPECT_GT(f.ink.size(), halfway);
+    EXPECT_EQ(f.sheep.size(), 1u) << "walking away, the sheep is itself again";
+
+    run(1.6);
+    ASSERT_TRUE(scene.visit);
+    f = scene.frame(1);
+    ASSERT_EQ(f.sheep.size(), 1u);
+    EXPECT_NEAR(f.sheep[0].place.x, home.x, 2) << "it walks back to where it stands";
+    EXPECT_NEAR(f.sheep[0].place.y, home.y, 2);
+
+    run(0.4);
+    EXPECT_FALSE(scene.visit);
+    f = scene.frame(1);
+    EXPECT_FALSE(f.visit);
+    EXPECT_TRUE(f.ink.empty());
+}
+
+} // namespace
+} // namespace fernlow::scene

@@ -1,0 +1,283 @@
+#pragma once
+
+// Stand-ins for what a screen host draws on: a window that counts what it is asked, a bakery whose passes finish
+// when the test says so, a scene that records its steps, screens a test lays out, and a clock that a slow drawable
+// can push on.
+
+#include "Frame/FrameData.h"
+#include "Platform/ManualRunLoop.h"
+#include "Platform/MemoryDefaults.h"
+#include "SceneBase/Theme.h"
+#include "Wallpaper/Bake/BakeQueue.h"
+#include "Wallpaper/Hosting/HostEnvironment.h"
+#include "Wallpaper/Hosting/HostSurface.h"
+#include "Wallpaper/Bake/MeadowBakery.h"
+#include "Wallpaper/Hosting/ScreenList.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fernlow::wallpaper::testing {
+
+// A meadow told apart from others by a number, since a stand-in has no textures.
+inline render::Meadow markedMeadow(int mark) {
+    render::Meadow meadow;
+    meadow.tree = render::TreeLayer{nullptr, render::TreeBox{mark, 0, 0, 0}};
+    return meadow;
+}
+
+inline int markOf(const render::Meadow& meadow) { return meadow.tree ? meadow.tree->box.x : -1; }
+
+// The run loop's clock, plus whatever slow drawables added.
+class TestClock : public platform::Clock {
+public:
+    explicit TestClock(platform::ManualRunLoop& loop) : loop_(loop) {}
+    double now() const override { return loop_.clock().now() + extra; }
+    double uptime() const override { return loop_.clock().uptime() + extra; }
+
+    double extra = 0;
+
+private:
+    platform::ManualRunLoop& loop_;
+};
+
+class FakeSurface : public HostSurface {
+public:
+    enum class Answer { prompt, none, slow };
+
+    FakeSurface(TestClock& clock, const ScreenInfo& screen) : clock_(clock), screen(screen) {}
+
+    void orderFront() override {
+        front = true;
+        ++ordersFront;
+    }
+    void orderOut() override { front = false; }
+    bool isOrderedFront() const override { return front; }
+    void setAlpha(double value) override {
+        alphaValue = value;
+        alphas.push_back(value);
+    }
+    double alpha() const override { return alphaValue; }
+
+    std::optional<Drawable> nextDrawable() override {
+        ++requests;
+        Answer answer = answers.empty() ? Answer::prompt : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        if (answer == Answer::none) return std::nullopt;
+        if (answer == Answer::slow) clock_.extra += 0.3;
+        return Drawable{};
+    }
+    bool makeCommandBuffer() override { return commandBuffers; }
+    void drawAndPresent(const frame::FrameData&, const render::Meadow& meadow, const Drawable&) override {
+        drawn.push_back(markOf(meadow));
+    }
+    bool drawStill(const frame::FrameData&, const render::Meadow&, int width, int height, StillDone done) override {
+        if (!commandBuffers) return false;
+        stills.push_back({width, height, std::move(done)});
+        return true;
+    }
+
+    struct StillRequest {
+        int width;
+        int height;
+        StillDone done;
+    };
+    // The stills asked for, whose pixels the test hands back as the GPU would.
+    std::vector<StillRequest> stills;
+
+    TestClock& clock_;
+    ScreenInfo screen;
+    bool front = false;
+    int ordersFront = 0;
+    double alphaValue = 1;
+    std::vector<double> alphas;
+    // How the next drawable requests answer; prompt once the list is used up.
+    std::deque<Answer> answers;
+    bool commandBuffers = true;
+    int requests = 0;
+    // The mark of the meadow of every presented frame.
+    std::vector<int> drawn;
+};
+
+class ScriptedBakery;
+
+class ScriptedBake : public MeadowBake {
+public:
+    ScriptedBake(ScriptedBakery& bakery, render::BakeSettings settings, scene::Theme theme, int mark)
+        : bakery_(bakery), settings(settings), theme_(std::move(theme)), mark(mark) {}
+
+    const scene::Theme& theme() const override { return theme_; }
+    bool isComplete() const override { return done >= passes; }
+    float progress() const override { return static_cast<float>(done) / static_cast<float>(passes); }
+    bool encodePass(std::function<void()> completion) override;
+    render::Meadow meadow() const override { return markedMeadow(mark); }
+    void store() override;
+
+    ScriptedBakery& bakery_;
+    render::BakeSettings settings;
+    scene::Theme theme_;
+    int mark;
+    int passes = 3;
+    int done = 0;
+    int encoded = 0;
+};
+
+class ScriptedBakery : public MeadowBakery {
+public:
+    struct Pass {
+        ScriptedBake* bake;
+        std::function<void()> completion;
+    };
+
+    std::optional<render::Meadow> cached(const render::BakeSettings& settings, const scene::Theme& theme) override {
+        ++cacheLookups;
+        auto found = cache.find(key(settings, theme));
+        if (found == cache.end()) return std::nullopt;
+        return found->second;
+    }
+
+    std::shared_ptr<MeadowBake> start(const render::BakeSettings& settings, const scene::Theme& theme) override {
+        auto bake = std::make_shared<ScriptedBake>(*this, settings, theme, nextMark++);
+        bake->passes = passes;
+        bakes.push_back(bake);
+        return bake;
+    }
+
+    // The GPU finishes the oldest pass in flight; false when none is.
+    bool finishPass() {
+        if (inFlight.empty()) return false;
+        Pass pass = std::move(inFlight.front());
+        inFlight.pop_front();
+        ++pass.bake->done;
+        pass.completion();
+        return true;
+    }
+
+    static std::string key(const render::BakeSettings& settings, const scene::Theme& theme) {
+        return std::to_string(settings.width) + "x" + std::to_string(settings.height) + "-" + theme.id;
+    }
+    void putInCache(const render::BakeSettings& settings, const scene::Theme& theme, int mark) {
+        cache[key(settings, theme)] = markedMeadow(mark);
+    }
+
+    std::map<std::string, render::Meadow> cache;
+    std::vector<std::shared_ptr<ScriptedBake>> bakes;
+    std::deque<Pass> inFlight;
+    std::vector<std::string> stored;
+    int passes = 3;
+    int nextMark = 100;
+    int cacheLookups = 0;
+    // The GPU takes no pass while set.
+    bool refusesPasses = false;
+};
+
+inline bool ScriptedBake::encodePass(std::function<void()> completion) {
+    if (isComplete() || bakery_.refusesPasses) return false;
+    // A pass of a bake that was dropped still completes on the GPU; the stand-in keeps the bake alive for it.
+    ++encoded;
+    bakery_.inFlight.push_back({this, std::move(completion)});
+    return true;
+}
+
+inline void ScriptedBake::store() { bakery_.stored.push_back(ScriptedBakery::key(settings, theme_)); }
+
+// A scene that does nothing but count what its host asks.
+class FakeScene : public scene::LiveScene {
+public:
+    bool isLively() const override { return lively; }
+    bool isDragging() const override { return dragging; }
+    std::optional<scene::HitTarget> hoveredTarget() const override { return std::nullopt; }
+    int population() const override { return 0; }
+    std::string summary() const override { return "fake"; }
+    void pointerMoved(std::optional<scene::float2> to) override { pointer = to; }
+    std::optional<scene::HitTarget> hitTest(scene::float2) const override { return std::nullopt; }
+    std::optional<scene::ScreenRect> rect(scene::HitTarget) const override { return std::nullopt; }
+    bool pointerDown(scene::float2) override { return false; }
+    void pointerDragged(scene::float2) override {}
+    void pointerUp(scene::float2) override {}
+    void applyCircle(const circle::CircleSnapshot&) override { ++snapshots; }
+    void step(float dt) override { steps.push_back(dt); }
+    frame::FrameData frame(float scale) const override {
+        ++frames;
+        lastScale = scale;
+        return {};
+    }
+
+    bool lively = false;
+    bool dragging = false;
+    std::optional<scene::float2> pointer;
+    int snapshots = 0;
+    std::vector<float> steps;
+    mutable int frames = 0;
+    mutable float lastScale = 0;
+};
+
+class ScriptedScreenList : public ScreenList {
+public:
+    std::vector<ScreenInfo> screens() const override { return list; }
+    void setOnChange(std::function<void()> onChange) override { this->onChange = std::move(onChange); }
+
+    // Replaces the screens and tells the listener, as the toolkit would.
+    void change(std::vector<ScreenInfo> screens) {
+        list = std::move(screens);
+        if (onChange) onChange();
+    }
+
+    std::vector<ScreenInfo> list;
+    std::function<void()> onChange;
+};
+
+// A screen of that many points, placed at x (screens side by side, bottoms aligned).
+inline ScreenInfo screenInfo(std::uint32_t display, double width, double height, double scale = 1, double x = 0,
+                             std::string name = {}) {
+    ScreenInfo screen;
+    screen.name = name.empty() ? "OUT-" + std::to_string(display) : name;
+    screen.displayNumber = display;
+    screen.frame = {x, 0, width, height};
+    screen.visibleFrame = {x, 0, width, height - 32};
+    screen.scale = scale;
+    return screen;
+}
+
+// One test's world: a loop, its clock, a bakery, a bake queue, screens, and the surfaces and scenes the hosts get.
+struct HostWorld {
+    HostWorld() : clock(loop) {
+        environment.loop = &loop;
+        environment.media = &clock;
+        environment.wall = &clock;
+        environment.bakery = &bakery;
+        environment.bakeQueue = &queue;
+        environment.defaults = &hostDefaults;
+        environment.screens = &screens;
+        environment.makeSurface = [this](const ScreenInfo& screen, const render::BakeSettings&) {
+            auto surface = std::make_unique<FakeSurface>(clock, screen);
+            surfaces[screen.displayNumber].push_back(surface.get());
+            return surface;
+        };
+        environment.makeScene = [this](scene::float2, const scene::Theme&, std::uint64_t seed) {
+            auto scene = std::make_unique<FakeScene>();
+            scenes.push_back(scene.get());
+            seeds.push_back(seed);
+            return scene;
+        };
+    }
+
+    FakeSurface& surface(std::uint32_t display) { return *surfaces.at(display).back(); }
+
+    platform::ManualRunLoop loop{1'700'000'000};
+    TestClock clock;
+    // What the hosts remember, apart from the user's own store.
+    platform::MemoryDefaults hostDefaults;
+    ScriptedBakery bakery;
+    BakeQueue queue;
+    ScriptedScreenList screens;
+    HostEnvironment environment;
+    std::map<std::uint32_t, std::vector<FakeSurface*>> surfaces;
+    std::vector<FakeScene*> scenes;
+    std::vector<std::uint64_t> seeds;
+};
+
+} // namespace fernlow::wallpaper::testing

@@ -1,0 +1,277 @@
+#include "Wallpaper/Hosting/ScreenHost.h"
+
+#include "unit/Wallpaper/Hosting/HostingTestSupport.h"
+
+#include "Scene/Pasture/Simulation.h"
+#include "Wallpaper/Bake/BakeQueue.h"
+
+#include <gtest/gtest.h>
+
+namespace fernlow::wallpaper {
+namespace {
+
+using testing::HostWorld;
+using testing::markOf;
+using testing::screenInfo;
+
+const scene::Theme& golden() { return scene::Theme::standard(); }
+const scene::Theme& dusk() { return scene::Theme::named("meadow-dusk"); }
+
+struct BakeWorld : HostWorld {
+    BakeWorld() {
+        bakery.passes = 3;
+        screens.list = {screenInfo(1, 1440, 900), screenInfo(2, 1920, 1080, 1, 1440), screenInfo(3, 800, 600, 1, 3360)};
+    }
+
+    std::shared_ptr<ScreenHost> make(std::uint32_t display, const scene::Theme& theme = golden(),
+                                     bool windowOnly = false) {
+        for (const ScreenInfo& screen : screens.list) {
+            if (screen.displayNumber == display) return ScreenHost::make(environment, screen, theme, windowOnly, {});
+        }
+        return nullptr;
+    }
+
+    // Finishes every pass in flight, and the ones they lead to, until the GPU is idle.
+    void finishAllPasses() {
+        while (bakery.finishPass()) loop.advance(ScreenHost::passGap);
+    }
+    void finishPasses(int count) {
+        for (int i = 0; i < count && bakery.finishPass(); ++i) loop.advance(ScreenHost::passGap);
+    }
+
+    std::vector<std::uint32_t> queued() const {
+        std::vector<std::uint32_t> displays;
+        for (const ScreenHost* host : queue.hosts()) displays.push_back(host->displayID());
+        return displays;
+    }
+};
+
+TEST(ScreenHostMeadowTest, OneScreenBakesAtATimeAndEachRevealsWithItsOwnMeadow) {
+    BakeWorld world;
+    auto second = world.make(2);
+    auto primary = world.make(1);
+    // The primary screen never jumps ahead of the bake that runs.
+    EXPECT_EQ(world.queued(), (std::vector<std::uint32_t>{2, 1}));
+    EXPECT_TRUE(second->isBaking());
+    EXPECT_FALSE(primary->isBaking());
+    EXPECT_EQ(primary->bakeProgress(), 0.0f);
+
+    world.finishPasses(2);
+    EXPECT_FLOAT_EQ(*second->bakeProgress(), 2.0f / 3);
+    EXPECT_FALSE(second->isRevealed());
+    world.finishPasses(1);
+    EXPECT_TRUE(second->isRevealed());
+    EXPECT_FALSE(second->bakeProgress().has_value());
+    EXPECT_FALSE(primary->isRevealed());
+    EXPECT_TRUE(primary->isBaking());
+    EXPECT_EQ(world.queued(), (std::vector<std::uint32_t>{1}));
+
+    world.finishAllPasses();
+    EXPECT_TRUE(primary->isRevealed());
+    EXPECT_EQ(world.queue.size(), 0u);
+    EXPECT_NE(world.surface(1).drawn.back(), world.surface(2).drawn.back());
+    EXPECT_EQ(world.bakery.stored,
+              (std::vector<std::string>{"1920x1080-golden", "1440x900-golden"}));
+}
+
+TEST(ScreenHostMeadowTest, PrimaryScreenWaitsRightBehindTheRunningBake) {
+    BakeWorld world;
+    auto third = world.make(3);
+    auto second = world.make(2);
+    EXPECT_EQ(world.queued(), (std::vector<std::uint32_t>{3, 2}));
+    auto primary = world.make(1);
+    EXPECT_EQ(world.queued(), (std::vector<std::uint32_t>{3, 1, 2}));
+
+    world.finishAllPasses();
+    EXPECT_TRUE(third->isRevealed() && primary->isRevealed() && second->isRevealed());
+    EXPECT_EQ(world.bakery.stored,
+              (std::vector<std::string>{"800x600-golden", "1440x900-golden", "1920x1080-golden"}));
+}
+
+TEST(ScreenHostMeadowTest, ProgressIsReportedAsItChanges) {
+    BakeWorld world;
+    int reports = 0;
+    std::vector<std::optional<float>> seen;
+    auto host = world.make(1);
+    host->onBakeProgress = [&] {
+        ++reports;
+        seen.push_back(host->bakeProgress());
+    };
+    world.finishAllPasses();
+    ASSERT_EQ(reports, 4);
+    EXPECT_FLOAT_EQ(*seen[0], 1.0f / 3);
+    EXPECT_FLOAT_EQ(*seen[1], 2.0f / 3);
+    EXPECT_FLOAT_EQ(*seen[2], 1.0f);
+    // Then the meadow is installed and the progress is gone.
+    EXPECT_FALSE(seen[3].has_value());
+}
+
+TEST(ScreenHostMeadowTest, ThemeSwitchDuringABakeDropsItAndQueuesAgain) {
+    BakeWorld world;
+    auto first = world.make(1);
+    auto second = world.make(2);
+    world.finishPasses(1);
+    ASSERT_EQ(world.bakery.inFlight.size(), 1u);
+
+    first->switchWeather(dusk(), std::nullopt);
+    EXPECT_EQ(first->pendingWeather(), dusk());
+    // The queue moved on to the other screen; this one waits behind it again.
+    EXPECT_EQ(world.queued(), (std::vector<std::uint32_t>{2, 1}));
+    EXPECT_TRUE(second->isBaking());
+    EXPECT_EQ(first->bakeProgress(), 0.0f);
+
+    // The dropped bake's pass completes afterwards and changes nothing.
+    const auto& dropped = world.bakery.bakes.front();
+    int encoded = dropped->encoded;
+    world.finishPasses(1);
+    EXPECT_EQ(dropped->encoded, encoded);
+    EXPECT_EQ(first->bakeProgress(), 0.0f);
+
+    world.finishAllPasses();
+    EXPECT_TRUE(first->isRevealed());
+    EXPECT_EQ(first->theme(), dusk());
+    EXPECT_FALSE(first->pendingWeather().has_value());
+    EXPECT_EQ(world.bakery.bakes.back()->theme(), dusk());
+    EXPECT_EQ(world.bakery.stored.back(), "1440x900-meadow-dusk");
+}
+
+TEST(ScreenHostMeadowTest, SwitchingToTheShownThemeDoesNothingAndSwitchingBackKeepsTheMeadow) {
+    BakeWorld world;
+    world.bakery.putInCache(ScreenHost::bakeSettings(world.screens.list[0]), golden(), 5);
+    auto host = world.make(1);
+    ASSERT_TRUE(host->isRevealed());
+    int lookups = world.bakery.cacheLookups;
+
+    host->switchWeather(golden(), std::nullopt);
+    EXPECT_EQ(world.bakery.cacheLookups, lookups);
+    EXPECT_FALSE(host->pendingWeather().has_value());
+
+    host->switchWeather(dusk(), std::nullopt);
+    EXPECT_TRUE(host->isBaking());
+    EXPECT_FALSE(host->sceneSource().has_value());
+    host->switchWeather(golden(), std::nullopt);
+    EXPECT_FALSE(host->isBaking());
+    EXPECT_EQ(world.queue.size(), 0u);
+    EXPECT_FALSE(host->pendingWeather().has_value());
+    ASSERT_TRUE(host->sceneSource().has_value());
+    EXPECT_EQ(markOf(host->sceneSource()->meadow), 5);
+}
+
+TEST(ScreenHostMeadowTest, MatchingDraftShowsAtOnceAndTheBakeReplacesIt) {
+    BakeWorld world;
+    SceneSource draft{nullptr, golden(), testing::markedMeadow(42), {1440, 900}};
+    auto host = world.make(1, golden(), true);
+    host->showOnDesktop(draft);
+    EXPECT_TRUE(host->isRevealed());
+    EXPECT_TRUE(host->isDraft());
+    EXPECT_TRUE(host->isBaking());
+    EXPECT_EQ(world.surface(1).drawn.back(), 42);
+
+    world.finishAllPasses();
+    EXPECT_FALSE(host->isDraft());
+    EXPECT_NE(world.surface(1).drawn.back(), 42);
+}
+
+TEST(ScreenHostMeadowTest, DraftOfAnotherThemeOrSizeIsIgnored) {
+    const SceneSource drafts[] = {
+        {nullptr, dusk(), testing::markedMeadow(42), {1440, 900}},
+        {nullptr, golden(), testing::markedMeadow(42), {1440, 899}},
+    };
+    for (const SceneSource& draft : drafts) {
+        BakeWorld world;
+        auto host = world.make(1, golden(), true);
+        host->showOnDesktop(draft);
+        EXPECT_FALSE(host->hasMeadow());
+        EXPECT_FALSE(host->isRevealed());
+        EXPECT_TRUE(world.surface(1).isOrderedFront());
+        EXPECT_EQ(world.surface(1).alpha(), 0);
+        world.finishAllPasses();
+        EXPECT_TRUE(host->isRevealed());
+        EXPECT_FALSE(host->isDraft());
+    }
+}
+
+TEST(ScreenHostMeadowTest, WindowOnlyHostRemembersTheThemeUntilShown) {
+    BakeWorld world;
+    auto host = world.make(1, golden(), true);
+    host->switchWeather(dusk(), std::nullopt);
+    EXPECT_EQ(host->pendingWeather(), dusk());
+    EXPECT_EQ(world.bakery.cacheLookups, 0);
+    EXPECT_FALSE(host->isBaking());
+
+    world.bakery.putInCache(ScreenHost::bakeSettings(world.screens.list[0]), dusk(), 9);
+    host->showOnDesktop(std::nullopt);
+    EXPECT_FALSE(host->windowOnly());
+    EXPECT_TRUE(world.surface(1).isOrderedFront());
+    EXPECT_TRUE(host->isRevealed());
+    EXPECT_EQ(host->theme(), dusk());
+    EXPECT_EQ(world.surface(1).drawn.back(), 9);
+
+    // Only once.
+    host->showOnDesktop(std::nullopt);
+    EXPECT_EQ(world.surface(1).ordersFront, 1);
+}
+
+TEST(ScreenHostMeadowTest, InstallingTheNewThemeChangesThePastureInTheSameFrame) {
+    BakeWorld world;
+    world.environment.makeScene = nullptr;
+    const ScreenInfo& screen = world.screens.list[0];
+    world.bakery.putInCache(ScreenHost::bakeSettings(screen), golden(), 1);
+    world.bakery.putInCache(ScreenHost::bakeSettings(screen), dusk(), 2);
+    auto host = world.make(1);
+    auto& pasture = dynamic_cast<scene::Simulation&>(host->scene());
+    EXPECT_EQ(pasture.theme.id, "golden");
+
+    long drawn = host->framesDrawn();
+    host->switchWeather(dusk(), std::nullopt);
+    EXPECT_EQ(pasture.theme.id, "meadow-dusk");
+    EXPECT_EQ(host->theme(), dusk());
+    EXPECT_EQ(host->framesDrawn(), drawn + 1);
+    EXPECT_EQ(world.surface(1).drawn.back(), 2);
+}
+
+TEST(ScreenHostMeadowTest, RefusedPassIsTriedAgainAndKeepsItsPlace) {
+    BakeWorld world;
+    world.bakery.refusesPasses = true;
+    auto first = world.make(1);
+    auto second = world.make(2);
+    EXPECT_TRUE(world.bakery.inFlight.empty());
+    world.loop.advance(3);
+    EXPECT_EQ(world.queued(), (std::vector<std::uint32_t>{1, 2}));
+
+    world.bakery.refusesPasses = false;
+    world.loop.advance(ScreenHost::passRetry);
+    EXPECT_EQ(world.bakery.inFlight.size(), 1u);
+    world.finishAllPasses();
+    EXPECT_TRUE(first->isRevealed());
+    EXPECT_TRUE(second->isRevealed());
+}
+
+TEST(ScreenHostMeadowTest, TearDownHandsTheQueueOnAndLateCompletionsAreHarmless) {
+    BakeWorld world;
+    auto first = world.make(1);
+    auto second = world.make(2);
+    world.finishPasses(1);
+    first->invalidate();
+    EXPECT_TRUE(second->isBaking());
+    first.reset();
+    world.finishAllPasses();
+    EXPECT_TRUE(second->isRevealed());
+    EXPECT_EQ(world.bakery.stored, (std::vector<std::string>{"1920x1080-golden"}));
+}
+
+TEST(ScreenHostMeadowTest, SceneSourceIsTheInstalledMeadowOnlyWhileNoThemeIsPending) {
+    BakeWorld world;
+    world.bakery.putInCache(ScreenHost::bakeSettings(world.screens.list[1]), golden(), 4);
+    auto host = world.make(2);
+    ASSERT_TRUE(host->sceneSource().has_value());
+    EXPECT_EQ(markOf(host->sceneSource()->meadow), 4);
+    EXPECT_EQ(host->sceneSource()->size, (scene::float2{1920, 1080}));
+
+    host->switchWeather(dusk(), std::nullopt);
+    EXPECT_TRUE(host->hasMeadow());
+    EXPECT_FALSE(host->sceneSource().has_value());
+}
+
+} // namespace
+} // namespace fernlow::wallpaper

@@ -1,0 +1,246 @@
+#include "Wallpaper/Notes/NoteBar.h"
+
+#include "unit/Wallpaper/Notes/NotesTestSupport.h"
+
+#include "Scene/Pasture/Simulation.h"
+
+#include <QKeyEvent>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace fernlow::wallpaper {
+namespace {
+
+using circle::VisitReason;
+
+class NoteBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        scene.uptimeClock = &clock;
+        scene.visitSurface = scene::VisitSurface::desktop;
+        view.resize(1260, 800);
+    }
+
+    NoteBar& open() {
+        bar = std::make_unique<NoteBar>(scene, audio, QRect(0, 0, 1260, 800), std::nullopt, &hooks);
+        bar->onClose = [this] { ++closes; };
+        bar->mount(&view);
+        return *bar;
+    }
+    void write() {
+        NoteGlass& glass = bar->glass();
+        QRectF p = glass.paper();
+        glass.pointerDown(p.center());
+        glass.pointerDragged(p.center() + QPointF(60, 20));
+        glass.pointerUp(p.center() + QPointF(60, 20));
+    }
+    // Runs the scene until the scribe visit is at the glass.
+    void bringScribe() {
+        scene.advanceVisit();
+        ASSERT_TRUE(scene.visit);
+        ASSERT_TRUE(scene.visit->scribe);
+    }
+    bool key(int code, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, code, mods);
+        QApplication::sendEvent(bar.get(), &event);
+        return event.isAccepted();
+    }
+
+    // Made before any widget of the fixture.
+    QApplication& app = testing::application();
+    platform::ManualClock clock{0, 5000};
+    testing::SoundWorld world;
+    NoteAudio audio{world.audio()};
+    testing::FakePasture pasture;
+    NotePasture hooks = pasture.hooks();
+    scene::Simulation scene{{1920, 1080}, scene::Theme::golden(), 7};
+    QWidget view;
+    std::unique_ptr<NoteBar> bar;
+    int closes = 0;
+};
+
+TEST_F(NoteBarTest, MountingCallsAScribeUnlessAFriendsVisitWaits) {
+    scene::VisitRequest request;
+    request.reason = VisitReason::water;
+    request.from = "ann";
+    request.expiry = clock.uptime() + 60;
+    scene.pendingVisit = request;
+    open();
+    ASSERT_TRUE(scene.pendingVisit);
+    EXPECT_EQ(scene.pendingVisit->from, std::string("ann")) << "the friend's visit keeps its turn";
+
+    // Replay waits for the friend too.
+    bar->replay();
+    EXPECT_FALSE(bar->previewing());
+
+    scene.pendingVisit.reset();
+    bar->advance(1);
+    ASSERT_TRUE(scene.pendingVisit);
+    EXPECT_TRUE(scene.pendingVisit->scribe);
+}
+
+TEST_F(NoteBarTest, TheSendButtonSaysWhyItCannotSend) {
+    struct Case {
+        bool inPasture, inPair;
+        std::optional<NotePasture::Partner> partner;
+        std::string title;
+    };
+    const Case cases[] = {{false, false, std::nullopt, "Pair first"},
+                          {true, true, std::nullopt, "Waiting for partner"},
+                          {true, false, std::nullopt, "Pairs only"},
+                          {true, true, NotePasture::Partner{"ann-id", "Ann"}, "Send to Ann"}};
+    open();
+    write();
+    for (const Case& c : cases) {
+        pasture.inPasture = c.inPasture;
+        pasture.inPair = c.inPair;
+        pasture.partner = c.partner;
+        bar->syncEditor();
+        EXPECT_EQ(bar->sendButton().text().toStdString(), c.title);
+        EXPECT_EQ(bar->sendButton().isEnabled(), c.partner.has_value()) << c.title;
+    }
+    EXPECT_EQ(bar->partnerID(), std::string("ann-id"));
+    bar->glass().clear();
+    EXPECT_FALSE(bar->sendButton().isEnabled()) << "nothing to send without ink";
+    EXPECT_FALSE(bar->undoButton().isEnabled());
+}
+
+TEST_F(NoteBarTest, ASentNoteClosesWithItsChimeAndAFailedOneStays) {
+    pasture.inPasture = pasture.inPair = true;
+    pasture.partner = NotePasture::Partner{"ann-id", "Ann"};
+    open();
+    write();
+    pasture.sendSucceeds = false;
+    bar->deliver();
+    EXPECT_EQ(pasture.sends, 1);
+    EXPECT_FALSE(bar->isClosed());
+    EXPECT_TRUE(bar->glass().message());
+    EXPECT_TRUE(bar->glass().hasInk()) << "the draft stays";
+
+    pasture.sendSucceeds = true;
+    bar->deliver();
+    EXPECT_TRUE(bar->isClosed());
+    EXPECT_EQ(closes, 1);
+    ASSERT_NE(audio.existing(), nullptr);
+    EXPECT_TRUE(audio.existing()->pendingInput().sent) << "the chime plays on after the bar has gone";
+    bar->close(false, true);
+    EXPECT_EQ(closes, 1) << "onClose runs once";
+}
+
+TEST_F(NoteBarTest, ClosingSettlesTheScribeVisitByItsAge) {
+    open();
+    bringScribe();
+    scene.time = scene.visit->start + 1;
+    bar->close(false, false);
+    EXPECT_FALSE(scene.visit) << "a young scribe visit is removed at once";
+
+    open();
+    bringScribe();
+    write();
+    EXPECT_FALSE(scene.draftInk.empty());
+    scene.time = scene.visit->start + 3;
+    bar->close(false, false);
+    ASSERT_TRUE(scene.visit);
+    EXPECT_TRUE(scene.visit->departing) << "an older one walks away";
+    EXPECT_TRUE(scene.draftInk.empty());
+    EXPECT_FALSE(scene.writingCursor);
+}
+
+TEST_F(NoteBarTest, PreviewPlaysTheDraftAndWriteEndsIt) {
+    open();
+    bringScribe();
+    bar->tryWriting();
+    EXPECT_FALSE(bar->previewing()) << "an empty canvas has nothing to preview";
+    write();
+    bar->tryWriting();
+    EXPECT_TRUE(bar->previewing());
+    EXPECT_TRUE(bar->ownsPlayback());
+    ASSERT_TRUE(scene.visit);
+    EXPECT_TRUE(scene.visit->fromDraft);
+    EXPECT_TRUE(bar->glass().isHidden());
+
+    bar->returnToDrawing();
+    EXPECT_FALSE(bar->previewing());
+    EXPECT_FALSE(bar->ownsPlayback());
+    EXPECT_FALSE(bar->glass().isHidden());
+    EXPECT_TRUE(bar->glass().hasInk());
+}
+
+TEST_F(NoteBarTest, KeysUndoPreviewAndClose) {
+    open();
+    write();
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_FALSE(bar->glass().hasInk());
+    EXPECT_FALSE(key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)) << "Ctrl+Shift+Z passes through";
+    EXPECT_FALSE(key(Qt::Key_Q));
+
+    bar->showTools();
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_FALSE(bar->isClosed()) << "outside drawing, Escape goes back to drawing";
+    EXPECT_FALSE(bar->showingTools());
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_TRUE(bar->isClosed());
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(NoteBarTest, TheButtonsFollowTheState) {
+    open();
+    EXPECT_EQ(bar->visibleButtons().size(), 7u);
+    bar->showTools();
+    EXPECT_EQ(bar->visibleButtons().size(), 6u);
+    bar->toggleSound();
+    EXPECT_EQ(bar->speakerButton().text().toStdString(), "Turn on note sounds");
+    EXPECT_TRUE(world.defaults.boolean(NoteAudio::mutedKey).value_or(false));
+    bar->toggleSound();
+    EXPECT_EQ(bar->speakerButton().text().toStdString(), "Mute note sounds");
+    // The pill sits in the strip above the paper, inside the view.
+    QRect pill = bar->bar().geometry();
+    EXPECT_GE(pill.left(), 78);
+    EXPECT_LE(pill.right(), 1260);
+    EXPECT_LT(pill.bottom(), bar->glass().paper().top());
+}
+
+TEST_F(NoteBarTest, ThePenSoundsWhileWritingAndALiftNeverMakesASynthesiser) {
+    open();
+    bar->glass().pointerMoved(bar->glass().paper().center());
+    ASSERT_TRUE(scene.writingCursor);
+    EXPECT_FLOAT_EQ(scene.writingCursor->x, 0.5f);
+    bar->glass().onPen(std::nullopt);
+    EXPECT_EQ(audio.existing(), nullptr);
+    write();
+    ASSERT_NE(audio.existing(), nullptr);
+    EXPECT_TRUE(audio.existing()->hasStream());
+    EXPECT_EQ(scene.draftInk.size(), 2u) << "the scene draws the ink segments";
+
+    audio.setMuted(true);
+    write();
+    EXPECT_EQ(audio.existing(), nullptr) << "muted notes make no sound";
+}
+
+// Without an icon theme the speaker shows its title in place of its image; the title is shown whole, not cut to the
+// width meant for an image beside a short title.
+TEST_F(NoteBarTest, ATitleStandingInForAMissingImageIsNotCut) {
+    open();
+    bar->layoutBar();
+    for (QToolButton* button : bar->visibleButtons()) {
+        if (!button->icon().isNull() || button->text().isEmpty()) continue;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+}
+
+TEST_F(NoteBarTest, ANarrowBarUsesSmallGapsAndMargins) {
+    view.resize(480, 800);
+    open();
+    bar->resize(480, 800);
+    bar->layoutBar();
+    std::vector<QToolButton*> shown = bar->visibleButtons();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->x(), 6);
+    EXPECT_EQ(shown[1]->x(), shown[0]->x() + shown[0]->width() + 2);
+    EXPECT_LE(bar->bar().geometry().right(), 480);
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
