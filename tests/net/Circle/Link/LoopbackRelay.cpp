@@ -53,7 +53,7 @@ public:
     void send(std::string text) override {
         net::post(ws_.get_executor(), [self = this->shared_from_this(), text = std::move(text)]() mutable {
             self->outgoing_.push_back(std::move(text));
-            if (self->outgoing_.size() == 1) self->writeNext();
+            if (self->open_ && self->outgoing_.size() == 1) self->writeNext();
         });
     }
 
@@ -77,7 +77,11 @@ private:
             self->onUpgrade_(upgrade);
             self->ws_.async_accept(self->request_, [self](beast::error_code code) {
                 if (code) return;
-                self->send("ready");
+                // Texts forwarded from other members while the handshake ran wait behind "ready": a write
+                // before the socket is open would fail and leave the queue stalled.
+                self->open_ = true;
+                self->outgoing_.push_front("ready");
+                self->writeNext();
                 self->read();
             });
         });
@@ -99,7 +103,13 @@ private:
         ws_.text(true);
         ws_.async_write(net::buffer(outgoing_.front()), [self = this->shared_from_this()](beast::error_code code, std::size_t) {
             self->outgoing_.pop_front();
-            if (!code && !self->outgoing_.empty()) self->writeNext();
+            if (code) {
+                // A dead socket takes no more: later sends must not wait behind texts that will never go.
+                self->open_ = false;
+                self->outgoing_.clear();
+                return;
+            }
+            if (!self->outgoing_.empty()) self->writeNext();
         });
     }
 
@@ -110,6 +120,7 @@ private:
     beast::flat_buffer buffer_;
     http::request<http::string_body> request_;
     std::deque<std::string> outgoing_;
+    bool open_ = false;
 };
 
 } // namespace
