@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <vector>
+
 namespace fernlow::wallpaper::testing {
 
 // A plain application window of another program over the given area, mapped raised and managed, without
@@ -33,6 +35,24 @@ inline Window openUndecoratedWindow(Display* x, int left, int top, int width, in
     XMapRaised(x, window);
     XSync(x, False);
     return window;
+}
+
+// A window's 32-bit property of the given type (windows, atoms, cardinals) as the server has it now; empty when the
+// window has none of that type.
+inline std::vector<unsigned long> windowProperty(Display* x, Window window, const char* name, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1024, False, type, &actual, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        auto* items = reinterpret_cast<unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return values;
 }
 
 } // namespace fernlow::wallpaper::testing

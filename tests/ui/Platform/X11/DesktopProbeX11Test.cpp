@@ -70,19 +70,7 @@ public:
 
     std::vector<unsigned long> windows(Window on, const char* property) const {
         XSync(x_, False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> values;
-        if (XGetWindowProperty(x_, on, atom(property), 0, 1024, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32) {
-            auto* items = reinterpret_cast<unsigned long*>(data);
-            values.assign(items, items + count);
-        }
-        if (data) XFree(data);
-        return values;
+        return wallpaper::testing::windowProperty(x_, on, property, XA_WINDOW);
     }
 
     // Whether the window manager took the window on: it is in the manager's stacking list.

@@ -48,19 +48,7 @@ public:
     Atom atom(const char* name) const { return XInternAtom(x_, name, False); }
 
     std::vector<unsigned long> property(Window window, const char* name, Atom type) const {
-        Atom actual;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> values;
-        if (XGetWindowProperty(x_, window, atom(name), 0, 1024, False, type, &actual, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32) {
-            auto* longs = reinterpret_cast<unsigned long*>(data);
-            values.assign(longs, longs + count);
-        }
-        if (data) XFree(data);
-        return values;
+        return testing::windowProperty(x_, window, name, type);
     }
 
     std::vector<unsigned long> stacking() const {
