@@ -308,6 +308,17 @@ std::string WaylandHostingTest::why_;
 bool WaylandHostingTest::pointer_ = false;
 std::string WaylandHostingTest::pointerWhy_;
 
+// The tests that press or point need the seat's pointer, which wayvnc's virtual pointer gives a headless Sway. A
+// macro, since skipping and failing end the test only from its own body.
+#define NEEDS_SEAT_POINTER()                                                                                          \
+    do {                                                                                                              \
+        if (!pointer_) {                                                                                              \
+            if (!HeadlessSway::pointerInstalled())                                                                    \
+                GTEST_SKIP() << "wayvnc is not installed (scripts/setup installs it)";                               \
+            FAIL() << "the seat got no pointer: " << pointerWhy_;                                                     \
+        }                                                                                                             \
+    } while (false)
+
 TEST_F(WaylandHostingTest, EveryOutputHasAHostOnItsBackgroundLayerBehindTheWindows) {
     for (const std::string output : {"HEADLESS-1", "HEADLESS-2"}) {
         WaylandHostSurface& meadow = surface(output);
@@ -420,10 +431,7 @@ TEST_F(WaylandHostingTest, AHostKeepsDrawingWhenItsThreadWasLeftWithNoContextCur
 }
 
 TEST_F(WaylandHostingTest, APressOnASheepReachesTheSceneThroughTheHostsOwnSurface) {
-    if (!pointer_) {
-        if (!HeadlessSway::pointerInstalled()) GTEST_SKIP() << "wayvnc is not installed (scripts/setup installs it)";
-        FAIL() << "the seat got no pointer: " << pointerWhy_;
-    }
+    NEEDS_SEAT_POINTER();
     ScreenHost& meadow = host("HEADLESS-1");
     bool touched = false;
     // The sheep walk and graze, so the one under the pointer is chosen afresh until a press lands on one.
@@ -495,10 +503,7 @@ TEST_F(WaylandHostingTest, TheRingPanelIsOnTheOverlayLayerWithTheMeadowShowingAr
 }
 
 TEST_F(WaylandHostingTest, APressHeldOnASheepOpensItsRingOverTheMeadowAndAClickBesideItClosesIt) {
-    if (!pointer_) {
-        if (!HeadlessSway::pointerInstalled()) GTEST_SKIP() << "wayvnc is not installed (scripts/setup installs it)";
-        FAIL() << "the seat got no pointer: " << pointerWhy_;
-    }
+    NEEDS_SEAT_POINTER();
     ScreenHost& meadow = host("HEADLESS-1");
     const WaylandRingPanel* ring = nullptr;
     for (int attempt = 0; attempt < 5 && !ring; ++attempt) {
@@ -539,10 +544,7 @@ TEST_F(WaylandHostingTest, APressHeldOnASheepOpensItsRingOverTheMeadowAndAClickB
 }
 
 TEST_F(WaylandHostingTest, ANoteOpensOnTheOverlayLayerOverTheMeadowTakesItsKeysAndEscapeGivesTheDesktopBack) {
-    if (!pointer_) {
-        if (!HeadlessSway::pointerInstalled()) GTEST_SKIP() << "wayvnc is not installed (scripts/setup installs it)";
-        FAIL() << "the seat got no pointer: " << pointerWhy_;
-    }
+    NEEDS_SEAT_POINTER();
     VncInput input;
     std::string why;
     ASSERT_TRUE(input.connect(sway_->vncSocket(), why)) << why;
@@ -636,10 +638,7 @@ TEST_F(WaylandHostingTest, ALostConnectionStopsTheMeadowOnceAndLeavesTheProgramR
 }
 
 TEST_F(WaylandHostingTest, AFileDraggedFromAWindowOntoTheMeadowLandsThereAndStaysWithItsOwner) {
-    if (!pointer_) {
-        if (!HeadlessSway::pointerInstalled()) GTEST_SKIP() << "wayvnc is not installed (scripts/setup installs it)";
-        FAIL() << "the seat got no pointer: " << pointerWhy_;
-    }
+    NEEDS_SEAT_POINTER();
     VncInput input;
     std::string why;
     ASSERT_TRUE(input.connect(sway_->vncSocket(), why)) << why;
@@ -688,10 +687,7 @@ TEST_F(WaylandHostingTest, AFileDraggedFromAWindowOntoTheMeadowLandsThereAndStay
 }
 
 TEST_F(WaylandHostingTest, ANoteIsLoweredWhileAFullScreenWindowCoversItsScreenAndLiftedAgainWithItsInk) {
-    if (!pointer_) {
-        if (!HeadlessSway::pointerInstalled()) GTEST_SKIP() << "wayvnc is not installed (scripts/setup installs it)";
-        FAIL() << "the seat got no pointer: " << pointerWhy_;
-    }
+    NEEDS_SEAT_POINTER();
     ScreenHost& meadow = host("HEADLESS-1");
     const std::uint32_t number = platform::DesktopProbe::displayNumberFor("HEADLESS-1");
     ASSERT_TRUE(meadow.writeNote());
