@@ -31,8 +31,8 @@ void writeWaiting() {
     }
 }
 
-// Never destroyed, so that code that runs during static destruction can still read its settings; writeWaiting()
-// runs before that.
+// Never destroyed, so that code that runs during static destruction can still read its settings; what is waiting
+// to be written at exit is written by writeWaiting().
 Defaults* opened(std::filesystem::path location, std::atomic<FileDefaults*>& slot) {
     auto* store = new FileDefaults(std::move(location));
     slot.store(store, std::memory_order_release);
