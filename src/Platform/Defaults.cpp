@@ -3,6 +3,8 @@
 #include "Platform/FileDefaults.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 namespace fernlow::platform {
@@ -17,11 +19,35 @@ template <class T> std::optional<T> read(const Defaults& d, std::string_view key
 }
 
 std::atomic<Defaults*> installedStore{nullptr};
+std::atomic<Defaults*> installedTouches{nullptr};
 
-// Never destroyed: every change is written as it is made, so nothing waits for an exit, and code that runs during
-// static destruction can still read its settings.
+// The user's files opened so far: the settings and the touch ledger.
+std::atomic<FileDefaults*> openedFiles[2] = {};
+
+// A writer thread does not outlive exit(), so what it has not written yet is written here, on the exiting thread.
+void writeWaiting() {
+    for (auto& slot : openedFiles) {
+        if (FileDefaults* store = slot.load(std::memory_order_acquire)) (void)store->save();
+    }
+}
+
+// Never destroyed, so that code that runs during static destruction can still read its settings; what is waiting
+// to be written at exit is written by writeWaiting().
+Defaults* opened(std::filesystem::path location, std::atomic<FileDefaults*>& slot) {
+    auto* store = new FileDefaults(std::move(location));
+    slot.store(store, std::memory_order_release);
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(writeWaiting); });
+    return store;
+}
+
 Defaults& userFile() {
-    static Defaults* store = new FileDefaults(FileDefaults::standardLocation());
+    static Defaults* store = opened(FileDefaults::standardLocation(), openedFiles[0]);
+    return *store;
+}
+
+Defaults& ledgerFile() {
+    static Defaults* store = opened(FileDefaults::touchesLocation(), openedFiles[1]);
     return *store;
 }
 
@@ -54,5 +80,13 @@ Defaults& Defaults::standard() {
 }
 
 void Defaults::setStandard(Defaults* store) { installedStore.store(store, std::memory_order_release); }
+
+Defaults& Defaults::touches() {
+    if (Defaults* store = installedTouches.load(std::memory_order_acquire)) return *store;
+    if (Defaults* store = installedStore.load(std::memory_order_acquire)) return *store;
+    return ledgerFile();
+}
+
+void Defaults::setTouches(Defaults* store) { installedTouches.store(store, std::memory_order_release); }
 
 } // namespace fernlow::platform

@@ -20,6 +20,9 @@ public:
     virtual void set(std::string_view key, DefaultsValue value) = 0;
     virtual void remove(std::string_view key) = 0;
     virtual std::vector<std::string> keys() const = 0;
+    // Waits until every change made so far is where the store keeps it; answers whether all of them got there.
+    // Stores that keep nothing beyond memory answer true at once.
+    virtual bool waitUntilWritten() { return true; }
 
     // Typed reads: none when the key is absent or holds another kind. number() also reads an integer, since a
     // whole number written as a double may come back either way from a text store.
@@ -32,11 +35,20 @@ public:
     std::optional<DefaultsValue::Dictionary> dictionary(std::string_view key) const;
 
     // The process-wide store of the running program: the one installed by setStandard(), else the user's file
-    // (FileDefaults at FileDefaults::standardLocation()), opened on first use and kept open until the process ends.
-    // Tests install a MemoryDefaults before first use, so that they never touch the user's file.
+    // (FileDefaults at FileDefaults::standardLocation()), opened on first use and kept open until the process ends;
+    // what its writer has not written yet is written when the process exits. Tests install a MemoryDefaults before
+    // first use, so that they never touch the user's file.
     static Defaults& standard();
     // Installs store as the standard one (nullptr goes back to the user's file). The store must outlive its use.
     static void setStandard(Defaults* store);
+
+    // The process-wide store of the pasture's touch ledger, apart from the settings, since it changes with every
+    // touch heard: the one installed by setTouches(), else the installed standard store when there is one (a test's
+    // store in memory stays the only store), else the user's ledger file (FileDefaults at
+    // FileDefaults::touchesLocation()), opened on first use and kept open until the process ends.
+    static Defaults& touches();
+    // Installs store as the touch ledger's (nullptr goes back to the rule above). The store must outlive its use.
+    static void setTouches(Defaults* store);
 };
 
 } // namespace fernlow::platform

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <system_error>
 
 namespace fernlow::platform {
 
@@ -36,11 +37,19 @@ std::string utcStamp(double secondsSince1970) {
 FileDefaults::FileDefaults(fs::path file) : file_(std::move(file)) { open(); }
 
 FileDefaults::~FileDefaults() {
-    std::lock_guard lock(mutex_);
-    if (unsaved_ && writable_) (void)saveLocked();
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+    std::unique_lock lock(mutex_);
+    if (unsaved_ && writable_) (void)writeLocked(lock);
 }
 
 fs::path FileDefaults::standardLocation() { return Paths::config() / "defaults.json"; }
+
+fs::path FileDefaults::touchesLocation() { return Paths::data() / "touches.json"; }
 
 void FileDefaults::open() {
     auto text = Files::readText(file_, maxFileBytes);
@@ -100,20 +109,18 @@ void FileDefaults::set(std::string_view key, DefaultsValue value) {
         return;
     }
     DefaultsValue stored = value.withRepairedText();
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     auto found = values_.find(valid);
     if (found != values_.end() && found->second == stored) return;
     values_.insert_or_assign(std::move(valid), std::move(stored));
-    unsaved_ = true;
-    (void)saveLocked();
+    changedLocked(lock);
 }
 
 void FileDefaults::remove(std::string_view key) {
     std::string valid = Utf8::repaired(key);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (values_.erase(valid) == 0) return;
-    unsaved_ = true;
-    (void)saveLocked();
+    changedLocked(lock);
 }
 
 std::vector<std::string> FileDefaults::keys() const {
@@ -139,38 +146,87 @@ bool FileDefaults::hasUnsavedChanges() const {
     return unsaved_;
 }
 
-Result<void> FileDefaults::save() {
+std::size_t FileDefaults::writeCount() const {
     std::lock_guard lock(mutex_);
-    return saveLocked();
+    return writes_;
 }
 
-Result<void> FileDefaults::saveLocked() {
+Result<void> FileDefaults::save() {
+    std::unique_lock lock(mutex_);
+    // Two writes at once could rename an older encoding over a newer one.
+    wake_.wait(lock, [this] { return !writing_; });
+    return writeLocked(lock);
+}
+
+bool FileDefaults::waitUntilWritten() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return !writing_ && !waiting_; });
+    return writable_ && !unsaved_;
+}
+
+void FileDefaults::changedLocked(std::unique_lock<std::mutex>& lock) {
+    ++changes_;
+    unsaved_ = true;
+    if (!writable_) return;
+    waiting_ = true;
+    if (!writer_.joinable()) {
+        try {
+            writer_ = std::thread([this] { runWriter(); });
+        } catch (const std::system_error&) {
+            // Without a thread of its own the store still keeps its promise, at the caller's expense.
+            wake_.wait(lock, [this] { return !writing_; });
+            (void)writeLocked(lock);
+            return;
+        }
+    }
+    wake_.notify_all();
+}
+
+void FileDefaults::runWriter() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return closing_ || (waiting_ && !writing_); });
+        // What is still waiting is written by the destructor, on its own thread.
+        if (closing_) return;
+        (void)writeLocked(lock);
+    }
+}
+
+Result<void> FileDefaults::writeLocked(std::unique_lock<std::mutex>& lock) {
+    waiting_ = false;
     if (!writable_)
         return Error("the settings are not saved: the damaged file " + file_.string() + " could not be moved aside",
                      std::make_error_code(std::errc::operation_not_permitted));
     if (!unsaved_) return {};
 
-    const std::string encoded = DefaultsFileFormat::encode(values_);
-    if (encoded.size() > maxFileBytes) {
-        const std::string problem = "they would make a file larger than " + std::to_string(maxFileBytes >> 20) + " MiB";
+    writing_ = true;
+    const std::uint64_t taken = changes_;
+    // A copy, so that changes go on while the copy is encoded and written.
+    const DefaultsValue::Dictionary values = values_;
+    lock.unlock();
+    const std::string encoded = DefaultsFileFormat::encode(values);
+    const bool tooLarge = encoded.size() > maxFileBytes;
+    Result<void> written = tooLarge ? Result<void>(Error("the settings would make a file larger than the store reads",
+                                                         std::make_error_code(std::errc::file_too_large)))
+                                    : Files::writeAtomically(file_, encoded, 0600);
+    lock.lock();
+    writing_ = false;
+    wake_.notify_all();
+
+    if (!written) {
+        const std::string problem = tooLarge ? "they would make a file larger than " +
+                                                   std::to_string(maxFileBytes >> 20) + " MiB"
+                                             : written.error().message;
         if (problem != lastWriteProblem_) {
             lastWriteProblem_ = problem;
-            logError(logCategory, "The settings could not be saved (" + problem + "); the file keeps its last " +
-                                      "saved settings.");
-        }
-        return Error("the settings would make a file larger than the store reads",
-                     std::make_error_code(std::errc::file_too_large));
-    }
-    auto written = Files::writeAtomically(file_, encoded, 0600);
-    if (!written) {
-        if (written.error().message != lastWriteProblem_) {
-            lastWriteProblem_ = written.error().message;
-            logError(logCategory, "The settings could not be saved (" + lastWriteProblem_ +
-                                      "); they are kept and saved with the next change.");
+            logError(logCategory, "The settings could not be saved (" + problem +
+                                      (tooLarge ? "); the file keeps its last saved settings."
+                                                : "); they are kept and saved with the next change."));
         }
         return written;
     }
-    unsaved_ = false;
+    ++writes_;
+    if (changes_ == taken) unsaved_ = false;
     if (!lastWriteProblem_.empty()) {
         lastWriteProblem_.clear();
         logInfo(logCategory, "The settings are saved again.");

@@ -3,20 +3,26 @@
 #include "Platform/Defaults.h"
 #include "Platform/Result.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace fernlow::platform {
 
 // The user-defaults store kept in one JSON file (see DefaultsFileFormat), read once when the store opens; the
 // program owns the file while it runs.
 //
-// Every change is written through at once, atomically (Files::writeAtomically), so nothing is lost when the
-// process ends, however it ends; setting a value equal to the stored one writes nothing. A write that fails is
-// logged (once until the next success), the change stays in memory and the next change, save() or the destructor
-// tries again.
+// Changes are made in memory at once (readers see them at once) and written by a thread of the store's own, so that
+// the caller never waits on the disk: the writer encodes the latest values and writes them atomically
+// (Files::writeAtomically, 0600). Changes made while a write runs are written together by the next one, right after
+// it; nothing waits on purpose, so a crash loses at most the changes of the write under way. save() and the
+// destructor write whatever is still waiting on the caller's thread, so an ordinary quit loses nothing. Setting a
+// value equal to the stored one writes nothing. A write that fails is logged (once until the next success), the
+// change stays in memory and the next change, save() or the destructor tries again.
 //
 // A file that cannot be read or decoded (truncated, corrupt, unreadable, from a later version) is never deleted: it
 // is renamed to "<name>.corrupt-<UTC time>" beside itself, the store starts empty and the move is logged. If even
@@ -24,12 +30,15 @@ namespace fernlow::platform {
 class FileDefaults : public Defaults {
 public:
     explicit FileDefaults(std::filesystem::path file);
+    // Ends the writer and writes what is still waiting.
     ~FileDefaults() override;
     FileDefaults(const FileDefaults&) = delete;
     FileDefaults& operator=(const FileDefaults&) = delete;
 
     // Paths::config() / "defaults.json".
     static std::filesystem::path standardLocation();
+    // Paths::data() / "touches.json": the pasture's touch ledger, which changes far more often than the settings.
+    static std::filesystem::path touchesLocation();
     // The most the store reads or writes. Size is never taken for damage: a larger file is left untouched and the
     // session's changes stay in memory, and a change that would make the file larger is not written.
     static constexpr std::size_t maxFileBytes = 32u << 20;
@@ -39,27 +48,48 @@ public:
     void set(std::string_view key, DefaultsValue value) override;
     void remove(std::string_view key) override;
     std::vector<std::string> keys() const override;
+    // Waits until the writer has taken every change made so far and ended its write; answers whether the file now
+    // holds them all (false after a failed write, or when the store does not write).
+    bool waitUntilWritten() override;
 
     const std::filesystem::path& file() const { return file_; }
     // Where a damaged file was moved to when the store opened.
     std::optional<std::filesystem::path> movedAside() const;
     // Whether changes reach the file (false when a damaged file could not be moved out of the way).
     bool isWritable() const;
+    // Changes not in the file yet: waiting for the writer, being written, or kept after a failed write.
     bool hasUnsavedChanges() const;
-    // Writes the unsaved changes now.
+    // Writes the unsaved changes now, on the caller's thread, once a write under way has ended.
     Result<void> save();
+    // How many times the file was written since the store opened.
+    std::size_t writeCount() const;
 
 private:
     void open();
     void setAside(const std::string& reason);
-    Result<void> saveLocked();
+    // Marks a change made and hands it to the writer, which is started on the first change.
+    void changedLocked(std::unique_lock<std::mutex>& lock);
+    void runWriter();
+    // Writes the latest values once. Called with the lock held and no write under way; lets the lock go while it
+    // encodes and writes, so readers and further changes never wait for the disk.
+    Result<void> writeLocked(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
+    // Signalled on every change, at the end of every write and when the store closes.
+    std::condition_variable wake_;
+    std::thread writer_;
     std::filesystem::path file_;
     DefaultsValue::Dictionary values_;
     std::optional<std::filesystem::path> movedAside_;
     bool writable_ = true;
     bool unsaved_ = false;
+    // A change the writer has not taken yet.
+    bool waiting_ = false;
+    bool writing_ = false;
+    bool closing_ = false;
+    // Counts changes, so that a write knows whether a change came while it ran.
+    std::uint64_t changes_ = 0;
+    std::size_t writes_ = 0;
     std::string lastWriteProblem_;
 };
 

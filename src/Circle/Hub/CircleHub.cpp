@@ -53,6 +53,9 @@ CircleHub::CircleHub() : CircleHub(Environment{}) {}
 CircleHub::CircleHub(Environment environment)
     : environment_(std::move(environment)),
       defaults_(environment_.defaults ? environment_.defaults : &platform::Defaults::standard()),
+      touches_(environment_.touches    ? environment_.touches
+               : environment_.defaults ? environment_.defaults
+                                       : &platform::Defaults::touches()),
       play_(environment_.play ? environment_.play : std::make_shared<ScenePlayPort>()),
       self_(std::make_shared<CircleHub*>(this)) {}
 
@@ -267,14 +270,17 @@ std::optional<std::string> CircleHub::legacyScopeNow() const {
 
 void CircleHub::moveScopedKeys(const std::string& from, const std::string& to) {
     if (from == to) return;
-    for (const char* prefix : {"touch.v1.", "flowers.v1.", "touch.flower."}) {
+    const auto move = [&](platform::Defaults& store, const std::string& prefix) {
         const std::string old = prefix + from;
-        auto value = d().object(old);
-        if (!value) continue;
+        auto value = store.object(old);
+        if (!value) return;
         // Written under the new name first, so that a quit in between leaves two copies rather than none.
-        if (!d().object(prefix + to)) d().set(prefix + to, std::move(*value));
-        d().remove(old);
-    }
+        if (!store.object(prefix + to)) store.set(prefix + to, std::move(*value));
+        store.remove(old);
+    };
+    for (const char* prefix : {"touch.v1.", "flowers.v1.", "touch.flower."}) move(d(), prefix);
+    // A ledger still in the settings moves to its own store when it opens, under the name moved to here.
+    if (&ledgerStore() != &d()) move(ledgerStore(), "touch.v1.");
 }
 
 std::string CircleHub::name() const {

@@ -79,6 +79,9 @@ public:
     // the scene layer's play port, the shared HTTP client and the installed WebSocket factory.
     struct Environment {
         platform::Defaults* defaults = nullptr;
+        // Where the touch ledger is kept: the process's ledger store (Defaults::touches()) unless set, or defaults
+        // itself when only that is set, so that an environment with a store of its own keeps everything there.
+        platform::Defaults* touches = nullptr;
         platform::RunLoop* loop = nullptr;
         std::shared_ptr<PlayPort> play;
         std::shared_ptr<HubAccount> account;
@@ -273,6 +276,7 @@ public:
 
 private:
     platform::Defaults& d() const { return *defaults_; }
+    platform::Defaults& ledgerStore() const { return *touches_; }
     platform::RunLoop& loop() const;
     double now() const;
     PlayPort& play() const { return *play_; }
@@ -317,6 +321,7 @@ private:
 
     Environment environment_;
     platform::Defaults* defaults_;
+    platform::Defaults* touches_;
     std::shared_ptr<PlayPort> play_;
     std::shared_ptr<CircleHub*> self_;
 

@@ -222,6 +222,7 @@ void CircleHub::forget(bool keepCloud, bool preserve, bool switchingAccount) {
             FlowerBook::erase(*scope, d());
             d().remove("touch.flower." + *scope);
             d().remove("touch.v1." + *scope);
+            ledgerStore().remove("touch.v1." + *scope);
         }
     }
     if (ledger_) ledger_->flush(); // an erased ledger has nothing waiting

@@ -88,7 +88,7 @@ void CircleHub::syncLedger() {
         const auto legacy = legacyScopeNow();
         if (legacy) moveScopedKeys(*legacy, *scope);
         companionScope_ = legacy;
-        ledger_ = std::make_shared<TouchLedger>(*myID_, *scope, d(), readReceipts(), loop().clock());
+        ledger_ = std::make_shared<TouchLedger>(*myID_, *scope, ledgerStore(), readReceipts(), loop().clock(), &d());
         ledger_->onChange = [weak = std::weak_ptr<CircleHub*>(self_)] {
             if (auto self = weak.lock()) (**self).postTouches();
         };

@@ -64,11 +64,24 @@ template <class Entry> bool expired(const Entry& entry, double now) { return now
 } // namespace
 
 TouchLedger::TouchLedger(std::string me, std::string_view scope, platform::Defaults& defaults, bool readReceipts,
-                         const platform::Clock& clock)
-    : me_(std::move(me)), key_("touch.v1." + std::string(scope)), defaults_(defaults), readReceipts_(readReceipts),
-      clock_(clock) {
+                         const platform::Clock& clock, platform::Defaults* settings)
+    : me_(std::move(me)), key_("touch.v1." + std::string(scope)), defaults_(defaults),
+      settings_(settings != &defaults ? settings : nullptr), readReceipts_(readReceipts), clock_(clock) {
+    moveOver();
     load();
     expire(clock_.now());
+    // A ledger stored before its bounds were kept is held to them from the start; the next save writes it so.
+    bound();
+}
+
+void TouchLedger::moveOver() {
+    if (!settings_) return;
+    auto old = settings_->object(key_);
+    if (!old) return;
+    // A ledger already in its own store is the later one; the copy in the settings is left from a move cut short.
+    if (!defaults_.object(key_)) defaults_.set(key_, std::move(*old));
+    // Waits once for the ledger's file, so that a quit in between leaves two copies rather than none.
+    if (defaults_.waitUntilWritten()) settings_->remove(key_);
 }
 
 void TouchLedger::load() {
@@ -112,7 +125,7 @@ void TouchLedger::save() {
         return;
     }
     // A burst of threads (a friend's replayed records, or a hostile member's flood) is written once: every write
-    // rewrites and syncs the settings file.
+    // encodes the whole ledger here and has its file rewritten and synced.
     if (saveTimer_ != platform::RunLoop::noTimer) return;
     saveTimer_ = platform::RunLoop::main().after(saveDelay, [this] {
         saveTimer_ = platform::RunLoop::noTimer;
@@ -187,6 +200,7 @@ void TouchLedger::erase() {
     saveTimer_ = platform::RunLoop::noTimer;
     unsaved_ = false;
     defaults_.remove(key_);
+    if (settings_) settings_->remove(key_);
     outgoing_.clear();
     incoming_.clear();
     dirty_.clear();

@@ -19,8 +19,9 @@ namespace fernlow::circle {
 
 // For one pasture membership: every touch the user gave the friends of that pasture, with how far each has come,
 // and every touch received from them in the last day, with whether the user opened or answered it. The hub builds
-// the threads it publishes, the nudges for older peers, the dews and the delivery states from it. It is kept in
-// the user defaults under "touch.v1." + the membership's scope and survives restarts. Main thread only.
+// the threads it publishes, the nudges for older peers, the dews and the delivery states from it. It is kept under
+// "touch.v1." + the membership's scope in a store of its own (the program's ledger file, Defaults::touches()), apart
+// from the settings, and survives restarts. Main thread only.
 class TouchLedger {
 public:
     struct Out {
@@ -77,8 +78,11 @@ public:
     static constexpr double foldWindow = 45;
     static constexpr double playWindow = 20;
 
+    // settings: where ledgers were kept before they had a store of their own (none when that is defaults itself). A
+    // ledger found there and not in defaults moves over when the ledger opens, and leaves the settings once
+    // defaults has written it.
     TouchLedger(std::string me, std::string_view scope, platform::Defaults& defaults, bool readReceipts,
-                const platform::Clock& clock = platform::systemClock());
+                const platform::Clock& clock = platform::systemClock(), platform::Defaults* settings = nullptr);
     // Drops a write still waiting: call flush() first to keep it.
     ~TouchLedger();
     TouchLedger(const TouchLedger&) = delete;
@@ -96,7 +100,7 @@ public:
     // Called after the changes that save, but for marking a touch live.
     std::function<void()> onChange;
 
-    // Removes the stored ledger and empties it.
+    // Removes the stored ledger (from the settings too) and empties it.
     void erase();
     // Writes a change still waiting for its coalesced save; the hub calls it before quitting, before sleeping and
     // before it drops or replaces the ledger.
@@ -142,6 +146,7 @@ public:
     std::vector<Touch> open(const std::string& friendId, double now);
 
 private:
+    void moveOver();
     void load();
     // Marks the ledger changed; it is written once, saveDelay seconds later, when a main loop runs, else at once.
     void save();
@@ -155,6 +160,7 @@ private:
     std::string me_;
     std::string key_;
     platform::Defaults& defaults_;
+    platform::Defaults* settings_;
     bool readReceipts_;
     const platform::Clock& clock_;
     std::map<std::string, Out> outgoing_;

@@ -3,6 +3,7 @@
 #include "Platform/CapturedLog.h"
 #include "Platform/DefaultsFileFormat.h"
 #include "Platform/Files.h"
+#include "Platform/MemoryDefaults.h"
 #include "Platform/Paths.h"
 #include "unit/Platform/ScopedEnvironment.h"
 #include "unit/Platform/TemporaryFolder.h"
@@ -14,7 +15,9 @@
 #include <limits>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fernlow::platform {
 namespace {
@@ -109,19 +112,22 @@ TEST_F(FileDefaultsTest, AMissingFileIsAnEmptyStoreAndIsMadeOnTheFirstChange) {
     EXPECT_FALSE(store.movedAside().has_value());
 
     store.set("welcomed", true);
+    EXPECT_TRUE(store.waitUntilWritten());
     EXPECT_TRUE(fs::exists(nested));
     EXPECT_EQ(fs::status(nested).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(folder / "config").permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(log.entries().empty());
 }
 
-TEST_F(FileDefaultsTest, EveryChangeIsWrittenAtOnceAndLeavesNoTemporaryFiles) {
+TEST_F(FileDefaultsTest, EveryChangeReachesTheFileAndLeavesNoTemporaryFiles) {
     FileDefaults store(file);
     store.set("theme", "golden");
+    EXPECT_TRUE(store.waitUntilWritten());
     EXPECT_EQ(FileDefaults(file).string("theme"), "golden");
     store.set("theme", "noel");
     store.set("quality", "smooth");
     store.remove("quality");
+    EXPECT_TRUE(store.waitUntilWritten());
     FileDefaults reader(file);
     EXPECT_EQ(reader.string("theme"), "noel");
     EXPECT_FALSE(reader.object("quality").has_value());
@@ -132,10 +138,13 @@ TEST_F(FileDefaultsTest, EveryChangeIsWrittenAtOnceAndLeavesNoTemporaryFiles) {
 TEST_F(FileDefaultsTest, SettingAnEqualValueWritesNothing) {
     FileDefaults store(file);
     store.set("paused", false);
+    store.waitUntilWritten();
     struct stat first{};
     ::stat(file.c_str(), &first);
     store.set("paused", false);
     store.remove("never-set");
+    store.waitUntilWritten();
+    EXPECT_EQ(store.writeCount(), 1u);
     struct stat second{};
     ::stat(file.c_str(), &second);
     // Each write renames a new file into place, so an unchanged inode means no write.
@@ -171,6 +180,7 @@ TEST_F(FileDefaultsTest, ADamagedFileIsMovedAsideIntactAndTheStoreStartsEmpty) {
 
         // The store works on: the next change makes a good file beside the one set aside.
         store.set("theme", "noel");
+        EXPECT_TRUE(store.waitUntilWritten());
         EXPECT_EQ(FileDefaults(damaged).string("theme"), "noel");
         EXPECT_EQ(contents(*store.movedAside()), text);
     }
@@ -195,12 +205,14 @@ TEST_F(FileDefaultsTest, AChangeThatWouldMakeTheFileTooLargeIsNotWritten) {
     FileDefaults store(file);
     store.set("theme", "noel");
     store.set("huge", DefaultsValue(Data(FileDefaults::maxFileBytes, 7)));
+    EXPECT_FALSE(store.waitUntilWritten());
     EXPECT_EQ(log.count("larger than 32 MiB", LogLevel::error), 1u);
     FileDefaults reread(file);
     EXPECT_FALSE(reread.movedAside().has_value());
     EXPECT_EQ(reread.string("theme"), "noel") << "the last good file stays";
     EXPECT_FALSE(reread.object("huge"));
     store.remove("huge");
+    EXPECT_TRUE(store.waitUntilWritten());
     EXPECT_FALSE(FileDefaults(file).object("huge"));
     EXPECT_EQ(log.count("saved again", LogLevel::info), 1u);
 }
@@ -212,6 +224,7 @@ TEST_F(FileDefaultsTest, AFolderInPlaceOfTheFileIsSetAside) {
     ASSERT_TRUE(store.movedAside().has_value());
     EXPECT_EQ(contents(*store.movedAside() / "inside"), "kept");
     store.set("k", 1);
+    EXPECT_TRUE(store.waitUntilWritten());
     EXPECT_TRUE(fs::is_regular_file(file));
 }
 
@@ -238,6 +251,7 @@ TEST_F(FileDefaultsTest, WhenTheDamagedFileCannotBeMovedNothingIsEverWritten) {
 
     store.set("theme", "noel");
     EXPECT_EQ(store.string("theme"), "noel");
+    EXPECT_FALSE(store.waitUntilWritten());
     EXPECT_FALSE(store.save().ok());
     EXPECT_EQ(contents(folder / "blocker"), "not a folder");
 }
@@ -248,12 +262,15 @@ TEST_F(FileDefaultsTest, AFailedWriteIsLoggedOnceAndTriedAgainLater) {
     writeFile(folder / "sub", "in the way");
 
     store.set("a", 1);
+    EXPECT_FALSE(store.waitUntilWritten());
     store.set("b", 2);
+    EXPECT_FALSE(store.waitUntilWritten());
     EXPECT_TRUE(store.hasUnsavedChanges());
     EXPECT_EQ(log.count("could not be saved", LogLevel::error), 1u);
 
     fs::remove(folder / "sub");
     store.set("c", 3);
+    EXPECT_TRUE(store.waitUntilWritten());
     EXPECT_FALSE(store.hasUnsavedChanges());
     EXPECT_EQ(log.count("saved again", LogLevel::info), 1u);
     FileDefaults reader(later);
@@ -266,6 +283,7 @@ TEST_F(FileDefaultsTest, UnsavedChangesAreWrittenWhenTheStoreCloses) {
         FileDefaults store(later);
         writeFile(folder / "sub", "in the way");
         store.set("usage.clicks", 12);
+        EXPECT_FALSE(store.waitUntilWritten());
         fs::remove(folder / "sub");
     }
     EXPECT_EQ(FileDefaults(later).integer("usage.clicks"), 12);
@@ -280,6 +298,7 @@ TEST_F(FileDefaultsTest, TooDeepAValueIsRefused) {
     EXPECT_EQ(log.count("nests deeper", LogLevel::error), 1u);
     // The file stays readable by the next start.
     store.set("fine", true);
+    EXPECT_TRUE(store.waitUntilWritten());
     EXPECT_FALSE(FileDefaults(file).movedAside().has_value());
 }
 
@@ -301,14 +320,89 @@ TEST_F(FileDefaultsTest, StoresUsedFromSeveralThreadsLoseNothing) {
             for (int i = 0; i < 10; ++i) store.set("t" + std::to_string(t) + "." + std::to_string(i), i);
         });
     for (auto& thread : threads) thread.join();
+    EXPECT_TRUE(store.waitUntilWritten());
     EXPECT_EQ(FileDefaults(file).keys().size(), 40u);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"defaults.json"});
+}
+
+TEST_F(FileDefaultsTest, ChangesAreSeenAtOnceAndABurstOfThemIsWrittenFarFewerTimes) {
+    FileDefaults store(file);
+    // Over a megabyte to encode and write each time, as a large settings file would be.
+    store.set("ballast", DefaultsValue(Data(1u << 20, 7)));
+    constexpr int changes = 1000;
+    for (int i = 0; i < changes; ++i) {
+        store.set("counter", i);
+        ASSERT_EQ(store.integer("counter"), i) << "readers see a change at once";
+    }
+    EXPECT_TRUE(store.waitUntilWritten());
+    EXPECT_LE(store.writeCount(), std::size_t{changes / 10});
+    EXPECT_EQ(FileDefaults(file).integer("counter"), changes - 1);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"defaults.json"});
+}
+
+TEST_F(FileDefaultsTest, SavingAndClosingWriteWhatIsWaitingOnTheCallersThread) {
+    {
+        FileDefaults store(file);
+        store.set("theme", "noel");
+        ASSERT_TRUE(store.save().ok());
+        EXPECT_FALSE(store.hasUnsavedChanges());
+        EXPECT_EQ(FileDefaults(file).string("theme"), "noel");
+        for (int i = 0; i < 100; ++i) store.set("counter", i);
+    }
+    FileDefaults reopened(file);
+    EXPECT_EQ(reopened.integer("counter"), 99) << "the last value of a burst is on disk once the store closes";
+    EXPECT_EQ(reopened.string("theme"), "noel");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"defaults.json"});
+    EXPECT_TRUE(log.entries().empty());
 }
 
 TEST(FileDefaultsStandardTest, TheStandardLocationIsInTheConfigFolder) {
     TemporaryFolder folder;
     ScopedEnvironment config("XDG_CONFIG_HOME", folder.path().string());
     EXPECT_EQ(FileDefaults::standardLocation(), folder / "app.wendle.wallpaper" / "defaults.json");
+    ScopedEnvironment data("XDG_DATA_HOME", folder.path().string());
+    EXPECT_EQ(FileDefaults::touchesLocation(), folder / "app.wendle.wallpaper" / "touches.json");
+}
+
+TEST(FileDefaultsStandardTest, TheTouchStoreIsTheInstalledOneElseAnInstalledStandardOne) {
+    MemoryDefaults settings;
+    MemoryDefaults ledger;
+    Defaults::setStandard(&settings);
+    EXPECT_EQ(&Defaults::touches(), &settings) << "a test's settings in memory keep the ledger too";
+    Defaults::setTouches(&ledger);
+    EXPECT_EQ(&Defaults::touches(), &ledger);
+    EXPECT_EQ(&Defaults::standard(), &settings);
+    Defaults::setTouches(nullptr);
+    Defaults::setStandard(nullptr);
+}
+
+// The writer threads end with the process: what they have not written yet is written by the exiting thread.
+TEST(FileDefaultsStandardTest, WhatTheUserFilesStillOweIsWrittenAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TemporaryFolder folder;
+    ScopedEnvironment config("XDG_CONFIG_HOME", (folder / "config").string());
+    ScopedEnvironment data("XDG_DATA_HOME", (folder / "data").string());
+    EXPECT_EXIT(
+        {
+            Defaults::setStandard(nullptr);
+            Defaults::setTouches(nullptr);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                for (int i = 0; i < 100; ++i) {
+                    Defaults::standard().set("counter", i);
+                    Defaults::touches().set("counter", i);
+                }
+                std::exit(0);
+            }
+            int status = 0;
+            const bool ended = ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+            const bool written =
+                FileDefaults(FileDefaults::standardLocation()).integer("counter") == 99 &&
+                FileDefaults(FileDefaults::touchesLocation()).integer("counter") == 99 &&
+                FileDefaults::touchesLocation() == folder / "data" / "app.wendle.wallpaper" / "touches.json";
+            std::exit(ended && written ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Runs in a child process of its own, where nothing has touched the standard store yet.
@@ -326,6 +420,7 @@ TEST(FileDefaultsStandardTest, TheStandardStoreOpensTheUserFileOnFirstUseOnce) {
             bool same = true;
             for (auto* store : seen) same = same && store == seen[0];
             seen[0]->set("welcomed", true);
+            seen[0]->waitUntilWritten();
             bool written = FileDefaults(folder / "app.wendle.wallpaper" / "defaults.json").boolean("welcomed") == true;
             std::exit(same && written && dynamic_cast<FileDefaults*>(seen[0]) ? 0 : 1);
         },

@@ -150,6 +150,7 @@ protected:
     CircleHub& make() {
         CircleHub::Environment environment;
         environment.defaults = &defaults;
+        environment.touches = ledgerStore;
         environment.loop = &loop;
         environment.play = play;
         environment.account = account;
@@ -209,6 +210,8 @@ protected:
 
     platform::ManualRunLoop loop{1.7e9};
     platform::MemoryDefaults defaults;
+    // Where the touch ledger is kept; none keeps it in defaults.
+    platform::Defaults* ledgerStore = nullptr;
     platform::ScriptedHttpClient http;
     platform::ScriptedSystemEvents events;
     std::shared_ptr<platform::ScriptedWebSocketClient> sockets = std::make_shared<platform::ScriptedWebSocketClient>();

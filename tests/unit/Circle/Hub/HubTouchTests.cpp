@@ -95,6 +95,39 @@ TEST_F(HubTouchTest, AGroupWritesTheThreadThroughItsStore) {
     EXPECT_TRUE(hub->ledger()->dirty().empty());
 }
 
+TEST_F(HubTouchTest, TheLedgerIsKeptApartFromTheSettingsAndMovesThereOnce) {
+    // As an older version left it: in the settings, under the membership's old name.
+    const RelayKeep keep = group();
+    make().enterRelay(keep);
+    ASSERT_TRUE(hub->ledgerScope());
+    const std::string key = "touch.v1." + *hub->ledgerScope();
+    hub->ledger()->tap("p-aa", now());
+    hub->ledger()->flush();
+    const auto older = defaults.object(key);
+    ASSERT_TRUE(older);
+    hub.reset();
+    defaults.remove(key);
+    defaults.set("touch.v1.relay." + keep.secret.text(), *older);
+
+    platform::MemoryDefaults own;
+    ledgerStore = &own;
+    make().enterRelay(keep);
+    EXPECT_EQ(own.object(key), older) << "moved over whole";
+    EXPECT_EQ(hub->ledger()->outgoing().size(), 1u);
+    for (const std::string& settingsKey : defaults.keys()) {
+        EXPECT_NE(settingsKey.rfind("touch.v1.", 0), 0u) << settingsKey;
+    }
+
+    hub->ledger()->tap("p-bb", now());
+    hub->ledger()->flush();
+    EXPECT_NE(own.object(key), older) << "saved where it now lives";
+    EXPECT_FALSE(defaults.object(key)) << "and not in the settings";
+
+    hub->forget(false, false, false);
+    EXPECT_FALSE(own.object(key)) << "forgetting the group erases it there";
+    hub.reset();
+}
+
 TEST_F(HubTouchTest, ATapBackOnAnUnknownTouchDoesNothing) {
     inPair();
     const auto sent = play->sent.size();

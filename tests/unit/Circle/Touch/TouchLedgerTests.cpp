@@ -239,6 +239,51 @@ TEST_F(TouchLedgerTest, TheStoredLedgerSurvivesARestartButNotOtherMembersOrOldTo
     EXPECT_TRUE(ledger->dirty().empty());
 }
 
+// A store whose file cannot be written: what it is given stays in memory only.
+class UnwritableDefaults : public platform::MemoryDefaults {
+public:
+    bool waitUntilWritten() override { return false; }
+};
+
+TEST_F(TouchLedgerTest, ALedgerInTheSettingsMovesToItsOwnStoreOnce) {
+    ledger->tap("p-f", t0);
+    const platform::DefaultsValue kept = *defaults.object("touch.v1.relay.ABC");
+    const std::string laterText = R"({"out":[],"inbox":[]})";
+    const platform::DefaultsValue later(platform::Data(laterText.begin(), laterText.end()));
+
+    struct Case {
+        const char* name;
+        bool ownHasOne;    // the ledger's store already holds a ledger of that scope
+        bool ownWrites;    // the ledger's store can write its file
+        bool settingsKeep; // the settings still hold it afterwards
+    };
+    for (const Case c : {Case{"moved", false, true, false}, Case{"already there", true, true, false},
+                         Case{"own file not written", false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        platform::MemoryDefaults settings;
+        settings.set("touch.v1.relay.ABC", kept);
+        settings.set("circle.name", "Ada");
+        UnwritableDefaults unwritable;
+        platform::MemoryDefaults writable;
+        platform::MemoryDefaults& own = c.ownWrites ? writable : unwritable;
+        if (c.ownHasOne) own.set("touch.v1.relay.ABC", later);
+
+        TouchLedger moved("p-me", "relay.ABC", own, true, clock, &settings);
+        EXPECT_EQ(own.object("touch.v1.relay.ABC"), c.ownHasOne ? later : kept) << "the ledger's own copy wins";
+        EXPECT_EQ(moved.outgoing().size(), c.ownHasOne ? 0u : 1u);
+        EXPECT_EQ(settings.object("touch.v1.relay.ABC").has_value(), c.settingsKeep);
+        EXPECT_EQ(settings.string("circle.name"), "Ada") << "nothing else moves";
+
+        // Saves go to the ledger's store only, and an erased ledger is gone from both.
+        moved.tap("p-g", t0);
+        EXPECT_NE(own.object("touch.v1.relay.ABC"), c.ownHasOne ? later : kept);
+        EXPECT_EQ(settings.object("touch.v1.relay.ABC").has_value(), c.settingsKeep);
+        moved.erase();
+        EXPECT_FALSE(own.object("touch.v1.relay.ABC"));
+        EXPECT_FALSE(settings.object("touch.v1.relay.ABC"));
+    }
+}
+
 TEST_F(TouchLedgerTest, ExpireDropsWhatIsMoreThanADayOld) {
     ledger->tap("p-f", t0);
     ledger->heardNudge({"n", "p-f", "p-me", t0 + 10}, t0 + 10);
