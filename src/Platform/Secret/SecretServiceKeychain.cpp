@@ -46,6 +46,9 @@ bool serviceAbsent(const GError* error) {
                error->code == G_DBUS_ERROR_NO_SERVER || error->code == G_DBUS_ERROR_ADDRESS_IN_USE ||
                error->code == G_DBUS_ERROR_BAD_ADDRESS;
     }
+    // No session bus to start: in an X11 session without DBUS_SESSION_BUS_ADDRESS, GLib tries to start one with
+    // dbus-launch, and where that is not installed the spawn fails.
+    if (error->domain == G_SPAWN_ERROR) return true;
     // No session bus at all (no DBUS_SESSION_BUS_ADDRESS, a dead socket).
     return error->domain == G_IO_ERROR && error->code != G_IO_ERROR_CANCELLED;
 }

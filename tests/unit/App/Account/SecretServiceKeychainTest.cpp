@@ -18,20 +18,30 @@
 namespace fernlow::platform {
 namespace {
 
-// Points the session bus somewhere for the scope.
-class BusAddress {
+// Sets an environment variable (or takes it away) for the scope.
+class ScopedVariable {
 public:
-    explicit BusAddress(const std::string& address) {
-        if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) old_ = old;
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
     }
-    ~BusAddress() {
-        if (old_) ::setenv("DBUS_SESSION_BUS_ADDRESS", old_->c_str(), 1);
-        else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ~ScopedVariable() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
     }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    const char* name_;
     std::optional<std::string> old_;
+};
+
+// Points the session bus somewhere for the scope.
+class BusAddress : public ScopedVariable {
+public:
+    explicit BusAddress(const std::string& address) : ScopedVariable("DBUS_SESSION_BUS_ADDRESS", address) {}
 };
 
 // Runs the loop's posted tasks until the condition holds; the store answers from a thread of its own.
@@ -46,30 +56,39 @@ bool runUntil(ManualRunLoop& loop, const std::function<bool()>& condition) {
 }
 
 TEST(SecretServiceKeychain, WithoutASessionBusKeepsTheItemInAPrivateFileAndSaysSo) {
-    const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string saved = old ? old : "";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/fernlow-test-bus", 1);
-    app::testing::TemporaryFolder folder;
-    CapturedLog log;
-    Log::setShared(&log);
-    {
-        SecretServiceKeychain keychain(folder.path());
-        const KeychainItem item{"app.wendle.wallpaper.desktop.v1", "fernlow.test"};
-        ASSERT_TRUE(keychain.write(item, "{\"token\":\"t\"}"));
-        EXPECT_EQ(keychain.read(item).value(), "{\"token\":\"t\"}");
-        EXPECT_TRUE(std::filesystem::exists(FileKeychain(folder.path()).pathOf(item)));
-        ASSERT_TRUE(keychain.remove(item));
-        EXPECT_FALSE(keychain.read(item).value());
+    app::testing::TemporaryFolder empty;
+    struct Case {
+        const char* what;
+        std::optional<std::string> address;
+    };
+    // A bus address whose socket is gone; and no address at all in an X11 session, where GLib would start a bus
+    // with dbus-launch, which is not on the PATH (nor a bus in the runtime folder).
+    for (const Case& c : {Case{"a dead bus", "unix:path=/nonexistent/fernlow-test-bus"}, Case{"no bus", std::nullopt}}) {
+        SCOPED_TRACE(c.what);
+        ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", c.address);
+        ScopedVariable display("DISPLAY", std::string(":97"));
+        ScopedVariable path("PATH", empty.path().string());
+        ScopedVariable runtime("XDG_RUNTIME_DIR", empty.path().string());
+        app::testing::TemporaryFolder folder;
+        CapturedLog log;
+        Log::setShared(&log);
+        {
+            SecretServiceKeychain keychain(folder.path());
+            const KeychainItem item{"app.wendle.wallpaper.desktop.v1", "fernlow.test"};
+            ASSERT_TRUE(keychain.write(item, "{\"token\":\"t\"}"));
+            EXPECT_EQ(keychain.read(item).value(), "{\"token\":\"t\"}");
+            EXPECT_TRUE(std::filesystem::exists(FileKeychain(folder.path()).pathOf(item)));
+            ASSERT_TRUE(keychain.remove(item));
+            EXPECT_FALSE(keychain.read(item).value());
+        }
+        Log::setShared(nullptr);
+        int warnings = 0;
+        for (const auto& entry : log.entries()) {
+            warnings += entry.level == LogLevel::warning;
+            EXPECT_EQ(entry.message.find("token"), std::string::npos) << "the log never carries the secret";
+        }
+        EXPECT_EQ(warnings, 1) << "one warning, however often the file stands in";
     }
-    Log::setShared(nullptr);
-    int warnings = 0;
-    for (const auto& entry : log.entries()) {
-        warnings += entry.level == LogLevel::warning;
-        EXPECT_EQ(entry.message.find("token"), std::string::npos) << "the log never carries the secret";
-    }
-    EXPECT_EQ(warnings, 1) << "one warning, however often the file stands in";
-    if (old) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
-    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TEST(SecretServiceKeychain, AsynchronousCallsAnswerOnTheRunLoopInTheOrderTheyWereMade) {
