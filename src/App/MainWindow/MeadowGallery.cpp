@@ -113,6 +113,8 @@ protected:
             check.lineTo(badge.right() - 4.5, badge.top() + 5.5);
             p.drawPath(check);
         }
+        // The ring is only an outline: the badge's brush must not fill it over the picture.
+        p.setBrush(Qt::NoBrush);
         QColor ring = Qt::transparent;
         if (selected) {
             ring = palette().color(QPalette::Highlight);

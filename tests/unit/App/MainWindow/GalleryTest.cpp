@@ -342,6 +342,29 @@ TEST(MeadowGalleryTest, TheGalleryIsDrawnOnOneBackgroundToTheBottom) {
     }
 }
 
+// The scene on the desktop is both selected and applied: its tile keeps its picture under the ring and the badge.
+TEST(MeadowGalleryTest, TheAppliedSelectedTileShowsItsPictureAsTheOthersDo) {
+    GalleryWorld world;
+    const Theme applied = world.controller->theme();
+    world.panel->select(applied);
+    ASSERT_TRUE(world.panel->isApplied(applied));
+    MeadowGallery gallery(*world.panel, nullptr);
+    gallery.resize(MainWindow::initialSize(std::nullopt, 1.6));
+    gallery.show();
+    QCoreApplication::processEvents();
+    auto* tile = gallery.findChild<QAbstractButton*>(QString::fromStdString("tile-" + applied.id));
+    ASSERT_NE(tile, nullptr);
+    // A point inside the picture, away from the badge in its top right corner.
+    const QPoint inside(tile->width() / 3, tile->width() / 4);
+    const QColor selected = tile->grab().toImage().pixelColor(inside);
+    world.panel->select(Theme::noel());
+    QCoreApplication::processEvents();
+    const QColor plain = tile->grab().toImage().pixelColor(inside);
+    EXPECT_NEAR(selected.red(), plain.red(), 2);
+    EXPECT_NEAR(selected.green(), plain.green(), 2);
+    EXPECT_NEAR(selected.blue(), plain.blue(), 2);
+}
+
 // Each section of the sheet, drawn for a person to look at (test-output/panels), with the stand-in glyphs gone
 // and every row at its full height.
 TEST(DesktopSettingsTest, EverySectionIsDrawnWithItsRowsAndSymbols) {
