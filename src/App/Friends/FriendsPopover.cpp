@@ -5,6 +5,7 @@
 #include "Platform/RunLoop.h"
 #include "SceneBase/Motion.h"
 #include "SceneBase/Text.h"
+#include "Wallpaper/Notes/DesktopNotes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRegion>
+#include <QTransform>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
 #include <QScreen>
@@ -42,17 +45,31 @@ public:
     double iconWidth = 18;
     QPointF iconBottom;
     QPixmap still;
+    // Without a compositing manager no part of a window can be see-through, so the corners beside the rounded card
+    // would show black: the window is then shaped to the card as it is drawn (a shaped window needs no compositor).
+    bool shaped = false;
+
+    // Shapes the window to the card (when it is shaped) and draws it again.
+    void redraw() {
+        if (shaped) {
+            QPainterPath card;
+            card.addRoundedRect(QRectF(cardRect), FriendsPopover::radius, FriendsPopover::radius);
+            card = drawing().map(card);
+            QRegion region(card.toFillPolygon().toPolygon());
+            // An empty mask would be no mask: the whole window, black.
+            if (region.isEmpty()) region = QRegion(iconBottom.toPoint().x(), iconBottom.toPoint().y(), 1, 1);
+            setMask(region);
+        } else if (!mask().isEmpty()) {
+            clearMask();
+        }
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (unfold < 1) {
-            const double k = FriendsPopover::unfoldScale(unfold, iconWidth, cardRect.width());
-            painter.translate(iconBottom);
-            painter.scale(k, k);
-            painter.translate(-iconBottom);
-        }
+        painter.setTransform(drawing());
         QColor backdrop = palette().color(QPalette::Window);
         backdrop.setAlphaF(0.96f);
         QColor edge = palette().color(QPalette::Mid);
@@ -62,6 +79,17 @@ protected:
         painter.drawRoundedRect(QRectF(cardRect).adjusted(0.5, 0.5, -0.5, -0.5), FriendsPopover::radius,
                                 FriendsPopover::radius);
         if (unfold < 1 && !still.isNull()) painter.drawPixmap(cardRect.topLeft(), still);
+    }
+    // Where the card is drawn: shrunk towards the icon while it unfolds.
+    QTransform drawing() const {
+        QTransform transform;
+        if (unfold < 1) {
+            const double k = FriendsPopover::unfoldScale(unfold, iconWidth, cardRect.width());
+            transform.translate(iconBottom.x(), iconBottom.y());
+            transform.scale(k, k);
+            transform.translate(-iconBottom.x(), -iconBottom.y());
+        }
+        return transform;
     }
     void hideEvent(QHideEvent* event) override {
         QWidget::hideEvent(event);
@@ -114,7 +142,7 @@ void FriendsPopover::animateUnfold(bool opening) {
     if (scene::Motion::reduced()) {
         window_->unfold = 1;
         card_->setVisible(true);
-        window_->update();
+        window_->redraw();
         return;
     }
     const double from = window_->unfold;
@@ -140,7 +168,7 @@ void FriendsPopover::animateUnfold(bool opening) {
         const double p = v.toDouble();
         const double eased = opening ? spring(p * springSeconds) : p;
         window_->unfold = from + (to - from) * eased;
-        window_->update();
+        window_->redraw();
     });
     QObject::connect(unfold, &QVariantAnimation::finished, window_.get(), [this, to] {
         window_->unfold = to;
@@ -148,7 +176,7 @@ void FriendsPopover::animateUnfold(bool opening) {
             window_->still = QPixmap();
             card_->setVisible(true);
         }
-        window_->update();
+        window_->redraw();
     });
     unfold->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -185,6 +213,8 @@ void FriendsPopover::show(const FriendList& list, QPoint anchor) {
     const bool fading = window_->isVisible();
     stopFades();
     if (!fading) window_->setWindowOpacity(0);
+    window_->shaped = !wallpaper::DesktopNotes::compositorRuns();
+    window_->redraw();
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -217,7 +247,7 @@ void FriendsPopover::update(const FriendList& list) {
     window_->cardRect = QRect(0, above ? 0 : gap, size.width, size.height);
     card_->move(window_->cardRect.topLeft());
     if (window_->geometry() != target) window_->setGeometry(target);
-    window_->update();
+    window_->redraw();
 }
 
 void FriendsPopover::showCard() {

@@ -2,10 +2,12 @@
 #include "App/Friends/FriendsPopover.h"
 #include "Platform/ReduceMotionSource.h"
 #include "SceneBase/Motion.h"
+#include "Wallpaper/Notes/DesktopNotes.h"
 #include "unit/App/AppTestSupport.h"
 #include "unit/App/Circle/ScriptedHub.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,31 @@ TEST_F(FriendsPopoverMotion, AChangeOfTheScreensGeometryClosesIt) {
         emit (screen->*change)(screen->geometry());
         EXPECT_FALSE(popover.isShown());
     }
+}
+
+// Without a compositing manager the corners beside the rounded card cannot be see-through: the window takes the
+// card's shape instead of showing them black.
+TEST_F(FriendsPopoverMotion, WithoutACompositorTheWindowTakesTheShapeOfItsCard) {
+    reduceMotion();
+    for (bool compositor : {true, false}) {
+        SCOPED_TRACE(compositor ? "with a compositor" : "without one");
+        wallpaper::DesktopNotes::setCompositorForTesting(compositor);
+        popover.show(one, QPoint(400, 20));
+        QWidget* window = popover.card().window();
+        const QRect card = popover.card().geometry();
+        const QRegion shape = window->mask();
+        if (compositor) {
+            EXPECT_TRUE(shape.isEmpty()) << "see-through corners need no shape";
+        } else {
+            EXPECT_TRUE(shape.contains(card.center()));
+            EXPECT_FALSE(shape.contains(card.topLeft())) << "the rounded corner is left out";
+            EXPECT_FALSE(shape.contains(card.bottomRight()));
+            EXPECT_TRUE(shape.boundingRect().intersected(card) == shape.boundingRect());
+        }
+        popover.close();
+        EXPECT_TRUE(testing::runEventsUntil([&] { return !window->isVisible(); }, 3000));
+    }
+    wallpaper::DesktopNotes::setCompositorForTesting(std::nullopt);
 }
 
 } // namespace
