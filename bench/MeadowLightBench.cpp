@@ -89,6 +89,14 @@ double processorSeconds() {
     return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
+// The calling thread's alone: on llvmpipe the vertex stage of every draw runs there.
+double threadProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
 double residentMiB() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -539,8 +547,12 @@ void BM_BakePassAgainstPlainPass(benchmark::State& state) {
         baker.encode(1)->waitUntilCompleted();
         const double first = seconds(Clock::now() - t0);
         t0 = Clock::now();
+        double p0 = processorSeconds();
+        const double c0 = threadProcessorSeconds();
         baker.encode(1)->waitUntilCompleted();
         const double pass = seconds(Clock::now() - t0);
+        const double passProcessor = processorSeconds() - p0;
+        const double passCaller = threadProcessorSeconds() - c0;
 
         // The same targets, cleared and covered once by the sky's full-screen triangle with the bake's uniforms.
         render::RenderPipelineDescriptor sky;
@@ -582,10 +594,12 @@ void BM_BakePassAgainstPlainPass(benchmark::State& state) {
         auto lightMap = gpu->texture(render::PixelFormat::rg16Float, 2048, 1024, target, "plain.lightMap");
         double plain = 1e9;
         double fragments = 1e9;
+        double fragmentsProcessor = 1e9;
         for (int i = 0; i < 10; ++i) {
             const bool withBlades = i % 2 == 1;
             glFinish();
             t0 = Clock::now();
+            p0 = processorSeconds();
             auto commands = gpu->queue().commandBuffer();
             render::RenderPassDescriptor pass;
             render::RenderPassColorAttachment ca;
@@ -616,6 +630,7 @@ void BM_BakePassAgainstPlainPass(benchmark::State& state) {
             commands->waitUntilCompleted();
             double& best = withBlades ? fragments : plain;
             best = std::min(best, seconds(Clock::now() - t0));
+            if (withBlades) fragmentsProcessor = std::min(fragmentsProcessor, processorSeconds() - p0);
         }
         state.SetIterationTime(pass);
         if (std::getenv("FERNLOW_BENCH_PICTURES")) {
@@ -643,6 +658,10 @@ void BM_BakePassAgainstPlainPass(benchmark::State& state) {
         figures()["bake pass / plain pass"] = pass / plain;
         figures()["bake: its fragment work alone (s)"] = fragments;
         figures()["bake pass / its fragment work"] = pass / fragments;
+        figures()["bake: pass, processor time (s)"] = passProcessor;
+        figures()["bake: pass, processor time of the calling thread (s)"] = passCaller;
+        figures()["bake: its fragment work alone, processor time (s)"] = fragmentsProcessor;
+        figures()["bake pass / its fragment work, processor time"] = passProcessor / fragmentsProcessor;
     }
 }
 BENCHMARK(BM_BakePassAgainstPlainPass)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

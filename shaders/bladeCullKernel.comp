@@ -9,14 +9,15 @@
 // in the order the whole grid would (equal depths then resolve alike). Three steps, chosen by step.x:
 //   0  per group of 256 blades: which are in view, each one's place among its group's, the group's count;
 //   1  one thread: the groups' places in the list, and the indirect draw (9 vertices, that many instances);
-//   2  each blade in view writes its index to its place.
-// step.y is the view: 0 the eye of this pass, 1 to 3 the sun's cascade 0 to 2. The tests are those of the vertex
-// stages, a little wider, so a blade they keep is never left out here.
+//   2  each blade in view copies its record to its place.
+// step.y is the view: 0 the eye of this pass, 1 to 3 the sun's cascade 0 to 2. For the eye the test is the one the
+// per-vertex stage makes (storedBladeVS no longer makes it); for the cascades it is the shadow stage's, a little
+// wider, so a blade that stage keeps is never left out here. Then a blade must reach a pixel centre of the view.
 layout(std430, binding = COMPUTE_BUFFER(1)) readonly buffer StoredBlades { StoredBlade blades[]; };
 layout(std430, binding = COMPUTE_BUFFER(2)) readonly buffer Step { vec4 step; };
 layout(std430, binding = COMPUTE_BUFFER(3)) buffer Places { uint places[]; };
 layout(std430, binding = COMPUTE_BUFFER(4)) buffer Groups { uint groups[]; };
-layout(std430, binding = COMPUTE_BUFFER(5)) buffer Visible { uint visible[]; };
+layout(std430, binding = COMPUTE_BUFFER(5)) writeonly buffer Visible { StoredBlade visible[]; };
 layout(std430, binding = COMPUTE_BUFFER(6)) writeonly buffer Indirect { uint draw[4]; };
 
 layout(local_size_x = 256) in;
@@ -24,6 +25,37 @@ layout(local_size_x = 256) in;
 shared uint counts[256];
 
 const uint none = 0xffffffffu;
+
+// Whether a blade a view's test keeps can reach a pixel of that view at all: the box of its nine corners, placed
+// as storedBladeVS or storedBladeShadowVS places them, must hold a pixel centre of the target (with a margin far
+// above the rounding of the rasteriser's fixed point). A blade that reaches none draws nothing, so leaving it out
+// changes no pixel and no depth.
+bool reachesAPixel(Blade b, int view) {
+    vec2 size = SLOT(400).zw;
+    mat4 lightClip = mat4(1.0);
+    if (view > 0) {
+        size = vec2(round(1.0 / SLOT(720).z));
+        lightClip = bakeMatrix(528 + 64 * (view - 1));
+        b.width *= 1.6;
+    }
+    vec2 lo = vec2(1e30);
+    vec2 hi = vec2(-1e30);
+    for (int v = 0; v < 9; ++v) {
+        float t = v >= 8 ? 1.0 : float(v >> 1) / 4.0;
+        float side = v >= 8 ? 0.0 : ((v & 1) == 0 ? -1.0 : 1.0);
+        vec3 point = bladePoint(b, t, side);
+        vec4 clip = view > 0 ? lightClip * vec4(point, 1.0) : lensClip(point);
+        // Near the eye's plane the clipper cuts the blade: keep it.
+        if (clip.w < 0.001) return true;
+        vec2 p = (clip.xy / clip.w * 0.5 + 0.5) * size;
+        lo = min(lo, p);
+        hi = max(hi, p);
+    }
+    lo = max(lo - 0.01, vec2(0.0));
+    hi = min(hi + 0.01, size);
+    // A centre i + 0.5 lies in [lo, hi] when the last one below hi is not before the first one above lo.
+    return all(greaterThanEqual(floor(hi - 0.5), ceil(lo - 0.5)));
+}
 
 bool inView(uint index) {
     StoredBlade s = blades[index];
@@ -35,11 +67,13 @@ bool inView(uint index) {
         if ((flags & 1) != 0) return false;
         vec4 rootClip = lensClip(root);
         vec4 tipClip = lensClip(root + vec3(0.0, tallestBlade, 0.0));
-        float margin = (1.1 + 0.6 / max(rootClip.w, 0.1)) * 1.02 + 0.02;
-        return !(rootClip.w <= 0.04 || abs(rootClip.x) > margin * rootClip.w || tipClip.y < -1.08 * tipClip.w);
+        float margin = 1.1 + 0.6 / max(rootClip.w, 0.1);
+        if (rootClip.w <= 0.05 || abs(rootClip.x) > margin * rootClip.w || tipClip.y < -1.05 * tipClip.w) return false;
+        return reachesAPixel(loadBlade(s), 0);
     }
     vec4 p = bakeMatrix(528 + 64 * (view - 1)) * vec4(root, 1.0);
-    return !any(greaterThan(abs(p.xy), vec2(1.07)));
+    if (any(greaterThan(abs(p.xy), vec2(1.07)))) return false;
+    return reachesAPixel(loadBlade(s), view);
 }
 
 void main() {
@@ -76,6 +110,6 @@ void main() {
     } else {
         if (index >= count) return;
         uint place = places[index];
-        if (place != none) visible[groups[gl_WorkGroupID.x] + place] = index;
+        if (place != none) visible[groups[gl_WorkGroupID.x] + place] = blades[index];
     }
 }

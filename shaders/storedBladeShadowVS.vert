@@ -1,6 +1,5 @@
 #version 450 core
 #include "Common.glsl"
-#include "Instancing.glsl"
 #define BAKE_BINDING VERTEX_BUFFER(0)
 #define BAKE_BLOCK BakeVertexBlock
 #include "Bake.glsl"
@@ -8,12 +7,13 @@
 
 // bladeShadowVS over the blades shaped once per bake and culled for this cascade.
 layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer CascadeVertexBlock { vec4 cascade; };
-layout(std430, binding = VERTEX_BUFFER(2)) readonly buffer StoredBladeShadowBlock { StoredBlade blades[]; };
-layout(std430, binding = VERTEX_BUFFER(3)) readonly buffer VisibleBladeShadowBlock { uint visible[]; };
+layout(location = 0) in vec4 rootDistance;
+layout(location = 1) in vec4 shape;
+layout(location = 2) in vec4 directions;
+layout(location = 3) in vec4 lookFlags;
 
 void main() {
-    uint index = visible[instanceIndex()];
-    StoredBlade s = blades[index];
+    StoredBlade s = StoredBlade(rootDistance, shape, directions, lookFlags);
     mat4 lightClip = bakeMatrix(528 + 64 * int(cascade.x));
     vec4 root = lightClip * vec4(s.rootDistance.xyz, 1.0);
     if (any(greaterThan(abs(root.xy), vec2(1.05)))) {

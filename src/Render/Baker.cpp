@@ -4,6 +4,7 @@
 #include "Render/BlitEncoder.h"
 #include "Render/ComputeEncoder.h"
 #include "Render/GPU.h"
+#include "Render/Gl.h"
 #include "Render/RenderEncoder.h"
 
 #include "Platform/Fatal.h"
@@ -97,6 +98,26 @@ std::shared_ptr<Buffer> recordBuffer(const GPU& gpu, const std::vector<BakeTree:
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(records.data());
     return gpu.makeBuffer(std::span(bytes, records.size() * sizeof(BakeTree::Record)), StorageMode::privateGpu,
                           label);
+}
+
+// The listed blades' records reach storedBladeVS and storedBladeShadowVS as attributes of their instance, four vec4
+// at locations 0 to 3: a software rasteriser fetches attributes in bulk, where each storage-buffer read of a vertex
+// stage is a gather of its own, and those reads were most of the blade draw's single-threaded vertex time. The
+// attributes go on the encoder's vertex array for this draw only.
+void drawListedBlades(RenderEncoder& encoder, const Buffer& records, const Buffer& draw) {
+    GLint vertexArray = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+    const auto array = static_cast<GLuint>(vertexArray);
+    glVertexArrayVertexBuffer(array, 0, records.id(), 0, 64);
+    glVertexArrayBindingDivisor(array, 0, 1);
+    for (GLuint i = 0; i < 4; ++i) {
+        glVertexArrayAttribFormat(array, i, 4, GL_FLOAT, GL_FALSE, 16 * i);
+        glVertexArrayAttribBinding(array, i, 0);
+        glEnableVertexArrayAttrib(array, i);
+    }
+    encoder.drawPrimitivesIndirect(PrimitiveType::triangleStrip, draw, 0);
+    for (GLuint i = 0; i < 4; ++i) glDisableVertexArrayAttrib(array, i);
+    glVertexArrayVertexBuffer(array, 0, 0, 0, 64);
 }
 
 } // namespace
@@ -352,7 +373,7 @@ std::shared_ptr<CommandBuffer> Baker::encode(int passes, Completion completion) 
             storedFlowers_.reset();
             cullPlaces_.reset();
             cullGroups_.reset();
-            for (auto& list : visibleBlades_) list.reset();
+            listedBlades_.reset();
             for (auto& draw : bladeDraws_) draw.reset();
             GPU::releaseBindings();
         }
@@ -395,9 +416,7 @@ bool Baker::encodeSetUp(CommandBuffer& commands) {
         shadow->setVertexBuffer(setUp.get(), 0, 0);
         shadow->setVertexBytes(cascade, sizeof cascade, 1);
         if (storesBlades_) {
-            shadow->setVertexBuffer(storedBlades_.get(), 0, 2);
-            shadow->setVertexBuffer(visibleBlades_[static_cast<std::size_t>(1 + i)].get(), 0, 3);
-            shadow->drawPrimitivesIndirect(PrimitiveType::triangleStrip, *bladeDraws_[static_cast<std::size_t>(1 + i)], 0);
+            drawListedBlades(*shadow, *listedBlades_, *bladeDraws_[static_cast<std::size_t>(1 + i)]);
         } else {
             shadow->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, blades);
         }
@@ -440,12 +459,13 @@ bool Baker::encodeBladeShapes(CommandBuffer& commands, const std::shared_ptr<Buf
     const std::size_t groups = (count + 255) / 256;
     cullPlaces_ = gpu_->makeBuffer(count * 4, StorageMode::privateGpu, "bake.cullPlaces");
     cullGroups_ = gpu_->makeBuffer(groups * 4, StorageMode::privateGpu, "bake.cullGroups");
-    for (std::size_t v = 0; v < visibleBlades_.size(); ++v) {
-        visibleBlades_[v] = gpu_->makeBuffer(count * 4, StorageMode::privateGpu, "bake.visibleBlades");
+    // One list for all views: each view's cull and draw run before the next view's cull.
+    listedBlades_ = gpu_->makeBuffer(count * 64, StorageMode::privateGpu, "bake.listedBlades");
+    for (std::size_t v = 0; v < bladeDraws_.size(); ++v) {
         bladeDraws_[v] = gpu_->makeBuffer(16, StorageMode::privateGpu, "bake.bladeDraw");
-        if (!visibleBlades_[v] || !bladeDraws_[v]) return false;
+        if (!bladeDraws_[v]) return false;
     }
-    if (!cullPlaces_ || !cullGroups_) return false;
+    if (!cullPlaces_ || !cullGroups_ || !listedBlades_) return false;
     storedBlades_ = std::move(blades);
     return true;
 }
@@ -465,7 +485,7 @@ bool Baker::encodeBladeCull(CommandBuffer& commands, const Buffer& block, int vi
         compute->setBytes(which, sizeof which, 2);
         compute->setBuffer(cullPlaces_.get(), 0, 3);
         compute->setBuffer(cullGroups_.get(), 0, 4);
-        compute->setBuffer(visibleBlades_[v].get(), 0, 5);
+        compute->setBuffer(listedBlades_.get(), 0, 5);
         compute->setBuffer(bladeDraws_[v].get(), 0, 6);
         compute->dispatchThreadgroups(step == 1 ? 1 : groups);
         compute->endEncoding();
@@ -530,9 +550,7 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
     scene->drawPrimitives(PrimitiveType::triangleStrip, 0, groundVertices, groundRows);
     if (storesBlades_) {
         scene->setPipeline(*storedBladePSO_);
-        scene->setVertexBuffer(storedBlades_.get(), 0, 1);
-        scene->setVertexBuffer(visibleBlades_[0].get(), 0, 2);
-        scene->drawPrimitivesIndirect(PrimitiveType::triangleStrip, *bladeDraws_[0], 0);
+        drawListedBlades(*scene, *listedBlades_, *bladeDraws_[0]);
     } else {
         scene->setPipeline(*bladePSO_);
         scene->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, grid_.bladeTheta * grid_.bladeRadial);

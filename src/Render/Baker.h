@@ -169,8 +169,8 @@ private:
     std::shared_ptr<Buffer> storedFlowers_;
     std::shared_ptr<Buffer> cullPlaces_;
     std::shared_ptr<Buffer> cullGroups_;
-    // Per view: the blades in view, and the indirect draw of them.
-    std::array<std::shared_ptr<Buffer>, 4> visibleBlades_;
+    // The records of the blades one view shows, in grid order (the views take turns), and per view its indirect draw.
+    std::shared_ptr<Buffer> listedBlades_;
     std::array<std::shared_ptr<Buffer>, 4> bladeDraws_;
     bool storesBlades_ = false;
     std::shared_ptr<RenderPipeline> lightMapPSO_;
