@@ -691,6 +691,8 @@ void BM_ComposedFrameAgainstPlate(benchmark::State& state) {
     struct Cost {
         double wall = 1e9;
         double processor = 1e9;
+        double fragments = 0;
+        double vertices = 0;
     };
     auto frameCost = [&](const frame::FrameData& f, bool spare, const char* name) {
         render::Compositor::sparesBlades = spare;
@@ -709,6 +711,26 @@ void BM_ComposedFrameAgainstPlate(benchmark::State& state) {
                 best.processor = std::min(best.processor, processorSeconds() - p0);
             }
         }
+        // The work of one more frame, as the renderer counts it: fragment-stage runs (llvmpipe counts a block of
+        // 4 x 4 pixels as 16, however few of them are covered) and vertex-stage runs.
+        {
+            GLuint queries[2];
+            glGenQueries(2, queries);
+            glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS, queries[0]);
+            glBeginQuery(GL_VERTEX_SHADER_INVOCATIONS, queries[1]);
+            auto commands = gpu->queue().commandBuffer();
+            compositor.draw(f, meadow, drawable, *commands);
+            commands->commit();
+            commands->waitUntilCompleted();
+            glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
+            glEndQuery(GL_VERTEX_SHADER_INVOCATIONS);
+            GLuint64 counts[2] = {0, 0};
+            glGetQueryObjectui64v(queries[0], GL_QUERY_RESULT, &counts[0]);
+            glGetQueryObjectui64v(queries[1], GL_QUERY_RESULT, &counts[1]);
+            glDeleteQueries(2, queries);
+            best.fragments = static_cast<double>(counts[0]);
+            best.vertices = static_cast<double>(counts[1]);
+        }
         render::Compositor::sparesBlades = false;
         dumpPicture(name, drawable->read(0));
         return best;
@@ -723,6 +745,10 @@ void BM_ComposedFrameAgainstPlate(benchmark::State& state) {
         state.SetIterationTime(flat.wall);
         figures()["frame: flat (ms)"] = flat.wall * 1000;
         figures()["frame: plate alone, flat (ms)"] = flatPlate.wall * 1000;
+        figures()["frame: flat, processor (ms)"] = flat.processor * 1000;
+        figures()["frame: flat, fragment-stage runs"] = flat.fragments;
+        figures()["frame: flat, vertex-stage runs"] = flat.vertices;
+        figures()["frame: plate alone, flat, processor (ms)"] = flatPlate.processor * 1000;
         figures()["frame: deep (ms)"] = deep.wall * 1000;
         figures()["frame: plate alone, deep (ms)"] = deepPlate.wall * 1000;
         figures()["flat frame / plate"] = flat.wall / flatPlate.wall;
@@ -747,6 +773,7 @@ void BM_ComposedFrameAgainstPlate(benchmark::State& state) {
                 const Cost c = frameCost(f, true, name);
                 figures()[std::string("breakdown: ") + name + " (ms)"] = c.wall * 1000;
                 figures()[std::string("breakdown: ") + name + ", processor (ms)"] = c.processor * 1000;
+                figures()[std::string("breakdown: ") + name + ", fragment-stage runs"] = c.fragments;
             };
             auto bare = [](frame::FrameData& f) {
                 frame::FrameData plain;

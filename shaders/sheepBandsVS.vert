@@ -5,13 +5,17 @@
 #include "SheepFrame.glsl"
 #include "SheepPose.glsl"
 
-// The sheep's quad (the one sheepVS draws), cut into bands across, each band drawn only over the octagon that holds
-// what of the sheep and of its ground can reach into it. Most of the quad is air, roomy enough for any pose, and its
-// pixels would only add nothing. The parts are bounded from the same places the shape puts them, by discs with the
-// shape's soft edge and a margin, so no pixel that draws anything is left out.
+// The sheep's quad (the one sheepVS draws), cut into bands across, each band drawn only over the rectangle that
+// holds what of the sheep and of its ground can reach into it. Most of the quad is air, roomy enough for any pose,
+// and its pixels would only add nothing. The parts are bounded from the same places the shape puts them, by discs
+// with the shape's soft edge and a margin, so no pixel that draws anything is left out.
 //
-// One strip per sheep: band after band, eight vertices each (the octagon in strip order), joined by two repeated
-// vertices that make empty triangles.
+// A software rasteriser runs the fragment stage over whole blocks of 4 x 4 pixels, once for each triangle that
+// touches a block: so the bands meet on the rows between blocks, and each is a plain rectangle of two triangles
+// (an octagon's six would shade the blocks along each of their inner edges again, more than its corners save).
+//
+// One strip per sheep: band after band, four vertices each, joined by two repeated vertices that make empty
+// triangles.
 VERTEX_FRAME_UNIFORMS;
 layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer SheepVertexBlock { SheepInstance items[]; } sheepBlock;
 #define sheep sheepBlock.items
@@ -21,12 +25,14 @@ layout(location = 1) flat out int sheepIndex;
 SHEEP_POSE_VARYINGS(out);
 
 const int bands = 4;
+// Pixel rows a band takes at least: a smaller sheep is cut in fewer bands, as each band's rectangle shades the blocks
+// along its diagonal twice.
+const float bandRowsAtLeast = 20.0;
 
-// What one band holds so far: the extents of its contents along x, y, x + y and x - y (low in xyzw, high in the
-// second vector), and whether anything reached it.
+// What one band holds so far: the extents of its contents along x and y, and whether anything reached it.
 struct Reach {
-    vec4 low;
-    vec4 high;
+    vec2 low;
+    vec2 high;
     bool any;
 };
 
@@ -53,22 +59,12 @@ void reach(inout Reach r, Frame f, vec2 a, vec2 b, float radius, float lo, float
     vec2 qa = toQuad(f, a);
     vec2 qb = toQuad(f, b);
     if (min(qa.y, qb.y) - grown > hi || max(qa.y, qb.y) + grown < lo) return;
-    vec4 ea = vec4(qa, qa.x + qa.y, qa.x - qa.y);
-    vec4 eb = vec4(qb, qb.x + qb.y, qb.x - qb.y);
-    vec4 g = vec4(grown, grown, 1.4143 * grown, 1.4143 * grown);
-    r.low = min(r.low, min(ea, eb) - g);
-    r.high = max(r.high, max(ea, eb) + g);
+    r.low = min(r.low, min(qa, qb) - grown);
+    r.high = max(r.high, max(qa, qb) + grown);
     r.any = true;
 }
 
 void reachDisc(inout Reach r, Frame f, vec2 c, float radius, float lo, float hi) { reach(r, f, c, c, radius, lo, hi); }
-
-// Where the edge a..b crosses the line n.p = limit (a and b lie on its two sides).
-vec2 clipAgainst(vec2 a, vec2 b, vec2 n, float limit) {
-    float da = dot(n, a) - limit;
-    float db = dot(n, b) - limit;
-    return a + (b - a) * (da / (da - db));
-}
 
 void main() {
     sheepIndex = instanceIndex();
@@ -89,16 +85,23 @@ void main() {
         hi.x = 0.95 + blur;
     }
 
-    int piece = gl_VertexID / 10;
-    int k = gl_VertexID % 10;
+    int piece = gl_VertexID / 6;
+    int k = gl_VertexID % 6;
     // The two joining vertices: the last of this band, the first of the next.
-    if (k == 8) k = 7;
-    if (k == 9) {
+    if (k == 4) k = 3;
+    if (k == 5) {
         piece += 1;
         k = 0;
     }
-    float bandLo = mix(lo.y, hi.y, float(piece) / float(bands));
-    float bandHi = mix(lo.y, hi.y, float(piece + 1) / float(bands));
+    // The band's rows in pixels, whole blocks high (pixel rows run down, metres up; the blocks are counted from the
+    // target's first row, which is its bottom one).
+    float perMetre = max(ppm, 1.0e-3);
+    float offset = mod(u.viewport.y, 4.0);
+    float rowLow = 4.0 * ceil((s.place.y - lo.y * perMetre - offset) * 0.25) + offset;
+    float rowHigh = 4.0 * floor((s.place.y - hi.y * perMetre - offset) * 0.25) + offset;
+    float bandRows = max(4.0 * ceil((rowLow - rowHigh) * 0.25 / float(bands)), bandRowsAtLeast);
+    float bandLo = max(lo.y, (s.place.y - (rowLow - float(piece) * bandRows)) / perMetre);
+    float bandHi = piece + 1 == bands ? hi.y : min(hi.y, (s.place.y - (rowLow - float(piece + 1) * bandRows)) / perMetre);
 
     float lift = max(s.extra.w, 0.0);
     Frame f;
@@ -140,8 +143,8 @@ void main() {
     float bodyLift = lift + bob - (bedded ? 0.2 : 0.0) - 0.2 * sunk;
 
     Reach r;
-    r.low = vec4(1.0e9);
-    r.high = vec4(-1.0e9);
+    r.low = vec2(1.0e9);
+    r.high = vec2(-1.0e9);
     r.any = false;
 
     // The wool puffs, swollen by the breath and at their largest and furthest jitter (6 % of the radius, 1 cm
@@ -226,47 +229,16 @@ void main() {
         reach(r, f, groundAt + vec2(-half_.x, half_.y), groundAt + vec2(half_.x, -half_.y), 0.0, bandLo, bandHi);
     }
 
-    // The band's octagon: its rectangle within the quad, cut by the diagonals.
-    vec2 boxLo = max(vec2(lo.x, bandLo), r.low.xy);
-    vec2 boxHi = min(vec2(hi.x, bandHi), r.high.xy);
-    bool shown = r.any && clamp(s.state.y, 0.0, 1.0) > 0.0 && boxLo.x < boxHi.x && boxLo.y < boxHi.y;
-    vec2 corners[12];
-    int n = 0;
-    if (shown) {
-        vec2 ring[12];
-        ring[0] = vec2(boxLo.x, boxLo.y);
-        ring[1] = vec2(boxHi.x, boxLo.y);
-        ring[2] = vec2(boxHi.x, boxHi.y);
-        ring[3] = vec2(boxLo.x, boxHi.y);
-        int m = 4;
-        // Keep n.p <= limit for each cut: x + y and x - y below their highs, above their lows.
-        const vec2 normals[4] = vec2[4](vec2(1.0, 1.0), vec2(1.0, -1.0), vec2(-1.0, -1.0), vec2(-1.0, 1.0));
-        float limits[4] = float[4](r.high.z, r.high.w, -r.low.z, -r.low.w);
-        for (int cut = 0; cut < 4; ++cut) {
-            int kept = 0;
-            for (int i = 0; i < m; ++i) {
-                vec2 a = ring[i];
-                vec2 b = ring[(i + 1) % m];
-                bool aIn = dot(normals[cut], a) <= limits[cut];
-                bool bIn = dot(normals[cut], b) <= limits[cut];
-                if (aIn) corners[kept++] = a;
-                if (aIn != bIn) corners[kept++] = clipAgainst(a, b, normals[cut], limits[cut]);
-            }
-            m = kept;
-            for (int i = 0; i < m; ++i) ring[i] = corners[i];
-        }
-        n = m;
-        for (int i = 0; i < n; ++i) corners[i] = ring[i];
-    }
-    if (n < 3) {
+    // The band's rectangle within the quad, corners in strip order.
+    vec2 boxLo = max(vec2(lo.x, bandLo), r.low);
+    vec2 boxHi = min(vec2(hi.x, bandHi), r.high);
+    bool shown = piece < bands && r.any && clamp(s.state.y, 0.0, 1.0) > 0.0 && boxLo.x < boxHi.x && boxLo.y < boxHi.y;
+    if (!shown) {
         metres = vec2(0.0);
         gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
         return;
     }
-    // Strip order over a convex ring: 0, 1, n-1, 2, n-2, ...; past the last corner the last one repeats.
-    int order = min(k, n - 1);
-    int index = order == 0 ? 0 : ((order & 1) == 1 ? (order + 1) / 2 : n - order / 2);
-    metres = corners[index];
+    metres = vec2((k & 1) == 0 ? boxLo.x : boxHi.x, k < 2 ? boxLo.y : boxHi.y);
     vec2 pixel = s.place.xy + vec2(metres.x, -metres.y) * ppm;
     gl_Position = pixelToClip(pixel, u.viewport);
     gl_Position.z = clamp(s.depth.x, 0.0, 1.0);

@@ -36,8 +36,8 @@ std::unique_ptr<RenderEncoder> wholeTargetPass(CommandBuffer& commands, const st
 constexpr int inkWidth = 1536;
 constexpr int inkHeight = 768;
 constexpr int pressEntries = 24;
-// Four bands of eight vertices, joined by two (sheepBandsVS).
-constexpr int sheepStripVertices = 4 * 8 + 3 * 2;
+// Four bands of four vertices, joined by two (sheepBandsVS).
+constexpr int sheepStripVertices = 4 * 4 + 3 * 2;
 
 // Copies the first records of an array into a frame buffer, up to what the buffer holds; gives the count copied.
 template <typename Record>

@@ -117,7 +117,7 @@ TEST(SheepBands, HoldEverythingTheWholeQuadDraws) {
         frame::SheepInstance sheep = plainSheep();
         pose.change(sheep);
         const std::vector<std::uint8_t> whole = drawSheep("sheepVS", 4, sheep);
-        const std::vector<std::uint8_t> bands = drawSheep("sheepBandsVS", 4 * 8 + 3 * 2, sheep);
+        const std::vector<std::uint8_t> bands = drawSheep("sheepBandsVS", 4 * 4 + 3 * 2, sheep);
         ASSERT_EQ(whole.size(), bands.size());
         const std::vector<std::uint8_t> meadow = drawSheep("sheepVS", 0, sheep);
         int drawn = 0, largest = 0;
