@@ -4,7 +4,6 @@
 #include "Render/BlitEncoder.h"
 #include "Render/ComputeEncoder.h"
 #include "Render/GPU.h"
-#include "Render/Gl.h"
 #include "Render/RenderEncoder.h"
 
 #include "Platform/Fatal.h"
@@ -101,23 +100,12 @@ std::shared_ptr<Buffer> recordBuffer(const GPU& gpu, const std::vector<BakeTree:
 }
 
 // The listed blades' records reach storedBladeVS and storedBladeShadowVS as attributes of their instance, four vec4
-// at locations 0 to 3: a software rasteriser fetches attributes in bulk, where each storage-buffer read of a vertex
-// stage is a gather of its own, and those reads were most of the blade draw's single-threaded vertex time. The
-// attributes go on the encoder's vertex array for this draw only.
+// at locations 0 to 3 (storage-buffer reads were most of the blade draw's single-threaded vertex time), for this
+// draw only.
 void drawListedBlades(RenderEncoder& encoder, const Buffer& records, const Buffer& draw) {
-    GLint vertexArray = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
-    const auto array = static_cast<GLuint>(vertexArray);
-    glVertexArrayVertexBuffer(array, 0, records.id(), 0, 64);
-    glVertexArrayBindingDivisor(array, 0, 1);
-    for (GLuint i = 0; i < 4; ++i) {
-        glVertexArrayAttribFormat(array, i, 4, GL_FLOAT, GL_FALSE, 16 * i);
-        glVertexArrayAttribBinding(array, i, 0);
-        glEnableVertexArrayAttrib(array, i);
-    }
+    encoder.setInstanceAttributes(&records, 4);
     encoder.drawPrimitivesIndirect(PrimitiveType::triangleStrip, draw, 0);
-    for (GLuint i = 0; i < 4; ++i) glDisableVertexArrayAttrib(array, i);
-    glVertexArrayVertexBuffer(array, 0, 0, 0, 64);
+    encoder.setInstanceAttributes(nullptr, 0);
 }
 
 } // namespace

@@ -314,6 +314,24 @@ void RenderEncoder::drawIndexedPrimitives(PrimitiveType type, int indexCount, co
                                         static_cast<GLuint>(baseInstance));
 }
 
+void RenderEncoder::setInstanceAttributes(const Buffer* buffer, int vec4Count) {
+    for (int i = 0; i < instanceAttributes_; ++i) glDisableVertexArrayAttrib(vertexArray_, static_cast<GLuint>(i));
+    instanceAttributes_ = 0;
+    if (!buffer || vec4Count <= 0) {
+        glVertexArrayVertexBuffer(vertexArray_, 0, 0, 0, 16);
+        return;
+    }
+    glVertexArrayVertexBuffer(vertexArray_, 0, buffer->id(), 0, 16 * vec4Count);
+    glVertexArrayBindingDivisor(vertexArray_, 0, 1);
+    for (int i = 0; i < vec4Count; ++i) {
+        const auto location = static_cast<GLuint>(i);
+        glVertexArrayAttribFormat(vertexArray_, location, 4, GL_FLOAT, GL_FALSE, static_cast<GLuint>(16 * i));
+        glVertexArrayAttribBinding(vertexArray_, location, 0);
+        glEnableVertexArrayAttrib(vertexArray_, location);
+    }
+    instanceAttributes_ = vec4Count;
+}
+
 void RenderEncoder::drawPrimitivesIndirect(PrimitiveType type, const Buffer& arguments, std::size_t offset) {
     requirePipeline();
     if (pipeline_->baseInstanceLocation() >= 0) {

@@ -44,6 +44,10 @@ public:
     void setFragmentBytes(const void* bytes, std::size_t length, int index);
     void setVertexTexture(const Texture* texture, int index);
     void setFragmentTexture(const Texture* texture, int index);
+    // Per-instance attributes for the draws that follow: `vec4Count` vec4 of floats at locations 0 onwards, read
+    // from consecutive records of the buffer (16 bytes a vec4); nullptr takes them away. A software rasteriser
+    // fetches attributes in bulk, where each storage-buffer read of a vertex stage is a gather of its own.
+    void setInstanceAttributes(const Buffer* buffer, int vec4Count);
 
     void drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount, int instanceCount = 1,
                         int baseInstance = 0);
@@ -78,6 +82,7 @@ private:
     int height_;
     const RenderPipeline* pipeline_ = nullptr;
     int baseInstanceSent_ = -1;
+    int instanceAttributes_ = 0;
     std::vector<unsigned> transientBuffers_;
     bool ended_ = false;
 };
