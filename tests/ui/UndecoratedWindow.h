@@ -2,8 +2,12 @@
 
 // Included after any Qt header: the X headers define macros (Status, Bool) that Qt's cannot stand.
 
+#include "DesktopSession.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <chrono>
 
 #include <vector>
 
@@ -53,6 +57,24 @@ inline std::vector<unsigned long> windowProperty(Display* x, Window window, cons
     }
     if (data) XFree(data);
     return values;
+}
+
+inline bool isViewable(Display* x, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Maps the window and waits until the server shows it. A window manager that has only just started can leave the
+// session's first map request unanswered; asking again is harmless.
+inline bool mapUntilViewable(Display* x, Window window) {
+    using namespace std::chrono_literals;
+    XMapWindow(x, window);
+    XSync(x, False);
+    if (!DesktopSession::runUntil([&] { return isViewable(x, window); }, 1s)) {
+        XMapWindow(x, window);
+        XSync(x, False);
+    }
+    return DesktopSession::runUntil([&] { return isViewable(x, window); }, 10s);
 }
 
 } // namespace fernlow::wallpaper::testing

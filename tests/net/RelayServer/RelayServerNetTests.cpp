@@ -94,6 +94,16 @@ protected:
         return link;
     }
 
+    // A member of the secret's room on that relay, let in by a ticket of the relay's own.
+    std::shared_ptr<LiveLink> roomMember(const std::string& id, const std::string& secret, RelayUnderTest& relay) {
+        return makeLink(id, secret, relay.socketUrl("/v2"), relay.server().tickets().issue(PlayWire(secret).room()));
+    }
+
+    // Keeps every record the link hears, as text.
+    static void recordInto(LiveLink& link, std::vector<std::string>& heard) {
+        link.onRecord = [&heard](std::span<const std::uint8_t> record, double) { heard.emplace_back(record.begin(), record.end()); };
+    }
+
     double untilNextTimer() const { return loop.nextDue().value_or(-1) - loop.time(); }
 
     scene::AppLanguage::Override english{"en"};
@@ -212,10 +222,9 @@ TEST_F(RelayServiceTest, TooManyMissesAreRefusedWithTheirText) {
 TEST_F(RelayServiceTest, KeptRecordsReachALaterMemberBeforeItIsReady) {
     auto& relay = startRelay();
     const std::string secret = "circle/" + RelayKeep::newSecret().text();
-    const std::string room = PlayWire(secret).room();
-    auto daisy = makeLink("daisy", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
+    auto daisy = roomMember("daisy", secret, relay);
     std::vector<std::string> daisyHeard;
-    daisy->onRecord = [&](std::span<const std::uint8_t> record, double) { daisyHeard.emplace_back(record.begin(), record.end()); };
+    recordInto(*daisy, daisyHeard);
     daisy->start();
     ASSERT_TRUE(pumpUntil([&] { return daisy->ready(); }));
     ASSERT_TRUE(daisy->post(bytesOf("member v1"), std::string("m1"), 600));
@@ -227,7 +236,7 @@ TEST_F(RelayServiceTest, KeptRecordsReachALaterMemberBeforeItIsReady) {
     ASSERT_TRUE(pumpUntil([&] { return daisyHeard.size() == 5; }));
     EXPECT_EQ(daisyHeard.back(), "live only");
 
-    auto iris = makeLink("iris", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
+    auto iris = roomMember("iris", secret, relay);
     std::vector<std::pair<std::string, bool>> irisHeard;
     iris->onRecord = [&](std::span<const std::uint8_t> record, double) {
         irisHeard.emplace_back(std::string(record.begin(), record.end()), iris->ready());
@@ -254,12 +263,12 @@ TEST_F(RelayServiceTest, RefusedUpgradesAreClassifiedAndWaitTheirTime) {
     EXPECT_DOUBLE_EQ(untilNextTimer(), 180);
     forged->stop(0);
 
-    auto daisy = makeLink("daisy", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
-    auto iris = makeLink("iris", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
+    auto daisy = roomMember("daisy", secret, relay);
+    auto iris = roomMember("iris", secret, relay);
     daisy->start();
     iris->start();
     ASSERT_TRUE(pumpUntil([&] { return daisy->ready() && iris->ready(); }));
-    auto lily = makeLink("lily", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
+    auto lily = roomMember("lily", secret, relay);
     lily->start();
     ASSERT_TRUE(pumpUntil([&] { return lily->fault().has_value(); }));
     EXPECT_EQ(lily->fault(), LinkIssue::rate) << "the room is full";
@@ -280,8 +289,7 @@ TEST_F(RelayServiceTest, ARelayClosingForTheRateOrARefusedRecordIsClassified) {
     limits.keptPerRoom = 1;
     auto& relay = startRelay(limits);
     const std::string secret = "circle/" + RelayKeep::newSecret().text();
-    const std::string room = PlayWire(secret).room();
-    auto daisy = makeLink("daisy", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
+    auto daisy = roomMember("daisy", secret, relay);
     daisy->start();
     ASSERT_TRUE(pumpUntil([&] { return daisy->ready(); }));
     for (int i = 0; i < 8; ++i) daisy->post(bytesOf("chatter"));
@@ -338,8 +346,7 @@ TEST_F(RelayServiceTest, TheAccountRelayKeepsAPairOnOneComputerAndSaysItsWords) 
 TEST_F(RelayServiceTest, HealthAndDiagnosticsAnswerTheConnectionTest) {
     auto& relay = startRelay();
     const std::string secret = "circle/" + RelayKeep::newSecret().text();
-    const std::string room = PlayWire(secret).room();
-    auto daisy = makeLink("daisy", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
+    auto daisy = roomMember("daisy", secret, relay);
     daisy->start();
     ASSERT_TRUE(pumpUntil([&] { return daisy->ready(); }));
 
@@ -379,7 +386,7 @@ TEST_F(RelayServiceTest, AnOversizeMessageEndsOnlyItsSocket) {
     auto& relay = startRelay();
     const std::string secret = "circle/" + RelayKeep::newSecret().text();
     const std::string room = PlayWire(secret).room();
-    auto daisy = makeLink("daisy", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
+    auto daisy = roomMember("daisy", secret, relay);
     daisy->start();
     ASSERT_TRUE(pumpUntil([&] { return daisy->ready(); }));
 
@@ -404,8 +411,7 @@ TEST_F(RelayServiceTest, AnOversizeMessageEndsOnlyItsSocket) {
 TEST_F(RelayServiceTest, APlainRelayOnLoopbackServesLocalLinks) {
     auto& relay = startRelay({}, false);
     const std::string secret = "circle/" + RelayKeep::newSecret().text();
-    const std::string room = PlayWire(secret).room();
-    auto daisy = makeLink("daisy", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
+    auto daisy = roomMember("daisy", secret, relay);
     daisy->start();
     ASSERT_TRUE(pumpUntil([&] { return daisy->ready(); }));
     EXPECT_EQ(daisy->healthURL().rfind("http://127.0.0.1:", 0), 0u);
@@ -448,17 +454,16 @@ TEST_F(RelayOverRedisTest, MembersOnTwoRelaysShareOneRoomAndItsKeptRecords) {
     auto& east = startRelay();
     auto& west = startRelay();
     const std::string secret = "circle/" + RelayKeep::newSecret().text();
-    const std::string room = PlayWire(secret).room();
-    auto daisy = makeLink("daisy", secret, east.socketUrl("/v2"), east.server().tickets().issue(room));
+    auto daisy = roomMember("daisy", secret, east);
     std::vector<std::string> daisyHeard;
-    daisy->onRecord = [&](std::span<const std::uint8_t> record, double) { daisyHeard.emplace_back(record.begin(), record.end()); };
+    recordInto(*daisy, daisyHeard);
     daisy->start();
     ASSERT_TRUE(pumpUntil([&] { return daisy->ready(); }));
     ASSERT_TRUE(daisy->post(bytesOf("title"), std::string("info"), 600));
     ASSERT_TRUE(daisy->post(bytesOf("member"), std::string("m1"), 600));
     ASSERT_TRUE(pumpUntil([&] { return daisyHeard.size() == 2; })) << "the writer hears itself through Redis";
 
-    auto iris = makeLink("iris", secret, west.socketUrl("/v2"), west.server().tickets().issue(room));
+    auto iris = roomMember("iris", secret, west);
     std::vector<std::pair<std::string, bool>> irisHeard;
     iris->onRecord = [&](std::span<const std::uint8_t> record, double) {
         irisHeard.emplace_back(std::string(record.begin(), record.end()), iris->ready());
@@ -505,12 +510,11 @@ TEST_F(RelayOverRedisTest, ACodeMadeOnOneRelayIsClaimedOnceWhenTwoRaceForIt) {
 
 TEST_F(RelayOverRedisTest, ARestartedRelayStillHasTheKeptRecords) {
     const std::string secret = "duo/" + Uuid::random().text();
-    const std::string room = PlayWire(secret).room();
     {
         auto& first = startRelay();
-        auto daisy = makeLink("daisy", secret, first.socketUrl("/v2"), first.server().tickets().issue(room));
+        auto daisy = roomMember("daisy", secret, first);
         std::vector<std::string> heard;
-        daisy->onRecord = [&](std::span<const std::uint8_t> record, double) { heard.emplace_back(record.begin(), record.end()); };
+        recordInto(*daisy, heard);
         daisy->start();
         ASSERT_TRUE(pumpUntil([&] { return daisy->ready(); }));
         ASSERT_TRUE(daisy->post(bytesOf("member"), std::string("m1"), 600));
@@ -519,9 +523,9 @@ TEST_F(RelayOverRedisTest, ARestartedRelayStillHasTheKeptRecords) {
         relays.clear();
     }
     auto& again = startRelay();
-    auto iris = makeLink("iris", secret, again.socketUrl("/v2"), again.server().tickets().issue(room));
+    auto iris = roomMember("iris", secret, again);
     std::vector<std::string> heard;
-    iris->onRecord = [&](std::span<const std::uint8_t> record, double) { heard.emplace_back(record.begin(), record.end()); };
+    recordInto(*iris, heard);
     iris->start();
     ASSERT_TRUE(pumpUntil([&] { return iris->ready(); }));
     EXPECT_EQ(heard, (std::vector<std::string>{"member"}));
@@ -530,8 +534,7 @@ TEST_F(RelayOverRedisTest, ARestartedRelayStillHasTheKeptRecords) {
 TEST_F(RelayOverRedisTest, ALostRedisIsReportedAndTheRoomsComeBackWithIt) {
     auto& relay = startRelay();
     const std::string secret = "circle/" + RelayKeep::newSecret().text();
-    const std::string room = PlayWire(secret).room();
-    auto daisy = makeLink("daisy", secret, relay.socketUrl("/v2"), relay.server().tickets().issue(room));
+    auto daisy = roomMember("daisy", secret, relay);
     daisy->start();
     ASSERT_TRUE(pumpUntil([&] { return daisy->ready(); }));
     ASSERT_TRUE(daisy->post(bytesOf("member"), std::string("m1"), 600));
@@ -548,7 +551,7 @@ TEST_F(RelayOverRedisTest, ALostRedisIsReportedAndTheRoomsComeBackWithIt) {
     ASSERT_TRUE(redis.start());
     ASSERT_TRUE(pumpUntil([&] { return healthy(relay); }, 10)) << "the relay reconnects with its back-off";
     std::vector<std::string> heard;
-    daisy->onRecord = [&](std::span<const std::uint8_t> record, double) { heard.emplace_back(record.begin(), record.end()); };
+    recordInto(*daisy, heard);
     // To the link's next try only: later timers would find it still connecting, as the sockets do not run on the
     // test's virtual time.
     ASSERT_TRUE(daisy->reconnectScheduled());

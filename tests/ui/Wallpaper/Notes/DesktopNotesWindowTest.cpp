@@ -3,18 +3,10 @@
 // and Escape gives the desktop back.
 
 #include "ui/DesktopSession.h"
-#include "ui/SeedMeadow.h"
+#include "ui/RunningDesktop.h"
 
-#include "Platform/MemoryDefaults.h"
-#include "Platform/ScriptedSystemEvents.h"
-#include "Render/Baker.h"
-#include "Render/PlateCache.h"
-#include "Scene/Settings/Settings.h"
 #include "Scene/Pasture/Simulation.h"
-#include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Notes/NoteGlass.h"
-#include "Wallpaper/Hosting/QtScreenList.h"
-#include "Wallpaper/Hosting/WallpaperDesktop.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -38,34 +30,19 @@ namespace {
 using namespace std::chrono_literals;
 using testing::DesktopSession;
 
-class DesktopNotesWindowTest : public ::testing::Test {
+class DesktopNotesWindowTest : public testing::RunningDesktopTest {
 protected:
+    // A connection of the test's own to the server, as another program would have.
     void SetUp() override {
         x_ = XOpenDisplay(DesktopSession::display().c_str());
         ASSERT_NE(x_, nullptr);
-        defaults_.set("welcomed", platform::DefaultsValue(true));
-        WallpaperDesktop::Options options;
-        options.systemEvents = &events_;
-        options.usage = &usage_;
-        auto made = WallpaperDesktop::make(settings_, options);
-        ASSERT_TRUE(made) << made.error().message;
-        desktop_ = std::move(made).value();
-        seedMeadow();
-        desktop_->controller().start();
-        ASSERT_EQ(desktop_->controller().hosts().size(), 1u);
-        desktop_->controller().onAnimalTouch = [this] { ++touches_; };
-        ASSERT_TRUE(DesktopSession::runUntil([this] { return host().isRevealed(); }, 120s));
+        RunningDesktopTest::SetUp();
     }
 
     void TearDown() override {
-        if (desktop_) desktop_->controller().stop();
-        desktop_.reset();
+        RunningDesktopTest::TearDown();
         if (x_) XCloseDisplay(x_);
     }
-
-    void seedMeadow() { testing::seedMeadow(*desktop_); }
-
-    ScreenHost& host() const { return *desktop_->controller().hosts().begin()->second; }
 
     QColor screenPixel(int x, int y) {
         XImage* image = XGetImage(x_, DefaultRootWindow(x_), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -77,12 +54,6 @@ protected:
     }
 
     Display* x_ = nullptr;
-    platform::MemoryDefaults defaults_;
-    scene::Settings settings_{defaults_};
-    scene::WallpaperUsage usage_{defaults_};
-    platform::ScriptedSystemEvents events_;
-    std::shared_ptr<WallpaperDesktop> desktop_;
-    int touches_ = 0;
 };
 
 TEST_F(DesktopNotesWindowTest, ANoteTakesThePenAndEscapeGivesTheDesktopBack) {

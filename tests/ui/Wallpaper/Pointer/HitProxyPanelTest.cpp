@@ -11,6 +11,8 @@
 #include "Wallpaper/Pointer/HitProxyPanel.h"
 #include "Wallpaper/Pointer/PointerTracker.h"
 
+#include "ui/UndecoratedWindow.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -105,22 +107,11 @@ protected:
             XChangeProperty(x_, window, XInternAtom(x_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(&type), 1);
         }
-        XMapWindow(x_, window);
-        XSync(x_, False);
-        // A window manager that has only just started can leave the session's first map request unanswered;
-        // asking again is harmless.
-        if (!DesktopSession::runUntil([&] { return viewable(window); }, 1s)) {
-            XMapWindow(x_, window);
-            XSync(x_, False);
-        }
-        EXPECT_TRUE(DesktopSession::runUntil([&] { return viewable(window); }, 10s));
+        EXPECT_TRUE(testing::mapUntilViewable(x_, window));
         return window;
     }
 
-    bool viewable(Window window) {
-        XWindowAttributes attributes;
-        return XGetWindowAttributes(x_, window, &attributes) && attributes.map_state == IsViewable;
-    }
+    bool viewable(Window window) { return testing::isViewable(x_, window); }
 
     // Takes in the presses the test's own windows got.
     void collect() {

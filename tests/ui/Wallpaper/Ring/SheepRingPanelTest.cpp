@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "ui/UndecoratedWindow.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -68,21 +70,11 @@ protected:
         Atom type = XInternAtom(x_, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
         XChangeProperty(x_, window, XInternAtom(x_, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&type), 1);
-        XMapWindow(x_, window);
-        XSync(x_, False);
-        // A window manager that has only just started can leave the session's first map request unanswered.
-        if (!DesktopSession::runUntil([&] { return viewable(window); }, 1s)) {
-            XMapWindow(x_, window);
-            XSync(x_, False);
-        }
-        EXPECT_TRUE(DesktopSession::runUntil([&] { return viewable(window); }, 10s));
+        EXPECT_TRUE(testing::mapUntilViewable(x_, window));
         return window;
     }
 
-    bool viewable(Window window) {
-        XWindowAttributes attributes;
-        return XGetWindowAttributes(x_, window, &attributes) && attributes.map_state == IsViewable;
-    }
+    bool viewable(Window window) { return testing::isViewable(x_, window); }
 
     bool panelShows() {
         QWidget* view = panel_->contentView();
