@@ -57,6 +57,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -95,6 +96,34 @@ double threadProcessorSeconds() {
     getrusage(RUSAGE_THREAD, &usage);
     auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+// The processor time of llvmpipe's rasteriser threads ("llvmpipe-N"): what a draw costs beyond its calling thread's
+// vertex stage, set-up and binning is the fragment work they do (rasterising, the fragment stage, depth and blending).
+// The compute kernels run on threads of their own and are not counted.
+double rasteriserSeconds() {
+    double total = 0;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("llvmpipe-", 0) != 0) continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string field;
+        double user = 0, system = 0;
+        // After the name: state is field 3, utime 14 and stime 15.
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) user = std::stod(field);
+            if (i == 15) system = std::stod(field);
+        }
+        total += (user + system) / tick;
+    }
+    return total;
 }
 
 double residentMiB() {
@@ -525,6 +554,21 @@ BENCHMARK(BM_DesktopSteadyAfterBake)->Iterations(1)->UseManualTime()->Unit(bench
 
 // ---- A bake pass against a plain full-screen pass ----
 
+// Fragment-stage runs of what `work` draws, counted by the renderer (llvmpipe counts 16 for every block of 4 x 4
+// pixels it shades, however few of them are covered).
+template <typename Work>
+double countFragmentRuns(Work&& work) {
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS, query);
+    work();
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
+    GLuint64 count = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    return static_cast<double>(count);
+}
+
 std::shared_ptr<render::GPU> headless(render::CompositionPath path) {
     render::GPU::Options options;
     options.path = path;
@@ -549,10 +593,15 @@ void BM_BakePassAgainstPlainPass(benchmark::State& state) {
         t0 = Clock::now();
         double p0 = processorSeconds();
         const double c0 = threadProcessorSeconds();
+        const double r0 = rasteriserSeconds();
         baker.encode(1)->waitUntilCompleted();
         const double pass = seconds(Clock::now() - t0);
         const double passProcessor = processorSeconds() - p0;
         const double passCaller = threadProcessorSeconds() - c0;
+        const double passRasteriser = rasteriserSeconds() - r0;
+        // The fragment-stage runs of one more pass as the renderer counts them: with the blades' overdraw a pass
+        // shades many times the pixels of its target, which the yardstick below shades once.
+        const double passRuns = countFragmentRuns([&] { baker.encode(1)->waitUntilCompleted(); });
 
         // The same targets, cleared and covered once by the sky's full-screen triangle with the bake's uniforms.
         render::RenderPipelineDescriptor sky;
@@ -631,6 +680,43 @@ void BM_BakePassAgainstPlainPass(benchmark::State& state) {
             double& best = withBlades ? fragments : plain;
             best = std::min(best, seconds(Clock::now() - t0));
             if (withBlades) fragmentsProcessor = std::min(fragmentsProcessor, processorSeconds() - p0);
+        }
+        const double coverRuns = countFragmentRuns([&] {
+            auto commands = gpu->queue().commandBuffer();
+            render::RenderPassDescriptor pass;
+            render::RenderPassColorAttachment ca;
+            ca.texture = a;
+            ca.load = render::LoadAction::clear;
+            render::RenderPassColorAttachment cb = ca;
+            cb.texture = b;
+            pass.colorAttachments = {ca, cb};
+            render::RenderPassDepthAttachment depth;
+            depth.texture = z;
+            depth.load = render::LoadAction::clear;
+            depth.clearDepth = 1;
+            pass.depthAttachment = depth;
+            auto e = commands->renderEncoder(pass);
+            e->setPipeline(*pso.value());
+            e->setVertexBuffer(block.get(), 0, 0);
+            e->setFragmentBuffer(block.get(), 0, 0);
+            e->drawPrimitives(render::PrimitiveType::triangle, 0, 3);
+            for (int m = 0; m < 3; ++m) e->setFragmentTexture(shadows[static_cast<std::size_t>(m)].get(), m);
+            e->setFragmentTexture(lightMap.get(), 3);
+            e->setPipeline(*coverPso.value());
+            e->setDepthState({render::CompareFunction::less, true});
+            e->drawPrimitives(render::PrimitiveType::triangle, 0, 3);
+            e->endEncoding();
+            commands->commit();
+            commands->waitUntilCompleted();
+        });
+        figures()["bake: pass, fragment-stage runs"] = passRuns;
+        figures()["bake: its fragment work alone, fragment-stage runs"] = coverRuns;
+        // The pass's own fragment work, overdraw included: what its rasteriser threads did.
+        figures()["bake: pass, processor time of the rasteriser threads (s)"] = passRasteriser;
+        figures()["bake: pass, processor time of the other threads (the kernels' pool) (s)"] =
+            passProcessor - passCaller - passRasteriser;
+        if (passRasteriser > 0) {
+            figures()["bake pass / the fragment work it did, processor time"] = passProcessor / passRasteriser;
         }
         state.SetIterationTime(pass);
         if (std::getenv("FERNLOW_BENCH_PICTURES")) {
