@@ -644,11 +644,8 @@ void BM_BakePassAgainstPlainPass(benchmark::State& state) {
         double plain = 1e9;
         double fragments = 1e9;
         double fragmentsProcessor = 1e9;
-        for (int i = 0; i < 10; ++i) {
-            const bool withBlades = i % 2 == 1;
-            glFinish();
-            t0 = Clock::now();
-            p0 = processorSeconds();
+        // The yardstick's pass: the sky alone, or the sky and then the blade fragment stage once over every pixel.
+        auto yardstick = [&](bool withBlades) {
             auto commands = gpu->queue().commandBuffer();
             render::RenderPassDescriptor pass;
             render::RenderPassColorAttachment ca;
@@ -677,38 +674,18 @@ void BM_BakePassAgainstPlainPass(benchmark::State& state) {
             e->endEncoding();
             commands->commit();
             commands->waitUntilCompleted();
+        };
+        for (int i = 0; i < 10; ++i) {
+            const bool withBlades = i % 2 == 1;
+            glFinish();
+            t0 = Clock::now();
+            p0 = processorSeconds();
+            yardstick(withBlades);
             double& best = withBlades ? fragments : plain;
             best = std::min(best, seconds(Clock::now() - t0));
             if (withBlades) fragmentsProcessor = std::min(fragmentsProcessor, processorSeconds() - p0);
         }
-        const double coverRuns = countFragmentRuns([&] {
-            auto commands = gpu->queue().commandBuffer();
-            render::RenderPassDescriptor pass;
-            render::RenderPassColorAttachment ca;
-            ca.texture = a;
-            ca.load = render::LoadAction::clear;
-            render::RenderPassColorAttachment cb = ca;
-            cb.texture = b;
-            pass.colorAttachments = {ca, cb};
-            render::RenderPassDepthAttachment depth;
-            depth.texture = z;
-            depth.load = render::LoadAction::clear;
-            depth.clearDepth = 1;
-            pass.depthAttachment = depth;
-            auto e = commands->renderEncoder(pass);
-            e->setPipeline(*pso.value());
-            e->setVertexBuffer(block.get(), 0, 0);
-            e->setFragmentBuffer(block.get(), 0, 0);
-            e->drawPrimitives(render::PrimitiveType::triangle, 0, 3);
-            for (int m = 0; m < 3; ++m) e->setFragmentTexture(shadows[static_cast<std::size_t>(m)].get(), m);
-            e->setFragmentTexture(lightMap.get(), 3);
-            e->setPipeline(*coverPso.value());
-            e->setDepthState({render::CompareFunction::less, true});
-            e->drawPrimitives(render::PrimitiveType::triangle, 0, 3);
-            e->endEncoding();
-            commands->commit();
-            commands->waitUntilCompleted();
-        });
+        const double coverRuns = countFragmentRuns([&] { yardstick(true); });
         figures()["bake: pass, fragment-stage runs"] = passRuns;
         figures()["bake: its fragment work alone, fragment-stage runs"] = coverRuns;
         // The pass's own fragment work, overdraw included: what its rasteriser threads did.
