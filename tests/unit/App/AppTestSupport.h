@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unit/Platform/TemporaryFolder.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -36,21 +38,6 @@ inline bool runEventsUntil(const std::function<bool()>& done, int limitMs = 5000
     return done();
 }
 
-// A folder of the test's own, removed with it.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fernlow-app-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TemporaryFolder = platform::testing::TemporaryFolder;
 
 } // namespace fernlow::app::testing

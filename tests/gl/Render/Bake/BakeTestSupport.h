@@ -5,12 +5,12 @@
 
 #include "gl/Render/PngOutput.h"
 
+#include "unit/Platform/TemporaryFolder.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace fernlow::render::testing {
@@ -25,22 +25,7 @@ inline std::shared_ptr<GPU> bakeGpu() {
     return gpu;
 }
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("fernlow-bake-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TemporaryFolder = platform::testing::TemporaryFolder;
 
 // Writes a BGRA 8-bit texture as an opaque PNG into the build's test-output folder, to look at.
 inline void writePng(const Texture& texture, const std::string& name) {

@@ -2,6 +2,8 @@
 #include "Render/PlateCodec.h"
 #include "Render/PlateFiles.h"
 
+#include "unit/Platform/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <zstd.h>
@@ -9,29 +11,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace fernlow::render {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("fernlow-plates-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using platform::testing::TemporaryFolder;
 
 void writeFile(const fs::path& file, std::string_view text, int minutesAgo) {
     std::ofstream(file) << text;

@@ -3,13 +3,13 @@
 #include "Render/GPU.h"
 #include "Render/ShaderLibrary.h"
 
+#include "unit/Platform/TemporaryFolder.h"
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -80,21 +80,6 @@ private:
     std::unique_ptr<ShaderLibrary> library_;
 };
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("fernlow-gpu-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TemporaryFolder = platform::testing::TemporaryFolder;
 
 } // namespace fernlow::render::testing
