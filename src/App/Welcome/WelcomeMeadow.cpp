@@ -346,9 +346,8 @@ void WelcomeMeadow::placeTags(double dt) {
     }
 }
 
-void WelcomeMeadow::placeHint() {
-    hintShown_ = intro_ && !flow_.landed() && sim_.blobs.empty() && !hint_.isNull();
-    if (!hintShown_ || sim_.clouds.empty()) return;
+// The cloud nearest the middle of the intro's 560-point sky: the one the hint points at and a keyboard press pulls.
+const scene::Cloud* WelcomeMeadow::middleCloud() const {
     const scene::Cloud* chosen = nullptr;
     float best = std::numeric_limits<float>::infinity();
     for (const scene::Cloud& cloud : sim_.clouds) {
@@ -358,6 +357,13 @@ void WelcomeMeadow::placeHint() {
             chosen = &cloud;
         }
     }
+    return chosen;
+}
+
+void WelcomeMeadow::placeHint() {
+    hintShown_ = intro_ && !flow_.landed() && sim_.blobs.empty() && !hint_.isNull();
+    if (!hintShown_ || sim_.clouds.empty()) return;
+    const scene::Cloud* chosen = middleCloud();
     const double bob = reduce_ ? 0 : 3 * std::sin(2.2 * sim_.time);
     hintCenter_ = QPointF(width() * chosen->center.x / 560.0, height() * (chosen->center.y + 90 - bob) / 386.0);
 }
@@ -380,15 +386,7 @@ bool WelcomeMeadow::accessibilityPress() {
         return true;
     }
     if (sim_.clouds.empty()) return false;
-    const scene::Cloud* chosen = nullptr;
-    float best = std::numeric_limits<float>::infinity();
-    for (const scene::Cloud& cloud : sim_.clouds) {
-        const float distance = std::fabs(cloud.center.x - 280);
-        if (distance < best) {
-            best = distance;
-            chosen = &cloud;
-        }
-    }
+    const scene::Cloud* chosen = middleCloud();
     float2 press = chosen->center;
     if (!chosen->puffs.empty()) {
         press = float2{press.x + DemoMeadow::cloudUnit * chosen->puffs[0].offset.x,

@@ -22,6 +22,7 @@
 
 namespace fernlow::scene {
 class Simulation;
+struct Cloud;
 }
 
 namespace fernlow::app {
@@ -108,6 +109,7 @@ private:
     bool chooseRate(bool busy);
     void placeTags(double dt);
     void placeHint();
+    const scene::Cloud* middleCloud() const;
     void clickLabel(const std::string& member);
     void pointerCursor();
     scene::float2 point(QPointF position) const;

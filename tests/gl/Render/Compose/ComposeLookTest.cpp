@@ -78,15 +78,7 @@ TEST_P(ComposeLook, ThemeComposesALivelyFrame) {
     EXPECT_LT(sky.luma(), 252.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, ComposeLook,
-                         ::testing::Values(&scene::Theme::golden(), &scene::Theme::meadowDusk(),
-                                           &scene::Theme::firstSnow(), &scene::Theme::snowDusk(),
-                                           &scene::Theme::noel(), &scene::Theme::day()),
-                         [](const auto& info) {
-                             std::string name = info.param->id;
-                             for (char& c : name) if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Themes, ComposeLook, testing::everyTheme(), testing::themeName);
 
 } // namespace
 } // namespace fernlow::render

@@ -142,15 +142,7 @@ TEST_P(ComposeScene, SkyAndBackCloudsLieBehindTheStackAndPulledPiecesInFrontOfIt
     live->pointerUp({cloud.center.x, cloud.center.y + 48});
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, ComposeScene,
-                         ::testing::Values(&scene::Theme::golden(), &scene::Theme::meadowDusk(),
-                                           &scene::Theme::firstSnow(), &scene::Theme::snowDusk(),
-                                           &scene::Theme::noel(), &scene::Theme::day()),
-                         [](const auto& info) {
-                             std::string name = info.param->id;
-                             for (char& c : name) if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Themes, ComposeScene, testing::everyTheme(), testing::themeName);
 
 } // namespace
 } // namespace fernlow::render

@@ -30,6 +30,17 @@
 
 namespace fernlow::render::testing {
 
+// The themes a look test runs over, each test named after its theme's id.
+inline auto everyTheme() {
+    return ::testing::Values(&scene::Theme::golden(), &scene::Theme::meadowDusk(), &scene::Theme::firstSnow(),
+                             &scene::Theme::snowDusk(), &scene::Theme::noel(), &scene::Theme::day());
+}
+inline std::string themeName(const ::testing::TestParamInfo<const scene::Theme*>& info) {
+    std::string name = info.param->id;
+    for (char& c : name) if (c == '-') c = '_';
+    return name;
+}
+
 // One headless context for the composition tests: making a context, compiling the pipelines and baking the plates
 // are the slow parts, so all three are done once. The deep path is asked for, since the software rasteriser of the
 // tests would otherwise take the flat one.
