@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace fernlow;
 
@@ -36,7 +38,11 @@ bool handedOver(std::unique_ptr<platform::QtUrlHandoff>& handoff, const app::Lau
         return false;
     }
     handoff = std::make_unique<platform::QtUrlHandoff>(folder.value());
-    platform::Result<platform::UrlHandoff::Claim> claim = handoff->claim(options.arguments);
+    // The launcher's activation token goes along, so that the running instance's window may come forward.
+    platform::UrlHandoff::Arguments arguments = options.arguments;
+    if (std::optional<std::string> token = platform::QtUrlHandoff::activationToken())
+        arguments.push_back(std::string(app::LaunchOptions::activationTokenFlag) + *token);
+    platform::Result<platform::UrlHandoff::Claim> claim = handoff->claim(arguments);
     if (claim) {
         if (claim.value() == platform::UrlHandoff::Claim::running) return false;
         exitCode = 0;
@@ -93,6 +99,17 @@ int main(int argc, char** argv) {
     // block raises it, and every later plate-sized block then stays resident after it is freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     app::LaunchOptions options = app::LaunchOptions::parse(argc, argv);
+    // The command line is answered before anything else: a terminal's question gets its answer here, not from the
+    // copy already running, and needs no display.
+    if (!options.unknown.empty()) {
+        std::fputs(app::LaunchOptions::unknownText(options.unknown.front()).c_str(), stderr);
+        return 2;
+    }
+    if (options.help || options.version) {
+        const std::string text = options.help ? app::LaunchOptions::usage() : app::LaunchOptions::versionText();
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     app::LaunchOptions::setProcess(options);
     if (!options.renderPath.empty()) {
         if (auto path = render::GPUOptions::parsePath(options.renderPath)) {

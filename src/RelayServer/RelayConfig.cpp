@@ -34,9 +34,38 @@ std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text) {
     return bytes;
 }
 
+// One object of the file and the names the parser looks up in it. The keys the relay knows are exactly the ones its
+// reading asks for, so a key that no lookup asked for (a misspelt limit, a setting of another version) is found
+// without a second list to keep in step.
+class Section {
+public:
+    explicit Section(const nlohmann::json& object) : object_(object) {}
+
+    nlohmann::json::const_iterator find(const char* name) const {
+        asked_.emplace_back(name);
+        return object_.find(name);
+    }
+    nlohmann::json::const_iterator end() const { return object_.end(); }
+
+    // The first key of the object that no lookup asked for, with the ones that were asked for.
+    std::optional<Error> unknownKey(std::string_view where) const {
+        for (const auto& [key, value] : object_.items()) {
+            if (std::find(asked_.begin(), asked_.end(), key) != asked_.end()) continue;
+            std::string known;
+            for (const std::string& name : asked_) known += (known.empty() ? "" : ", ") + name;
+            return Error("Unknown key \"" + key + "\" " + std::string(where) + " (known: " + known + ")");
+        }
+        return std::nullopt;
+    }
+
+private:
+    const nlohmann::json& object_;
+    mutable std::vector<std::string> asked_;
+};
+
 // Reads one limit when present; a value of the wrong kind or out of range fails the whole file.
 template <class T>
-std::optional<Error> readLimit(const nlohmann::json& limits, const char* name, T& slot, double least) {
+std::optional<Error> readLimit(const Section& limits, const char* name, T& slot, double least) {
     const auto found = limits.find(name);
     if (found == limits.end()) return std::nullopt;
     if (!found->is_number() || found->get<double>() < least) {
@@ -82,8 +111,9 @@ bool RelayConfig::isLoopback(std::string_view address) {
 }
 
 platform::Result<RelayConfig> RelayConfig::parse(std::string_view text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return Error("The configuration is not a JSON object");
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return Error("The configuration is not a JSON object");
+    const Section json(parsed);
     RelayConfig config;
     const auto text_ = [&](const char* name, std::string& slot) -> std::optional<Error> {
         const auto found = json.find(name);
@@ -107,8 +137,10 @@ platform::Result<RelayConfig> RelayConfig::parse(std::string_view text) {
         if (!bytes || bytes->size() < 32) return Error("\"serverKey\" must be at least 64 hexadecimal digits");
         config.serverKey = *bytes;
     }
-    if (const auto limits = json.find("limits"); limits != json.end()) {
-        if (!limits->is_object()) return Error("\"limits\" must be an object");
+    if (const auto entry = json.find("limits"); entry != json.end()) {
+        if (!entry->is_object()) return Error("\"limits\" must be an object");
+        const Section section(*entry);
+        const Section* limits = &section;
         RelayLimits& l = config.limits;
         for (auto error : {readLimit(*limits, "messageBytes", l.messageBytes, 256),
                            readLimit(*limits, "messagesPerSecond", l.messagesPerSecond, 1),
@@ -128,7 +160,9 @@ platform::Result<RelayConfig> RelayConfig::parse(std::string_view text) {
                            readLimit(*limits, "pongSeconds", l.pongSeconds, 1)}) {
             if (error) return *error;
         }
+        if (auto unknown = section.unknownKey("under \"limits\"")) return *unknown;
     }
+    if (auto unknown = json.unknownKey("in the configuration")) return *unknown;
     boost::system::error_code error;
     boost::asio::ip::make_address(config.address, error);
     if (error) return Error("\"listen\" must be an IP address");
