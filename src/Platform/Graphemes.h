@@ -6,9 +6,10 @@
 
 namespace fernlow::platform {
 
-// User-perceived characters of UTF-8 text, for limits on names: a base character with the marks, variation
-// selectors, emoji modifiers and tags that attach to it, Hangul syllables from their jamo, flag pairs and emoji
-// joined by zero-width joiners count as one. Ill-formed bytes count one character each.
+// User-perceived characters of UTF-8 text, for limits on names: the extended grapheme clusters of ICU's character
+// break iterator, so that a consonant with its vowel signs in Tamil, Bengali, Thai, Myanmar or Khmer, a letter with
+// its Arabic marks, Hangul syllables from their jamo, flag pairs and emoji joined by zero-width joiners count as one.
+// An ill-formed byte sequence counts as the one replacement character it reads as.
 struct Graphemes {
     Graphemes() = delete;
 
