@@ -9,6 +9,7 @@
 #include "App/Companion/ExampleCompanions.h"
 #include "Circle/Records/FlockRoom.h"
 #include "Platform/Log.h"
+#include "Platform/Qt/QtUrlHandoff.h"
 #include "Platform/RunLoop.h"
 #include "SceneBase/AppLanguage.h"
 #include "SceneBase/Text.h"
@@ -534,6 +535,12 @@ void AppDelegate::handOver(const std::vector<std::string>& arguments) {
     LaunchOptions later = LaunchOptions::parse(arguments);
     if (!later.urls.empty()) open(later.urls);
     else applicationShouldHandleReopen();
+    // The later start's token lets the window it asked for come forward over the window the user is in.
+    if (later.activationToken.empty()) return;
+    QWidget* shown = welcome_ && welcome_->window().isVisible()         ? &welcome_->window()
+                     : mainWindow_ && mainWindow_->window().isVisible() ? &mainWindow_->window()
+                                                                        : nullptr;
+    if (shown && shown->windowHandle()) platform::QtUrlHandoff::activate(shown->windowHandle(), later.activationToken);
 }
 
 void AppDelegate::applicationShouldHandleReopen() { showMainWindow(); }

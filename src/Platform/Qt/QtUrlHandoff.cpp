@@ -4,10 +4,15 @@
 #include "Platform/Log.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -113,6 +118,40 @@ Result<fs::path> QtUrlHandoff::defaultFolder() {
     if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
         return Error(folder.string() + " is not a private folder of this user");
     return folder;
+}
+
+bool QtUrlHandoff::isActivationToken(std::string_view text) {
+    if (text.empty() || text.size() > 512) return false;
+    for (char c : text) {
+        if (c <= ' ' || c > '~') return false;
+    }
+    return true;
+}
+
+std::optional<std::string> QtUrlHandoff::activationToken() {
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const char* value = std::getenv(name);
+        if (value && isActivationToken(value)) return std::string(value);
+    }
+    return std::nullopt;
+}
+
+void QtUrlHandoff::activate(QWindow* window, const std::string& token) {
+    if (!window || !isActivationToken(token)) return;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (Display* display = x11 ? x11->display() : nullptr) {
+            const Atom startupId = XInternAtom(display, "_NET_STARTUP_ID", False);
+            const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+            XChangeProperty(display, static_cast<::Window>(window->winId()), startupId, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(token.data()), static_cast<int>(token.size()));
+            XFlush(display);
+        }
+    } else if (platform.startsWith(QLatin1String("wayland"))) {
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
+    }
+    window->requestActivate();
 }
 
 Result<UrlHandoff::Claim> QtUrlHandoff::claim(const Arguments& arguments) {

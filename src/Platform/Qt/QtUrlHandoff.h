@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class QObject;
+class QWindow;
 class QSocketNotifier;
 class QTimer;
 
@@ -37,6 +40,17 @@ public:
     // $XDG_RUNTIME_DIR when it is set (the session's private folder), else a folder of our own under the temporary
     // folder, made with mode 0700 and refused unless it is a real folder owned by this user and closed to others.
     static Result<std::filesystem::path> defaultFolder();
+
+    // The window activation token the launcher gave this start: $XDG_ACTIVATION_TOKEN (xdg-activation), else
+    // $DESKTOP_STARTUP_ID (X11 startup notification); none when neither holds a token. A later start hands it to the
+    // running instance, since only a token lets a window come forward over the one the user is in.
+    static std::optional<std::string> activationToken();
+    // Up to 512 printable ASCII characters without spaces, as launchers make them.
+    static bool isActivationToken(std::string_view text);
+    // Brings a shown window forward with a later start's token: on X11 by setting the window's _NET_STARTUP_ID,
+    // which the window manager takes as a request to activate it at the launch's time; on Wayland through Qt's
+    // xdg-activation, which reads the token from the environment at the activation request.
+    static void activate(QWindow* window, const std::string& token);
 
     Result<Claim> claim(const Arguments& arguments) override;
     void setOnArguments(std::function<void(Arguments)> onArguments) override;
