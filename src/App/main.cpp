@@ -9,6 +9,7 @@
 #include "Platform/Audio/PortAudioOutput.h"
 #include "Platform/Log.h"
 #include "Platform/Qt/GnomeReduceMotionSource.h"
+#include "Platform/Qt/QtMessageLog.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Qt/QtUrlHandoff.h"
 #include "Render/BakeTree.h"
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    // From here on Qt's own warnings reach the journal with the program's levels and fields.
+    platform::QtMessageLog::install();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int code = 0;
     {
