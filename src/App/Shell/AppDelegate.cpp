@@ -8,6 +8,7 @@
 #include "App/Shell/DockIconChoice.h"
 #include "App/Companion/ExampleCompanions.h"
 #include "Circle/Records/FlockRoom.h"
+#include "Platform/DBus/DesktopNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/Qt/QtUrlHandoff.h"
 #include "Platform/RunLoop.h"
@@ -255,14 +256,31 @@ void AppDelegate::installStatusItem() {
 void AppDelegate::explainHostPlatform() {
     platform::logInfo(category, hostPlatform.describe());
     if (!hostPlatform.needsNotice() || settings_.d.boolean(wallpaper::HostPlatform::noticeKey).value_or(false)) return;
-    if (!statusItem_ || !QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages()) {
-        platform::logWarning(category, wallpaper::HostPlatform::noticeText());
-        return;
-    }
-    statusItem_->showMessage(QString::fromStdString(wallpaper::HostPlatform::noticeTitle()),
-                             QString::fromStdString(wallpaper::HostPlatform::noticeText()),
-                             QSystemTrayIcon::Information, 15000);
-    settings_.d.set(wallpaper::HostPlatform::noticeKey, true);
+    showNotice(wallpaper::HostPlatform::noticeTitle(), wallpaper::HostPlatform::noticeText(),
+               std::string(wallpaper::HostPlatform::noticeKey));
+}
+
+void AppDelegate::showNotice(const std::string& title, const std::string& text, const std::string& shownKey) {
+    if (!notifications_) notifications_ = std::make_unique<platform::DesktopNotifications>();
+    std::weak_ptr<AppDelegate*> weak(self_);
+    notifications_->send({title, text, 15000}, [weak, title, text, shownKey](platform::Result<std::uint32_t> sent) {
+        auto self = weak.lock();
+        if (!self) return;
+        AppDelegate& delegate = **self;
+        if (sent) {
+            delegate.settings_.d.set(shownKey, true);
+            return;
+        }
+        platform::logInfo(category, sent.error().message);
+        if (!delegate.statusItem_ || !QSystemTrayIcon::isSystemTrayAvailable() ||
+            !QSystemTrayIcon::supportsMessages()) {
+            platform::logWarning(category, text);
+            return;
+        }
+        delegate.statusItem_->showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                                          QSystemTrayIcon::Information, 15000);
+        delegate.settings_.d.set(shownKey, true);
+    });
 }
 
 void AppDelegate::buildStatusMenu() {

@@ -28,6 +28,10 @@
 #include <string>
 #include <vector>
 
+namespace fernlow::platform {
+class DesktopNotifications;
+}
+
 namespace fernlow::app {
 
 // The application: made once at start-up and alive until the process ends. It owns the settings, the wallpaper
@@ -125,6 +129,9 @@ public:
     // Logs the choice; on a Wayland desktop that cannot keep the meadow behind its windows, tells the user once,
     // through the tray, that the live meadow needs another session (logged instead while no tray shows messages).
     void explainHostPlatform();
+    // The notice through the desktop's notification server, else the tray's balloon, else only the log; the notice
+    // counts as shown once one of the first two took it.
+    void showNotice(const std::string& title, const std::string& text, const std::string& shownKey);
 
     // The version the program was built as ("0.1.0"), and the About box's line naming it.
     static std::string version();
@@ -171,6 +178,7 @@ private:
     CloudLambStatus& menuLamb_;
     std::optional<LaunchRules::FirstWindow> firstWindow_;
     std::unique_ptr<platform::LoginItem> loginItem_;
+    std::unique_ptr<platform::DesktopNotifications> notifications_;
     bool terminated_ = false;
     std::shared_ptr<AppDelegate*> self_ = std::make_shared<AppDelegate*>(this);
 };
