@@ -7,6 +7,7 @@
 #include "App/Welcome/NuzzlePreviewDelegate.h"
 #include "App/Portraits/SheepPortraitPainter.h"
 #include "Platform/Audio/PortAudioOutput.h"
+#include "Platform/DBus/PortalReduceMotionSource.h"
 #include "Platform/Log.h"
 #include "Platform/Qt/GnomeReduceMotionSource.h"
 #include "Platform/Qt/QtMessageLog.h"
@@ -63,7 +64,7 @@ int runApplication(const app::LaunchOptions& options, platform::QtUrlHandoff* ha
     if (app::LaunchRules::chooseDelegate(FERNLOW_BUNDLE_ID, options) == app::LaunchRules::Delegate::nuzzlePreview) {
         platform::QtRunLoop loop;
         platform::RunLoop::setMain(&loop);
-        platform::GnomeReduceMotionSource motion;
+        platform::PortalReduceMotionSource motion(std::make_unique<platform::GnomeReduceMotionSource>());
         scene::Motion::setSource(&motion);
         scene::Motion::watch();
         const scene::ChristmasTree& fir = scene::ChristmasTree::standard();

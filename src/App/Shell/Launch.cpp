@@ -10,6 +10,7 @@
 #include "Platform/Net/BeastHttpClient.h"
 #include "Platform/Net/BeastWebSocket.h"
 #include "Platform/Net/NetlinkPathMonitor.h"
+#include "Platform/DBus/PortalReduceMotionSource.h"
 #include "Platform/Qt/GnomeReduceMotionSource.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Secret/SecretServiceKeychain.h"
@@ -44,7 +45,8 @@ Launch::Launch(const LaunchOptions& options) : loop_(std::make_unique<platform::
         *keyring_, platform::KeychainItem{std::string(FERNLOW_BUNDLE_ID) + ".circle", "memberships"},
         [worker = keyringWorker_.get()](circle::SecretShelf::Job job) { worker->async(std::move(job)); });
 
-    motion_ = std::make_unique<platform::GnomeReduceMotionSource>();
+    // The settings portal where the desktop serves one; GNOME's settings through gsettings where it does not.
+    motion_ = std::make_unique<platform::PortalReduceMotionSource>(std::make_unique<platform::GnomeReduceMotionSource>());
     scene::Motion::setSource(motion_.get());
     scene::Motion::watch();
 

@@ -8,7 +8,7 @@
 namespace fernlow::platform {
 class BeastHttpClient;
 class DesktopProbeX11;
-class GnomeReduceMotionSource;
+class ReduceMotionSource;
 class QtRunLoop;
 class SecretServiceKeychain;
 class SerialQueue;
@@ -39,7 +39,7 @@ private:
     std::unique_ptr<platform::BeastHttpClient> http_;
     std::unique_ptr<platform::SecretServiceKeychain> keyring_;
     std::unique_ptr<platform::SerialQueue> keyringWorker_;
-    std::unique_ptr<platform::GnomeReduceMotionSource> motion_;
+    std::unique_ptr<platform::ReduceMotionSource> motion_;
     std::unique_ptr<platform::SystemEventsDBus> systemEvents_;
     std::unique_ptr<platform::DesktopProbeX11> idleProbe_;
     std::unique_ptr<AppDelegate> delegate_;

@@ -1,42 +1,20 @@
 #include "Platform/DBus/DesktopNotifications.h"
+#include "unit/Platform/DBus/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
 
 namespace fernlow::platform {
 namespace {
-
-QCoreApplication& notificationsApplication() {
-    static int argc = 1;
-    static char name[] = "notifications-test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
-
-template <class Predicate> bool runUntil(Predicate done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The notification server as far as a Notify call goes: it keeps the call's arguments and answers with an id.
 class FakeServer : public QDBusVirtualObject {
@@ -53,40 +31,10 @@ public:
     std::string signature;
 };
 
-// A private session bus, started and reaped by the test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr);
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') address_.push_back(c);
-        ::close(out[0]);
-    }
-    ~PrivateBus() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string address_;
-};
-
 TEST(DesktopNotifications, TheServerGetsTheNoticeAndTheIdComesBack) {
-    PrivateBus bus;
+    testing::PrivateBus bus;
     if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
-    notificationsApplication();
+    testing::busApplication();
     {
         QDBusConnection server = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "server");
         QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "client");
@@ -96,7 +44,7 @@ TEST(DesktopNotifications, TheServerGetsTheNoticeAndTheIdComesBack) {
         // No server yet: the notice is refused, and the caller is told.
         std::optional<Result<std::uint32_t>> missing;
         notifications.send({"Title", "Body", 15000}, [&](Result<std::uint32_t> r) { missing.emplace(std::move(r)); });
-        ASSERT_TRUE(runUntil([&] { return missing.has_value(); }));
+        ASSERT_TRUE(testing::runUntil([&] { return missing.has_value(); }));
         EXPECT_FALSE(*missing);
 
         FakeServer fake;
@@ -106,7 +54,7 @@ TEST(DesktopNotifications, TheServerGetsTheNoticeAndTheIdComesBack) {
         notifications.send({"草地 Meadow", "Needs the X11 session", 15000},
                            [&](Result<std::uint32_t> r) { sent.emplace(std::move(r)); });
         EXPECT_FALSE(sent) << "the call does not wait";
-        ASSERT_TRUE(runUntil([&] { return sent.has_value(); }));
+        ASSERT_TRUE(testing::runUntil([&] { return sent.has_value(); }));
         ASSERT_TRUE(*sent) << sent->error().message;
         EXPECT_EQ(sent->value(), 41u);
         EXPECT_EQ(fake.signature, "susssasa{sv}i");
@@ -122,12 +70,12 @@ TEST(DesktopNotifications, TheServerGetsTheNoticeAndTheIdComesBack) {
 }
 
 TEST(DesktopNotifications, WithoutABusTheCallerIsToldOnALaterTurn) {
-    notificationsApplication();
+    testing::busApplication();
     DesktopNotifications notifications(QDBusConnection(QStringLiteral("never-connected")));
     std::optional<Result<std::uint32_t>> sent;
     notifications.send({"Title", "Body"}, [&](Result<std::uint32_t> r) { sent.emplace(std::move(r)); });
     EXPECT_FALSE(sent);
-    ASSERT_TRUE(runUntil([&] { return sent.has_value(); }));
+    ASSERT_TRUE(testing::runUntil([&] { return sent.has_value(); }));
     EXPECT_FALSE(*sent);
 }
 

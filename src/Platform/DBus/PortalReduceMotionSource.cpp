@@ -1,0 +1,131 @@
+#include "Platform/DBus/PortalReduceMotionSource.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QObject>
+#include <QVariant>
+
+namespace fernlow::platform {
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+constexpr const char* gnomeNamespace = "org.gnome.desktop.interface";
+constexpr const char* gnomeKey = "enable-animations";
+constexpr const char* kdeNamespace = "org.kde.kdeglobals.KDE";
+constexpr const char* kdeKey = "AnimationDurationFactor";
+
+// The portal's Read answers a variant holding the value's variant; its signal carries the value's variant.
+QVariant unwrapped(QVariant value) {
+    for (int depth = 0; depth < 4 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>();
+         ++depth)
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+} // namespace
+
+// The receiver of the portal's signal: D-Bus signals reach only a slot of a QObject.
+class PortalSignalReceiver : public QObject {
+    Q_OBJECT
+public:
+    using OnChange = std::function<void(const QString&, const QString&, const QDBusVariant&)>;
+    explicit PortalSignalReceiver(OnChange onChange) : onChange_(std::move(onChange)) {}
+
+public slots:
+    void deliver(const QString& settingsNamespace, const QString& key, const QDBusVariant& value) {
+        onChange_(settingsNamespace, key, value);
+    }
+
+private:
+    OnChange onChange_;
+};
+
+PortalReduceMotionSource::PortalReduceMotionSource(std::unique_ptr<ReduceMotionSource> fallback, QDBusConnection bus)
+    : fallback_(std::move(fallback)), bus_(std::move(bus)), context_(std::make_unique<QObject>()) {
+    if (!bus_.isConnected()) {
+        portalMissing();
+        return;
+    }
+    read(gnomeNamespace, gnomeKey);
+    read(kdeNamespace, kdeKey);
+}
+
+PortalReduceMotionSource::~PortalReduceMotionSource() = default;
+
+std::optional<bool> PortalReduceMotionSource::reducedBy(const std::string& settingsNamespace, const std::string& key,
+                                                        const QVariant& value) {
+    const QVariant plain = unwrapped(value);
+    if (settingsNamespace == gnomeNamespace && key == gnomeKey && plain.typeId() == QMetaType::Bool)
+        return !plain.toBool();
+    if (settingsNamespace == kdeNamespace && key == kdeKey) {
+        bool isNumber = false;
+        const double factor = plain.toDouble(&isNumber);
+        if (isNumber) return factor <= 0;
+    }
+    return std::nullopt;
+}
+
+bool PortalReduceMotionSource::reduced() const {
+    if (portalValue_) return *portalValue_;
+    return fallback_ && fallback_->reduced();
+}
+
+void PortalReduceMotionSource::watch(std::function<void()> changed) {
+    changed_ = std::move(changed);
+    if (pendingReads_ == 0 && !portalValue_ && fallback_ && !fallbackWatched_) {
+        fallbackWatched_ = true;
+        fallback_->watch([this] {
+            if (!portalValue_ && changed_) changed_();
+        });
+    }
+}
+
+void PortalReduceMotionSource::read(const char* settingsNamespace, const char* key) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+    call << QString::fromLatin1(settingsNamespace) << QString::fromLatin1(key);
+    ++pendingReads_;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), context_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
+                     [this, ns = std::string(settingsNamespace), k = std::string(key)](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         --pendingReads_;
+                         const QDBusMessage reply = done->reply();
+                         std::optional<bool> value;
+                         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                             value = reducedBy(ns, k, reply.arguments().front());
+                         if (value) take(*value);
+                         else if (pendingReads_ == 0 && !portalValue_) portalMissing();
+                     });
+}
+
+void PortalReduceMotionSource::take(bool reduced) {
+    const bool before = this->reduced();
+    const bool first = !portalValue_;
+    portalValue_ = reduced;
+    if (first) {
+        // From the first answer on the portal is followed; its signal tells every later change.
+        auto* receiver = new PortalSignalReceiver([this](const QString& ns, const QString& key, const QDBusVariant& v) {
+            const std::optional<bool> value = reducedBy(ns.toStdString(), key.toStdString(), v.variant());
+            if (!value || value == portalValue_) return;
+            portalValue_ = value;
+            if (changed_) changed_();
+        });
+        receiver->setParent(context_.get());
+        bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), receiver,
+                     SLOT(deliver(QString, QString, QDBusVariant)));
+    }
+    if (before != reduced && changed_) changed_();
+}
+
+void PortalReduceMotionSource::portalMissing() {
+    if (changed_ && fallback_ && !fallbackWatched_) watch(std::move(changed_));
+}
+
+} // namespace fernlow::platform
+
+#include "PortalReduceMotionSource.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Platform/ReduceMotionSource.h"
+
+#include <QDBusConnection>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QObject;
+class QVariant;
+
+namespace fernlow::platform {
+
+// The desktop's reduce-motion preference through the settings portal (org.freedesktop.portal.Settings), which GNOME
+// and KDE both serve on the session bus: GNOME's org.gnome.desktop.interface enable-animations (false: reduced) and
+// KDE's org.kde.kdeglobals.KDE AnimationDurationFactor (0: reduced). It is read once without waiting and followed
+// through the portal's SettingChanged signal, so no settings tool runs. Until the portal answers, and where there is
+// none, the fallback source answers, and only then is the fallback watched. Main thread only.
+class PortalReduceMotionSource final : public ReduceMotionSource {
+public:
+    explicit PortalReduceMotionSource(std::unique_ptr<ReduceMotionSource> fallback,
+                                      QDBusConnection bus = QDBusConnection::sessionBus());
+    ~PortalReduceMotionSource() override;
+    PortalReduceMotionSource(const PortalReduceMotionSource&) = delete;
+    PortalReduceMotionSource& operator=(const PortalReduceMotionSource&) = delete;
+
+    bool reduced() const override;
+    void watch(std::function<void()> changed) override;
+
+    // What a setting of the portal says about reduced motion; none for a setting that says nothing about it.
+    static std::optional<bool> reducedBy(const std::string& settingsNamespace, const std::string& key,
+                                         const QVariant& value);
+    // Whether the portal has answered with a setting of its own.
+    bool followsPortal() const { return portalValue_.has_value(); }
+
+private:
+    void read(const char* settingsNamespace, const char* key);
+    void take(bool reduced);
+    void portalMissing();
+
+    std::unique_ptr<ReduceMotionSource> fallback_;
+    QDBusConnection bus_;
+    std::unique_ptr<QObject> context_;
+    std::optional<bool> portalValue_;
+    std::function<void()> changed_;
+    int pendingReads_ = 0;
+    bool fallbackWatched_ = false;
+};
+
+} // namespace fernlow::platform
