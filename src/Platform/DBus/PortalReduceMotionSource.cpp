@@ -29,22 +29,6 @@ QVariant unwrapped(QVariant value) {
 
 } // namespace
 
-// The receiver of the portal's signal: D-Bus signals reach only a slot of a QObject.
-class PortalSignalReceiver : public QObject {
-    Q_OBJECT
-public:
-    using OnChange = std::function<void(const QString&, const QString&, const QDBusVariant&)>;
-    explicit PortalSignalReceiver(OnChange onChange) : onChange_(std::move(onChange)) {}
-
-public slots:
-    void deliver(const QString& settingsNamespace, const QString& key, const QDBusVariant& value) {
-        onChange_(settingsNamespace, key, value);
-    }
-
-private:
-    OnChange onChange_;
-};
-
 PortalReduceMotionSource::PortalReduceMotionSource(std::unique_ptr<ReduceMotionSource> fallback, QDBusConnection bus)
     : fallback_(std::move(fallback)), bus_(std::move(bus)), context_(std::make_unique<QObject>()) {
     if (!bus_.isConnected()) {
@@ -109,17 +93,18 @@ void PortalReduceMotionSource::take(bool reduced) {
     portalValue_ = reduced;
     if (first) {
         // From the first answer on the portal is followed; its signal tells every later change.
-        auto* receiver = new PortalSignalReceiver([this](const QString& ns, const QString& key, const QDBusVariant& v) {
-            const std::optional<bool> value = reducedBy(ns.toStdString(), key.toStdString(), v.variant());
-            if (!value || value == portalValue_) return;
-            portalValue_ = value;
-            if (changed_) changed_();
-        });
-        receiver->setParent(context_.get());
-        bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), receiver,
-                     SLOT(deliver(QString, QString, QDBusVariant)));
+        bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(settingChanged(QString, QString, QDBusVariant)));
     }
     if (before != reduced && changed_) changed_();
+}
+
+void PortalReduceMotionSource::settingChanged(const QString& settingsNamespace, const QString& key,
+                                              const QDBusVariant& value) {
+    const std::optional<bool> reduced = reducedBy(settingsNamespace.toStdString(), key.toStdString(), value.variant());
+    if (!reduced || reduced == portalValue_) return;
+    portalValue_ = reduced;
+    if (changed_) changed_();
 }
 
 void PortalReduceMotionSource::portalMissing() {
@@ -127,5 +112,3 @@ void PortalReduceMotionSource::portalMissing() {
 }
 
 } // namespace fernlow::platform
-
-#include "PortalReduceMotionSource.moc"

@@ -3,13 +3,14 @@
 #include "Platform/ReduceMotionSource.h"
 
 #include <QDBusConnection>
+#include <QDBusVariant>
+#include <QObject>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-class QObject;
 class QVariant;
 
 namespace fernlow::platform {
@@ -19,7 +20,8 @@ namespace fernlow::platform {
 // KDE's org.kde.kdeglobals.KDE AnimationDurationFactor (0: reduced). It is read once without waiting and followed
 // through the portal's SettingChanged signal, so no settings tool runs. Until the portal answers, and where there is
 // none, the fallback source answers, and only then is the fallback watched. Main thread only.
-class PortalReduceMotionSource final : public ReduceMotionSource {
+class PortalReduceMotionSource final : public QObject, public ReduceMotionSource {
+    Q_OBJECT
 public:
     explicit PortalReduceMotionSource(std::unique_ptr<ReduceMotionSource> fallback,
                                       QDBusConnection bus = QDBusConnection::sessionBus());
@@ -35,6 +37,10 @@ public:
                                          const QVariant& value);
     // Whether the portal has answered with a setting of its own.
     bool followsPortal() const { return portalValue_.has_value(); }
+
+private slots:
+    // The portal's SettingChanged signal.
+    void settingChanged(const QString& settingsNamespace, const QString& key, const QDBusVariant& value);
 
 private:
     void read(const char* settingsNamespace, const char* key);
