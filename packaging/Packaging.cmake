@@ -35,11 +35,12 @@ install(FILES ${packaging_build}/app.fernlow.Fernlow.metainfo.xml DESTINATION ${
 install(DIRECTORY ${icon_folder}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor COMPONENT app)
 install(FILES ${packaging_source}/icons/fernlow-symbolic.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps COMPONENT app)
-foreach(component package IN ZIP_LISTS "app;relay" "fernlow;fernlow-relay")
-  install(FILES ${packaging_source}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-          COMPONENT ${component})
-  install(FILES ${packaging_build}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-          RENAME changelog.Debian.gz COMPONENT ${component})
+# Every package has its copyright file and changelog; a native package's changelog is changelog.gz.
+set(packaging_components app relay)
+set(packaging_packages fernlow fernlow-relay)
+foreach(component package IN ZIP_LISTS packaging_components packaging_packages)
+  install(FILES ${packaging_source}/debian/copyright ${packaging_build}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
 # The relay's unit goes where Debian 12 keeps the units of packages; its configuration, which holds the server key,
@@ -70,15 +71,19 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://fernlow.app)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_APP_PACKAGE_NAME fernlow)
 set(CPACK_DEBIAN_APP_PACKAGE_SECTION x11)
+# Qt's platform plugins are loaded, not linked, so the dependency on them is named here; the linked libraries'
+# packages come from dpkg-shlibdeps and are added to it.
+set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "libglib2.0-bin")
 set(CPACK_COMPONENT_APP_DESCRIPTION "living meadow with sheep behind the desktop icons
- Fernlow turns the desktop background into a small living meadow: clouds drift
- over a painted sky, a piece of cloud pulled down and dropped on the grass
- becomes a sheep, and friends can share a pasture through a relay.")
+Fernlow turns the desktop background into a small living meadow: clouds drift
+over a painted sky, a piece of cloud pulled down and dropped on the grass
+becomes a sheep, and friends can share a pasture through a relay.")
 set(CPACK_DEBIAN_RELAY_PACKAGE_NAME fernlow-relay)
 set(CPACK_DEBIAN_RELAY_PACKAGE_SECTION net)
 set(CPACK_COMPONENT_RELAY_DESCRIPTION "relay and pairing service for Fernlow's shared pastures
- fernlow-relay serves the rooms that friends' Fernlow programs meet in, and the
- six-digit codes they pair with, over WebSockets. It comes as a sandboxed
- systemd service, installed but not enabled.")
+fernlow-relay serves the rooms that friends' Fernlow programs meet in, and the
+six-digit codes they pair with, over WebSockets. It comes as a sandboxed
+systemd service, installed but not enabled.")
 set(CPACK_DEBIAN_RELAY_PACKAGE_CONTROL_EXTRA ${packaging_source}/debian/relay/conffiles)
 include(CPack)
