@@ -39,6 +39,27 @@ TEST(LaunchOptions, ReadsEverySwitchAndIgnoresTheRest) {
     EXPECT_FALSE(near.noWelcome);
 }
 
+// What the entry point refuses: an argument that looks like an option and is neither the program's nor Qt's.
+TEST(LaunchOptions, TellsUnknownOptionsFromTheToolkitsOwn) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {{"-platform", "offscreen", "--style=fusion", "-reverse", "--qwindowgeometry", "100x100"}, {}},
+        {{"--help", "-h", "--version", "--activation-token=abc_TIME1", "--render-path=flat"}, {}},
+        {{"--frobnicate", "-x", "--no-welcome=1", "-", "--"}, {"--frobnicate", "-x", "--no-welcome=1", "-", "--"}},
+        {{"--platforms", "-styles=x", "offscreen", "com.quorrin.fernlow://signin/x"}, {"--platforms", "-styles=x"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.arguments).unknown, c.unknown) << c.arguments.front();
+    LaunchOptions asked = parse({"-h", "--version", "--activation-token=abc_TIME1"});
+    EXPECT_TRUE(asked.help);
+    EXPECT_TRUE(asked.version);
+    EXPECT_EQ(asked.activationToken, "abc_TIME1");
+    EXPECT_NE(LaunchOptions::usage().find("--render-path"), std::string::npos);
+    EXPECT_NE(LaunchOptions::unknownText("--bad").find("--bad"), std::string::npos);
+}
+
 TEST(LaunchOptions, TakesArgumentsWithASchemeAsUrlsInOrder) {
     const std::string signIn = "com.quorrin.fernlow://signin/" + std::string(64, 'a');
     LaunchOptions options = parse({"--open-window", signIn, "offscreen", "https://example.org/x", "/home/user"});
