@@ -72,6 +72,17 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
+// What a status block says and offers, in order: two blocks with the same key look and act the same.
+std::string blockKey(const QWidget& block) {
+    std::string key;
+    for (const QWidget* part : block.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(part)) key += "L" + label->text().toStdString() + "\n";
+        else if (const auto* pressable = qobject_cast<const QPushButton*>(part))
+            key += "B" + pressable->text().toStdString() + "\n";
+    }
+    return key;
+}
+
 } // namespace
 
 ConnectionPage::ConnectionPage(CircleActions& hub, platform::HttpClient* http, QWidget* parent)
@@ -320,8 +331,7 @@ std::string ConnectionPage::partnerInstructions() const {
              "the IDs under Advanced Details.");
 }
 
-void ConnectionPage::buildHelp(QVBoxLayout* into) {
-    QWidget* parent = statusBody_;
+void ConnectionPage::buildHelp(QVBoxLayout* into, QWidget* parent) {
     const ConnectionState shown = state();
     const auto link = hub_.live();
     auto row = [&](std::vector<QPushButton*> buttons) {
@@ -431,31 +441,40 @@ void ConnectionPage::refresh() {
     const ConnectionState shown = state();
     title_->setText(QString::fromStdString(circle::title(shown)));
 
-    // The status block is rebuilt whole: it changes with the state, and its help holds the state's own buttons.
-    // Everything of the old block is a child of its one body widget, so it goes with that widget, however deep its
-    // rows of buttons sit; later, since a refresh may run inside the click of one of those buttons.
-    if (statusBody_) {
-        statusLayout_->removeWidget(statusBody_);
-        statusBody_->hide();
-        statusBody_->deleteLater();
-    }
-    statusBody_ = new QWidget(status_);
-    auto* body = new QVBoxLayout(statusBody_);
+    // The status block is made afresh and shown only when it reads differently from the one on screen: the page
+    // ticks every second, and a block replaced under a press would swallow the click that ends it. A block that
+    // does change goes later, since a refresh may run inside the click of one of its buttons.
+    auto* fresh = new QWidget(status_);
+    fresh->hide();
+    auto* body = new QVBoxLayout(fresh);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(10);
-    statusLayout_->addWidget(statusBody_);
     const auto partnerVersion = partner();
     if (partnerVersion && *partnerVersion != circle::LinkFeatures::appVersion() && shown != ConnectionState::update)
         body->addWidget(wrapped(L("双方版本不同，部分新互动可能不可用。",
                                   "You're using different versions of Fernlow. Some newer interactions may "
                                   "be unavailable."),
-                                statusBody_, true));
+                                fresh, true));
     if (auto link = hub_.live(); link && !link->storage())
-        body->addWidget(wrapped(circle::reason(LinkIssue::legacy), statusBody_, true));
+        body->addWidget(wrapped(circle::reason(LinkIssue::legacy), fresh, true));
     auto* help = new QVBoxLayout;
     help->setSpacing(8);
     body->addLayout(help);
-    buildHelp(help);
+    buildHelp(help, fresh);
+    const std::string key = blockKey(*fresh);
+    if (statusBody_ && key == statusKey_) {
+        delete fresh;
+    } else {
+        if (statusBody_) {
+            statusLayout_->removeWidget(statusBody_);
+            statusBody_->hide();
+            statusBody_->deleteLater();
+        }
+        statusBody_ = fresh;
+        statusKey_ = key;
+        statusLayout_->addWidget(statusBody_);
+        statusBody_->show();
+    }
     status_->setEnabled(!test_.running());
 
     runButton_->setText(QString::fromStdString(test_.checks().empty() ? L("运行连接诊断", "Run Connection Test")

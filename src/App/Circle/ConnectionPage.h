@@ -55,7 +55,7 @@ protected:
 
 private:
     void refresh();
-    void buildHelp(QVBoxLayout* into);
+    void buildHelp(QVBoxLayout* into, QWidget* parent);
     QPushButton* button(const std::string& title, std::function<void()> action, QWidget* parent);
     void copy(const std::string& text);
     void exportLogs();
@@ -67,8 +67,9 @@ private:
     QLabel* title_ = nullptr;
     QWidget* status_ = nullptr;
     QVBoxLayout* statusLayout_ = nullptr;
-    // The state's lines and buttons, made anew at every refresh.
+    // The state's lines and buttons, replaced only when what they say changes.
     QWidget* statusBody_ = nullptr;
+    std::string statusKey_;
     QPushButton* runButton_ = nullptr;
     QLabel* spinner_ = nullptr;
     QWidget* results_ = nullptr;

@@ -9,6 +9,8 @@
 #include "unit/Circle/Link/LinkFixture.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include <fstream>
@@ -272,6 +274,42 @@ TEST_F(ConnectionTestTest, ThePageTickingForAMinuteKeepsOneSetOfRows) {
     loop.advance(1);
     EXPECT_EQ(count(), widgets);
     EXPECT_EQ(resyncs(), 1);
+}
+
+// A person's press and release on a state's button, with the page's tick between them.
+TEST_F(ConnectionTestTest, APressThatStraddlesATickStillLands) {
+    struct Case {
+        circle::ConnectionState state;
+        const char* title;
+    };
+    const Case cases[] = {{circle::ConnectionState::connected, "Resync"},
+                          {circle::ConnectionState::waiting, "Reconnect"},
+                          {circle::ConnectionState::waiting, "Refresh Pairing"},
+                          {circle::ConnectionState::waiting, "Copy Instructions for Partner"}};
+    for (const Case& c : cases) {
+        hub.state = c.state;
+        ConnectionPage page(actions, &http);
+        page.show();
+        QPointer<QPushButton> pressed;
+        for (auto* button : page.findChildren<QPushButton*>())
+            if (button->text() == c.title && button->isVisible()) pressed = button;
+        ASSERT_TRUE(pressed) << c.title;
+        int clicks = 0;
+        QObject::connect(pressed, &QPushButton::clicked, [&clicks] { ++clicks; });
+        const QPointF centre(pressed->width() / 2.0, pressed->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, pressed->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pressed, &press);
+        loop.advance(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(pressed) << c.title << " was rebuilt under the press";
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, pressed->mapToGlobal(centre), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pressed, &release);
+        EXPECT_EQ(clicks, 1) << c.title;
+        test->cancel();
+        page.test().cancel();
+    }
 }
 
 TEST(ConnectionPageLog, KeepsTheLinesOfTheRoom) {
