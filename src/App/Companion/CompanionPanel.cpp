@@ -309,7 +309,6 @@ void CompanionPanel::clearPointers() {
     exitPreview_ = nullptr;
     groupPreview_ = nullptr;
     invitation_ = nullptr;
-    accountLink_ = nullptr;
     labels_.clear();
 }
 
@@ -357,13 +356,19 @@ void CompanionPanel::build() {
         rows->addWidget(invitation_);
     }
     rows->addWidget(buildContent(body_));
-    if (view_.signedIn) {
-        accountLink_ = new AccountLink(&panel_.circle(), body_);
-        rows->addWidget(accountLink_);
+    // The link outlives every rebuild: its account sheet is open while the user signs out or a status line in the
+    // pasture changes, and must stay so. Signed out, the link hides and the open sheet shows the sign-in form.
+    if (view_.signedIn && !accountLink_) {
+        accountLink_ = new AccountLink(&panel_.circle(), this);
+        column_->addWidget(accountLink_);
     }
-    column_->addWidget(body_);
+    column_->insertWidget(0, body_);
     body_->setEnabled(!view_.busy);
     body_->show();
+    if (accountLink_) {
+        accountLink_->setVisible(view_.signedIn);
+        accountLink_->setEnabled(!view_.busy);
+    }
 }
 
 QWidget* CompanionPanel::buildContent(QWidget* parent) {

@@ -1,5 +1,6 @@
 #include "unit/App/AppTestSupport.h"
 
+#include "App/Account/AccountLink.h"
 #include "App/Companion/ActivityCard.h"
 #include "App/Companion/AloneCard.h"
 #include "App/Circle/CircleMenu.h"
@@ -19,7 +20,9 @@
 #include "Wallpaper/Hosting/ScreenList.h"
 #include "Wallpaper/Hosting/WallpaperController.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
@@ -359,6 +362,36 @@ TEST_F(CompanionPanelTest, PeerNamesNeverReadAsMarkup) {
     EXPECT_EQ(name.text().toStdString(), pasture.snapshot.members[1].name);
     EXPECT_FALSE(p.labels()[1]->toolTip().contains("<img"));
     EXPECT_TRUE(p.labels()[1]->toolTip().contains("&lt;img"));
+}
+
+TEST_F(CompanionPanelTest, TheAccountSheetOutlivesRebuildsAndSigningOut) {
+    pair();
+    pasture.signedIn = true;
+    CompanionPanel& p = make(700);
+    ASSERT_NE(p.accountLink(), nullptr);
+    p.accountLink()->button().click();
+    QDialog* sheet = p.accountLink()->sheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+
+    // A status line of the pasture changes, then the account is cleared: the panel rebuilds twice under the sheet.
+    pasture.problem = "The relay is out of reach for now";
+    p.refresh();
+    loop.runPending();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pasture.signedIn = false;
+    p.refresh();
+    loop.runPending();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_NE(p.accountLink(), nullptr);
+    EXPECT_FALSE(p.accountLink()->isVisibleTo(&p));
+    EXPECT_EQ(p.accountLink()->sheet(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    // Nobody is signed in, so the sheet offers the sign-in form.
+    const auto* address = sheet->findChild<QWidget*>("address");
+    ASSERT_NE(address, nullptr);
+    EXPECT_TRUE(address->isVisibleTo(sheet));
 }
 
 } // namespace
