@@ -464,8 +464,9 @@ QWidget* CompanionPanel::buildTeam(QWidget* parent) {
         auto* label = new CompanionLabel(person, view_.horizontal, size, selected, team);
         attachMemberMenu(label);
         const int at = static_cast<int>(i);
-        grid->addWidget(label, at / view_.columns, at % view_.columns,
-                        view_.horizontal ? Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+        // Only the top is given: a cell aligned sideways shrinks the label to its portrait, since the name and
+        // the status ask for no width of their own, and they would be drawn in none.
+        grid->addWidget(label, at / view_.columns, at % view_.columns, Qt::AlignTop);
         labels_.push_back(label);
     }
     for (int c = 0; c < view_.columns; ++c) grid->setColumnStretch(c, 1);

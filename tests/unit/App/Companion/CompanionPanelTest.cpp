@@ -394,5 +394,26 @@ TEST_F(CompanionPanelTest, TheAccountSheetOutlivesRebuildsAndSigningOut) {
     EXPECT_TRUE(address->isVisibleTo(sheet));
 }
 
+// Both layouts, read as they are drawn: every label's name and status get the room to be read.
+TEST_F(CompanionPanelTest, EveryPortraitShowsItsNameAndStatus) {
+    for (const double width : {700.0, 599.0}) {
+        pair();
+        CompanionPanel& p = make(width);
+        p.show();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(p.labels().size(), 2u) << width;
+        for (CompanionLabel* label : p.labels()) {
+            const QLabel& name = label->nameLabel();
+            const QLabel& status = label->statusLabel();
+            EXPECT_GE(name.width(), name.fontMetrics().horizontalAdvance(QString::fromStdString(label->person().name)))
+                << width << " " << label->person().name;
+            EXPECT_EQ(name.text().toStdString(), label->person().name) << width;
+            EXPECT_GT(status.width(), 40) << width << " " << label->person().status;
+            EXPECT_FALSE(status.text().isEmpty()) << width;
+        }
+        panel.reset();
+    }
+}
+
 } // namespace
 } // namespace fernlow::app
