@@ -15,15 +15,15 @@ namespace {
 // An eased window of the timeline: 0 before a, 1 after a + d.
 float ss(double t, double a, double d) { return smoothstep(static_cast<float>((t - a) / d)); }
 
-// Where the glass sits on the drawable: its origin and its unit, pixels. A note (0.96 by 0.48 units) then covers
-// about a third of the height on a landscape screen and never more than the width on a portrait one.
+// Where the glass sits on the drawable: its origin and its unit, pixels. The note glass over the scene uses the
+// same plane (its centre, min(width / 1.26, height)), so that ink written with the pointer is drawn under it.
 struct GlassPlace {
     float2 origin;
     float unit = 0;
 };
 
 GlassPlace glassPlace(float2 pixels) {
-    return {{0.5f * pixels.x, 0.56f * pixels.y}, std::min(0.625f * pixels.y, 0.95f * pixels.x)};
+    return {{0.5f * pixels.x, 0.5f * pixels.y}, std::min(pixels.x / 1.26f, pixels.y)};
 }
 
 // Where the nose rests on the glass when it is not writing, glass units.

@@ -242,5 +242,39 @@ TEST_F(NoteBarTest, ANarrowBarUsesSmallGapsAndMargins) {
     EXPECT_LE(bar->bar().geometry().right(), 480);
 }
 
+// A stroke written with the pointer is drawn where the pointer went: the scene's glass and the note glass share one
+// plane, whatever the shape of the view.
+TEST_F(NoteBarTest, InkLandsUnderThePointer) {
+    for (const QSize size : {QSize(1260, 800), QSize(1920, 1080), QSize(1000, 900)}) {
+        view.resize(size);
+        scene.size = {static_cast<float>(size.width()), static_cast<float>(size.height())};
+        bar = std::make_unique<NoteBar>(scene, audio, QRect(QPoint(0, 0), size), std::nullopt, &hooks);
+        bar->mount(&view);
+        bringScribe();
+        NoteGlass& glass = bar->glass();
+        const QRectF p = glass.paper();
+        const QPointF from(p.left() + 0.2 * p.width(), p.top() + 0.1 * p.height());
+        const QPointF to(p.left() + 0.7 * p.width(), p.top() + 0.2 * p.height());
+        glass.pointerDown(from);
+        glass.pointerDragged(to);
+        glass.pointerUp(to);
+        const frame::FrameData f = scene.frame(1);
+        ASSERT_TRUE(f.visit) << size.width();
+        ASSERT_FALSE(f.ink.empty()) << size.width();
+        const float unit = f.visit->glass.z;
+        const QPointF origin(f.visit->style.x, f.visit->style.y);
+        const frame::float4 last = f.ink.back();
+        const QPointF start = origin + QPointF(last.x, last.y) * unit;
+        const QPointF end = origin + QPointF(last.z, last.w) * unit;
+        EXPECT_NEAR(start.x(), from.x(), 1) << size.width();
+        EXPECT_NEAR(start.y(), from.y(), 1) << size.width();
+        EXPECT_NEAR(end.x(), to.x(), 1) << size.width();
+        EXPECT_NEAR(end.y(), to.y(), 1) << size.width();
+        bar->close(false, true);
+        scene.visit.reset();
+        scene.pendingVisit.reset();
+    }
+}
+
 } // namespace
 } // namespace fernlow::wallpaper
