@@ -276,5 +276,36 @@ TEST_F(NoteBarTest, InkLandsUnderThePointer) {
     }
 }
 
+// After a preview has played, the doodle is back on the glass for the next stroke, or the buttons that act on it
+// are off.
+TEST_F(NoteBarTest, ThePreviewedDoodleComesBack) {
+    scene.size = {1260, 800};
+    open();
+    bringScribe();
+    write();
+    bar->tryWriting();
+    ASSERT_TRUE(bar->previewing());
+    // The preview plays to its end; the bar goes on with the drawing.
+    for (int i = 0; i < 900 && (scene.visit || scene.pendingVisit); ++i) {
+        clock.advance(1.0 / 30);
+        scene.step(1.0f / 30);
+        scene.advanceVisit();
+        bar->advance(clock.now());
+    }
+    bar->advance(clock.now());
+    for (int i = 0; i < 90; ++i) {
+        clock.advance(1.0 / 30);
+        scene.step(1.0f / 30);
+        scene.advanceVisit();
+        bar->advance(clock.now());
+    }
+    ASSERT_FALSE(bar->glass().isHidden());
+    ASSERT_TRUE(bar->glass().hasInk());
+    const frame::FrameData f = scene.frame(1);
+    const bool inkShown = f.visit && !f.ink.empty();
+    EXPECT_TRUE(inkShown || !bar->undoButton().isEnabled()) << "the doodle vanished while Undo stays on";
+    EXPECT_TRUE(inkShown) << "the doodle is drawn on the glass again";
+}
+
 } // namespace
 } // namespace fernlow::wallpaper
