@@ -195,8 +195,10 @@ QRect FriendsPopover::place(FriendList::Size size, QPoint anchor, QRect visible)
     int x = static_cast<int>(std::lround(anchor.x() - width / 2.0));
     x = std::min(room.left() + room.width() - width, std::max(room.left(), x));
     int top = std::max(anchor.y(), room.top());
-    // A tray at the bottom of the screen: the popover stands over the icon instead.
-    if (top + height > room.top() + room.height()) top = std::max(room.top(), anchor.y() - height);
+    // A tray at the bottom of the screen: the popover stands over the icon instead. The icon sits in the tray,
+    // below the visible frame, so the card ends at the frame's edge and leaves the icon uncovered.
+    const int roomBottom = room.top() + room.height();
+    if (top + height > roomBottom) top = std::max(room.top(), std::min(anchor.y(), roomBottom) - height);
     return QRect(x, top, width, height);
 }
 

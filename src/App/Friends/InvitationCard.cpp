@@ -7,6 +7,8 @@
 #include "SceneBase/Text.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -313,14 +316,32 @@ void InvitationCard::focusField() {
     });
 }
 
+void InvitationCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The heading's size follows the room it has.
+    refresh();
+}
+
 void InvitationCard::refresh() {
     const Face shown = face();
     const bool busy = invitation_.busy;
     const QString wait = QString::fromStdString(L("请稍候…", "One moment…"));
-    heading_->setText(QString::fromStdString(heading()));
+    // A heading takes one line, shrinking to 85 % before its end is cut: wrapped in the slot, its first line would
+    // be cut instead. A message may take two lines of a smaller size.
+    const QString text = QString::fromStdString(heading());
     QFont font = heading_->font();
-    font.setPointSize(problem_ ? 12 : 14);
     font.setWeight(QFont::Medium);
+    heading_->setWordWrap(problem_.has_value());
+    if (problem_) {
+        font.setPointSizeF(12);
+        heading_->setText(text);
+    } else {
+        font.setPointSizeF(14);
+        const int room = std::max(1, width() - 36);
+        const int natural = QFontMetrics(font).horizontalAdvance(text);
+        if (natural > room) font.setPointSizeF(14 * std::max(0.85, double(room) / natural));
+        heading_->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, room));
+    }
     heading_->setFont(font);
     heading_->setToolTip(problem_ ? QString::fromStdString(*problem_) : QString());
     switch (shown) {

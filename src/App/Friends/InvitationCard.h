@@ -70,6 +70,9 @@ public:
     // "m:ss" of the seconds left.
     static std::string countdown(long long seconds);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void submit(const std::string& value);
     void applyEntry();

@@ -5,7 +5,11 @@
 #include "unit/App/Circle/ScriptedHub.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 
 namespace fernlow::app {
 namespace {
@@ -170,6 +174,39 @@ TEST_F(InvitationCardTest, TheAccountHookTakesInviteAndJoin) {
     EXPECT_FALSE(shown->entering());
 }
 
+// The card at its size in the popover, as a person reads and types into it.
+TEST_F(InvitationCardTest, TheJoinSideReadsInOneLineAndShowsWhatIsTyped) {
+    FriendList::Invitation joining;
+    joining.entry = Entry::join;
+    auto shown = card(joining);
+    shown->resize(254, 204);
+    shown->show();
+    loop.runPending();
+    QCoreApplication::sendPostedEvents();
+    auto* heading = shown->findChild<QLabel*>("heading");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text().toStdString(), "Enter your friend’s code");
+    EXPECT_FALSE(heading->wordWrap()) << "a heading in two lines loses its first one to the slot's height";
+    EXPECT_LE(QFontMetrics(heading->font()).horizontalAdvance(heading->text()), heading->contentsRect().width());
+
+    auto* field = shown->findChild<QLineEdit*>("codeField");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->isVisible());
+    const QImage empty = field->grab().toImage();
+    field->setFocus();
+    for (const char digit : std::string("123")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
+        QCoreApplication::sendEvent(field, &press);
+    }
+    EXPECT_EQ(field->text().toStdString(), "123");
+    EXPECT_NE(field->grab().toImage(), empty) << "the typed digits are drawn";
+
+    // A message takes the slot in up to two lines of the smaller size.
+    shown->setDraft("12a");
+    EXPECT_EQ(heading->text().toStdString(), "Enter six digits");
+    EXPECT_TRUE(heading->wordWrap());
+}
+
 TEST(FriendsPopoverPlace, HangsUnderTheIconInsideTheScreen) {
     const QRect screen(0, 0, 1200, 800);
     EXPECT_EQ(FriendsPopover::place({214, 128}, QPoint(600, 24), screen), QRect(493, 24, 214, 133));
@@ -177,6 +214,17 @@ TEST(FriendsPopoverPlace, HangsUnderTheIconInsideTheScreen) {
     EXPECT_EQ(FriendsPopover::place({214, 128}, QPoint(2, 24), screen).left(), 6);
     // A tray at the bottom: the popover stands over the icon.
     EXPECT_EQ(FriendsPopover::place({214, 128}, QPoint(600, 790), screen).bottom() + 1, 790);
+}
+
+// A bottom tray takes the screen's lower edge out of the visible frame, and the icon sits in it: the card stands
+// over the tray, inside the visible frame, and leaves the icon free for the click that closes it.
+TEST(FriendsPopoverPlace, StandsOverABottomTrayInsideTheVisibleFrame) {
+    const QRect visible(0, 0, 1200, 760);
+    for (const int iconBottom : {799, 790, 761}) {
+        const QRect placed = FriendsPopover::place({254, 204}, QPoint(600, iconBottom), visible);
+        EXPECT_LE(placed.bottom() + 1, 760) << iconBottom;
+        EXPECT_GE(placed.top(), 0) << iconBottom;
+    }
 }
 
 class FriendsPopoverTest : public CircleTest {};
