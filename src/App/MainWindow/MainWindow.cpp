@@ -43,7 +43,11 @@ protected:
     // The stage runs only while the window is really seen: active, shown and not minimised.
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
-        if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) {
+        if (event->type() == QEvent::ActivationChange && isActiveWindow() && !active_) {
+            active_ = true;
+            owner_.becameActive();
+        } else if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) {
+            active_ = isActiveWindow();
             owner_.syncPreview();
         }
     }
@@ -59,6 +63,8 @@ protected:
 
 private:
     MainWindow& owner_;
+    // Whether the window was the active one at the last change, so that becoming it is told once.
+    bool active_ = false;
 };
 
 QSize MainWindow::initialSize(std::optional<QSize> visible, double aspect) {
@@ -279,6 +285,13 @@ void MainWindow::syncPreview() {
     } else {
         stage_->start();
     }
+}
+
+void MainWindow::becameActive() {
+    // The login item may have been switched elsewhere while the window was in the background.
+    panel_->refresh(true);
+    syncPreview();
+    if (onFocus) onFocus();
 }
 
 bool MainWindow::writeNote() {

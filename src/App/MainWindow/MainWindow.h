@@ -47,6 +47,9 @@ public:
     // The preview stops while the program is in the background and runs again when it comes forward.
     void suspendPreview();
     void syncPreview();
+    // What the window does on becoming the active one: the panel reads the login item again, the preview follows
+    // and `onFocus` runs.
+    void becameActive();
     bool previewSuspended() const { return previewSuspended_; }
     // Opens the settings sheet.
     void showSettings();
@@ -64,6 +67,8 @@ public:
     PasturePanel& panel() const { return *panel_; }
     MeadowGallery& gallery() const { return *gallery_; }
 
+    // Run each time the window becomes the active one, after the panel and the preview have caught up.
+    std::function<void()> onFocus;
     // Called when the user closes an open window; closing only hides it.
     std::function<void()> onClosed;
     std::function<void()> onQuit;

@@ -651,6 +651,7 @@ void AppDelegate::showMainWindow() {
         mainWindow_ = std::make_unique<MainWindow>(*controller_, settings_, *circleMenu_);
         mainWindow_->onQuit = weakly([](AppDelegate& self) { self.quit(); });
         mainWindow_->onClosed = weakly([](AppDelegate& self) { self.showDesktopHint(false); });
+        mainWindow_->onFocus = weakly([](AppDelegate& self) { self.checkJoinedPair(); });
         PasturePanel& panel = mainWindow_->panel();
         std::weak_ptr<AppDelegate*> weak(self_);
         // The handler keeps the controller of this moment; it does nothing once the delegate is gone.

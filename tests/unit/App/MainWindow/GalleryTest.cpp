@@ -163,6 +163,40 @@ TEST(MainWindowTest, TheResizeRuleKeepsThePreviewAndTheStripInView) {
     }
 }
 
+// Coming forward as the active window reads the login item again and runs the delegate's focus work, as well as
+// letting the preview run.
+TEST(MainWindowTest, BecomingTheActiveWindowRefreshesTheLoginAndRunsOnFocus) {
+    GalleryWorld world;
+    MainWindow window(*world.controller, world.settings, world.circle);
+    window.isForeground = [] { return true; };
+    window.isExposed = [] { return true; };
+    int loginReads = 0;
+    int focused = 0;
+    window.panel().loginEnabled = [&] {
+        ++loginReads;
+        return false;
+    };
+    window.onFocus = [&] { ++focused; };
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.window().isActiveWindow()) << "the test platform activates the window it shows";
+    const int readsBefore = loginReads;
+    const int focusBefore = focused;
+    // Another window took the focus for a moment and handed it back.
+    auto* other = new QWidget(nullptr, Qt::Window);
+    other->show();
+    other->activateWindow();
+    QCoreApplication::processEvents();
+    window.window().activateWindow();
+    QCoreApplication::processEvents();
+    delete other;
+    ASSERT_TRUE(window.window().isActiveWindow());
+    EXPECT_GT(loginReads, readsBefore);
+    EXPECT_GT(focused, focusBefore);
+    EXPECT_FALSE(window.previewSuspended());
+    window.window().close();
+}
+
 TEST(MainWindowTest, TheFrameIsRememberedAndTheStageWaitsWhileTheWindowIsCovered) {
     GalleryWorld world;
     {
