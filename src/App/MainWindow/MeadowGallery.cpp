@@ -192,7 +192,10 @@ StageArea::StageArea(PasturePanel& panel, QWidget* stage, QWidget* parent)
     apply_ = new QPushButton(this);
     apply_->setObjectName("apply");
     // It stands over the picture of the scene, whatever the appearance, so it keeps the light form of the action.
-    apply_->setStyleSheet(MeadowStyle::actionStyleSheet(false, 15, QStringLiteral("0 14px")));
+    // Waiting for the preview, the faint disabled capsule of a panel would vanish into the meadow: it waits on the
+    // dark capsule of the wallpaper's state instead, in white.
+    apply_->setStyleSheet(MeadowStyle::actionStyleSheet(false, 15, QStringLiteral("0 14px")) +
+                          QStringLiteral("QPushButton:disabled { background: rgba(0,0,0,107); color: rgba(255,255,255,217); }"));
     apply_->setCursor(Qt::PointingHandCursor);
     connect(apply_, &QPushButton::clicked, this,
             [this] { panel_.perform(PasturePanel::Action::of(PasturePanel::Action::Kind::apply)); });

@@ -14,6 +14,9 @@
 #include "Platform/ScriptedSystemEvents.h"
 #include "Wallpaper/Hosting/ScreenList.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QImage>
@@ -280,6 +283,36 @@ TEST(MeadowGalleryTest, ThePosterStandsInUntilTheSelectedSceneIsRenderedAndTheAp
     gallery.resize(530, 800);
     EXPECT_FALSE(gallery.wordmark().isVisible());
     EXPECT_TRUE(gallery.strip().compact());
+}
+
+// The apply button waits, disabled, while the preview prepares; it stands over the scene's picture and must still
+// be read there: its lightest and darkest parts stay well apart.
+TEST(MeadowGalleryTest, TheWaitingApplyButtonCanBeReadOverThePicture) {
+    GalleryWorld world(true);
+    MeadowGallery gallery(*world.panel, nullptr);
+    gallery.resize(720, 800);
+    gallery.show();
+    PasturePanel& panel = *world.panel;
+    panel.setPreviewPending(true);
+    panel.select(Theme::golden());
+    QCoreApplication::processEvents();
+    StageArea& stage = gallery.stageArea();
+    QPushButton& apply = stage.applyButton();
+    ASSERT_TRUE(apply.isVisible());
+    ASSERT_FALSE(apply.isEnabled());
+    const QImage picture = stage.grab().toImage();
+    const QRect box(apply.mapTo(&stage, QPoint(0, 0)), apply.size());
+    std::vector<double> light;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            light.push_back(0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF());
+        }
+    ASSERT_FALSE(light.empty());
+    std::sort(light.begin(), light.end());
+    const double dark = light[light.size() / 50];
+    const double bright = light[light.size() - 1 - light.size() / 50];
+    EXPECT_GE((bright + 0.05) / (dark + 0.05), 3.0) << "the title melts into its capsule and the picture";
 }
 
 TEST(MeadowGalleryTest, AGreetingShowsOnceTheSceneIsThereAndLeavesAfterItsTime) {
