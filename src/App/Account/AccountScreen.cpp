@@ -1,6 +1,8 @@
 #include "App/Account/AccountScreen.h"
 
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/MainWindow/MeadowActionButton.h"
+#include "App/MainWindow/MeadowClose.h"
+
 #include "App/Account/AccountEmail.h"
 #include "App/Account/AccountPortrait.h"
 #include "App/Circle/CircleMenu.h"
@@ -32,13 +34,14 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* secondary(const QString& text, QWidget* parent) { return MeadowStyle::secondaryLabel(text, parent); }
 
+// The capsule reads the appearance each time it paints, so a switch between light and dark recolours it at once.
 QPushButton* actionButton(const QString& title, QWidget* parent, const char* name) {
-    auto* button = new QPushButton(title, parent);
+    auto* button = new MeadowActionButton(title, parent);
     button->setObjectName(name);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     button->setMinimumHeight(39);
     button->setDefault(false);
     button->setAutoDefault(false);
-    button->setStyleSheet(MeadowStyle::actionStyleSheet(parent && MeadowStyle::isDark(*parent), 19));
     return button;
 }
 
@@ -79,12 +82,10 @@ AccountScreen::AccountScreen(CircleMenu* menu, Options options, QWidget* parent,
     spinner_->setTextVisible(false);
     spinner_->setFixedSize(40, 6);
     header->addWidget(spinner_);
-    close_ = plainButton(QString(), this, "close");
-    close_->setIcon(PanelSymbol::icon(PanelSymbol::Name::xmark, palette().color(QPalette::WindowText), 12));
+    close_ = new MeadowClose(this);
+    close_->setObjectName("close");
     close_->setFixedSize(26, 26);
-    close_->setToolTip(qs(L("关闭", "Close")));
-    close_->setAccessibleName(qs(L("关闭", "Close")));
-    connect(close_, &QPushButton::clicked, this, [this] { closeScreen(); });
+    connect(close_, &QAbstractButton::clicked, this, [this] { closeScreen(); });
     header->addWidget(close_);
     layout->addLayout(header);
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -56,7 +57,7 @@ public:
     QLineEdit& codeField() const { return *code_; }
     QPushButton& submitButton() const { return *submit_; }
     QPushButton* backButton() const { return back_; }
-    QPushButton& closeButton() const { return *close_; }
+    QAbstractButton& closeButton() const { return *close_; }
     QLabel& noticeLabel() const { return *notice_; }
     QLabel& titleLabel() const { return *title_; }
 
@@ -97,7 +98,7 @@ private:
 
     QPushButton* back_ = nullptr;
     QProgressBar* spinner_ = nullptr;
-    QPushButton* close_ = nullptr;
+    QAbstractButton* close_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QWidget* form_ = nullptr;
     QLabel* title_ = nullptr;

@@ -1,5 +1,7 @@
 #include "App/Account/InvitationActions.h"
 
+#include "App/MainWindow/MeadowActionButton.h"
+
 #include "App/Account/AccountEmail.h"
 #include "App/Account/AccountPortrait.h"
 #include "App/Circle/CircleMenu.h"
@@ -49,12 +51,11 @@ QLabel* secondary(const QString& text, QWidget* parent, const char* name = nullp
     return label;
 }
 
+// A prominent button is the panel's action capsule, which follows the appearance as it paints.
 QPushButton* button(const QString& title, QWidget* parent, const char* name, bool prominent = false) {
-    auto* made = new QPushButton(title, parent);
+    QPushButton* made = prominent ? new MeadowActionButton(title, parent) : new QPushButton(title, parent);
     made->setObjectName(name);
     made->setAutoDefault(false);
-    if (prominent)
-        made->setStyleSheet(MeadowStyle::actionStyleSheet(parent && MeadowStyle::isDark(*parent), 6, QStringLiteral("5px 12px")));
     return made;
 }
 

@@ -1,6 +1,7 @@
 #include "unit/App/Account/AccountFixture.h"
 
 #include "App/Account/AccountScreen.h"
+#include "App/MainWindow/MeadowClose.h"
 #include "App/Circle/CircleMenu.h"
 #include "unit/App/AppTestSupport.h"
 
@@ -169,6 +170,35 @@ TEST_F(AccountScreenTest, InviteAPartnerIsOfferedOnlyWithoutAStoredPairingAndClo
     commerce->refresh();
     loop.runPending();
     EXPECT_FALSE(view->findChild<QLabel*>("offline")->isHidden());
+}
+
+// The screen's primary action and its close take the panel styles: the capsule follows a switch of the system
+// appearance while the screen is open, and the close is the round panel close.
+TEST_F(AccountScreenTest, TheActionFollowsTheAppearanceAndTheCloseIsThePanelClose) {
+    auto shown = screen();
+    QPalette light = shown->palette();
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    shown->setPalette(light);
+    shown->resize(460, 420);
+    shown->show();
+    QCoreApplication::processEvents();
+    auto* submit = shown->findChild<QPushButton*>("submit");
+    ASSERT_NE(submit, nullptr);
+    submit->setEnabled(true);
+    const auto middle = [submit] {
+        const QImage picture = submit->grab().toImage();
+        return picture.pixelColor(8 + picture.width() / 10, picture.height() / 2);
+    };
+    const QColor before = middle();
+    shown->setPalette(dark);
+    QCoreApplication::processEvents();
+    const QColor after = middle();
+    EXPECT_NE(before.rgb(), after.rgb()) << "the capsule keeps the colours of the appearance it was made in";
+    EXPECT_NE(dynamic_cast<MeadowClose*>(&shown->closeButton()), nullptr);
 }
 
 } // namespace
