@@ -2,9 +2,15 @@
 
 #include "Platform/Log.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
+#include <atomic>
+#include <cstdarg>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace fernlow::platform {
 
@@ -14,6 +20,26 @@ namespace {
 std::mutex& setUp() {
     static std::mutex lock;
     return lock;
+}
+
+// What the sound back-ends would have printed while PortAudio looks for devices: ALSA names every card it cannot
+// find and JACK every server it cannot reach, dozens of lines on a machine without sound. They are counted here
+// instead and summed up in one line of our log.
+std::atomic<int> quietedLines{0};
+
+void quietAlsa(const char*, int, const char*, int, const char*, ...) { quietedLines.fetch_add(1); }
+void quietJack(const char*) { quietedLines.fetch_add(1); }
+
+void quietBackEnds() {
+    static const bool installed = [] {
+        // A JACK server is used when one runs; starting one just to look for it would only add to the noise.
+        ::setenv("JACK_NO_START_SERVER", "1", 0);
+        snd_lib_error_set_handler(&quietAlsa);
+        jack_set_error_function(&quietJack);
+        jack_set_info_function(&quietJack);
+        return true;
+    }();
+    (void)installed;
 }
 
 class PortAudioStream final : public AudioOutput::Stream {
@@ -61,9 +87,16 @@ PortAudioOutput::~PortAudioOutput() {
 
 bool PortAudioOutput::ready() {
     if (initialised_ == 0) {
+        quietBackEnds();
+        const int before = quietedLines.load();
         PaError error = Pa_Initialize();
         initialised_ = error == paNoError ? 1 : -1;
-        if (error != paNoError) logWarning("audio", std::string("PortAudio did not start: ") + Pa_GetErrorText(error));
+        if (error != paNoError) {
+            logWarning("audio", std::string("PortAudio did not start: ") + Pa_GetErrorText(error));
+        } else if (Pa_GetDefaultOutputDevice() == paNoDevice) {
+            logInfo("audio", "No sound output found; notes play silently (" +
+                                 std::to_string(quietedLines.load() - before) + " lines of the sound system's search left out)");
+        }
     }
     return initialised_ == 1 && Pa_GetDefaultOutputDevice() != paNoDevice;
 }
