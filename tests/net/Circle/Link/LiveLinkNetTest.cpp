@@ -121,6 +121,25 @@ TEST_F(LinkNetTest, TwoLinksMeetThroughARelayAndConfirmEachOther) {
     EXPECT_EQ(relay.closeCodes()[0], 1000);
 }
 
+// Unpairing closes the link without waiting on the main thread; the partner must still hear the goodbye, or the
+// leaver's sheep would stay on the partner's desktop until the silence runs out.
+TEST_F(LinkNetTest, AStopWithoutWaitingStillSaysGoodbye) {
+    LoopbackRelay relay({});
+    const std::string url = "ws://127.0.0.1:" + std::to_string(relay.port()) + "/v2";
+    auto daisy = makeLink("daisy", url);
+    auto iris = makeLink("iris", url);
+    bool heardBye = false;
+    iris->onEvent = [&](const PlayEvent& event, double, bool own) {
+        if (!own && event.kind == PlayEvent::Kind::bye) heardBye = true;
+    };
+    daisy->start();
+    iris->start();
+    ASSERT_TRUE(pumpUntil([&] { return iris->peers().contains("daisy") && daisy->peers().contains("iris"); }));
+    daisy->stop(0);
+    EXPECT_TRUE(pumpUntil([&] { return !iris->peers().contains("daisy"); }));
+    EXPECT_TRUE(heardBye);
+}
+
 TEST_F(LinkNetTest, ARefusedUpgradeShowsItsStatus) {
     // The relay service itself, which refuses the test's made-up ticket.
     RelayUnderTest relay(plainRelay());
