@@ -83,7 +83,8 @@ public:
     QPushButton* exitPreview() const { return exitPreview_; }
     QPushButton* groupPreview() const { return groupPreview_; }
     CompanionInvitationCard* invitationCard() const { return invitation_; }
-    // "My account", shown while an account is signed in.
+    // "My account", made when an account is first signed in and kept over rebuilds with its sheet; hidden while
+    // nobody is signed in.
     AccountLink* accountLink() const { return accountLink_; }
     const std::vector<CompanionLabel*>& labels() const { return labels_; }
     // Whether the grid lays its labels out in columns, and how many.

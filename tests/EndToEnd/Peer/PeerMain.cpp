@@ -6,6 +6,7 @@
 // the user sees: the companion panel's rows, the friends popover's list, the labels over every screen, the scene on
 // the desktop, the open alerts and the shared-pasture menu's words.
 
+#include "App/Account/AccountLink.h"
 #include "App/Companion/CompanionPanel.h"
 #include "App/Companion/CompanionServices.h"
 #include "App/Companion/CompanionSharingMenu.h"
@@ -92,7 +93,7 @@ json state(app::AppDelegate& delegate) {
                     {{"name", person.name}, {"status", person.status}, {"me", person.isMe}, {"dim", person.dim}});
             }
             out["pairingCard"] = panel->invitationCard() != nullptr;
-            out["accountLink"] = panel->accountLink() != nullptr;
+            out["accountLink"] = panel->accountLink() && !panel->accountLink()->isHidden();
         }
         // The sharing menu as it opens, from the program's own services.
         const app::CompanionServices services = app::CompanionServices::live(window->panel());
