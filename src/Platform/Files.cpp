@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,22 +125,36 @@ Result<void> Files::writeAtomically(const fs::path& path, std::string_view bytes
 }
 
 Result<std::vector<std::uint8_t>> Files::read(const fs::path& path, std::size_t maxBytes) {
-    FileDescriptor file(openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // A pipe, socket or device at a stored path (or a link to one) is never opened: opening a pipe waits for a
+    // writer that never comes, and a device may never end or may act on being opened. The path is looked at first,
+    // then opened without waiting, and what was opened is checked again, in case the path changed in between.
+    struct stat named{};
+    if (::stat(path.c_str(), &named) != 0) return Error::system("could not open " + path.string(), errno);
+    auto refused = [&](const struct stat& status) -> std::optional<Error> {
+        if (S_ISDIR(status.st_mode))
+            return Error("could not read " + path.string() + ": it is a folder",
+                         std::make_error_code(std::errc::is_a_directory));
+        if (!S_ISREG(status.st_mode))
+            return Error("could not read " + path.string() + ": it is not a regular file but a pipe, socket or device",
+                         std::make_error_code(std::errc::not_supported));
+        return std::nullopt;
+    };
+    if (auto problem = refused(named)) return *problem;
+
+    FileDescriptor file(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) return Error::system("could not open " + path.string(), errno);
 
     struct stat status{};
     if (::fstat(file.get(), &status) != 0) return Error::system("could not read " + path.string(), errno);
-    if (S_ISDIR(status.st_mode))
-        return Error("could not read " + path.string() + ": it is a folder",
-                     std::make_error_code(std::errc::is_a_directory));
+    if (auto problem = refused(status)) return *problem;
     auto tooLarge = [&] {
         return Error("could not read " + path.string() + ": it is larger than " + std::to_string(maxBytes) + " bytes",
                      std::make_error_code(std::errc::file_too_large));
     };
-    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > maxBytes) return tooLarge();
+    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) return tooLarge();
 
     std::vector<std::uint8_t> bytes;
-    if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
     std::uint8_t chunk[65536];
     while (true) {
         ssize_t got = ::read(file.get(), chunk, sizeof chunk);
@@ -146,7 +163,7 @@ Result<std::vector<std::uint8_t>> Files::read(const fs::path& path, std::size_t 
             return Error::system("could not read " + path.string(), errno);
         }
         if (got == 0) break;
-        // The file may grow while it is read, or be no regular file at all: the limit holds for what is read.
+        // The file may grow while it is read: the limit holds for what is read.
         if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) return tooLarge();
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
@@ -165,6 +182,31 @@ bool Files::isTemporaryFor(std::string_view name, std::string_view targetName) {
     if (name.substr(0, targetName.size()) != targetName) return false;
     name.remove_prefix(targetName.size());
     return name.substr(0, temporaryMark.size()) == temporaryMark;
+}
+
+std::size_t Files::removeStaleTemporaries(const fs::path& target) {
+    const std::string targetName = target.filename().string();
+    std::error_code error;
+    fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), error);
+    if (error) return 0;
+    std::size_t removed = 0;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        if (!isTemporaryFor(name, targetName)) continue;
+        // ".<name>.tmp-<pid>-<n>": the writer's process id comes first.
+        const std::string_view rest = std::string_view(name).substr(1 + targetName.size() + temporaryMark.size());
+        long pid = 0;
+        auto [end, parsed] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (parsed != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '-' || pid <= 0)
+            continue;
+        if (pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code kindError;
+        if (!it->is_regular_file(kindError) || it->is_symlink(kindError)) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 } // namespace fernlow::platform

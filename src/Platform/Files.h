@@ -25,7 +25,9 @@ struct Files {
                                         unsigned mode = 0600);
 
     // The whole file, refusing (std::errc::file_too_large) one longer than maxBytes. A missing file fails with
-    // std::errc::no_such_file_or_directory.
+    // std::errc::no_such_file_or_directory, a folder with std::errc::is_a_directory, and anything else that is no
+    // regular file (a pipe, socket or device, or a link to one) with std::errc::not_supported, without waiting and
+    // without reading from it. Every stored file of the program is read through here.
     static Result<std::vector<std::uint8_t>> read(const std::filesystem::path& path, std::size_t maxBytes);
     static Result<std::string> readText(const std::filesystem::path& path, std::size_t maxBytes);
 
@@ -35,6 +37,9 @@ struct Files {
     // Whether name is one of the temporary files writeAtomically makes for target's file name, so that leftovers of
     // a process that died mid-write can be recognised.
     static bool isTemporaryFor(std::string_view name, std::string_view targetName);
+    // Removes the temporary files beside target that processes no longer running left mid-write (a kill, a crash,
+    // a power loss); those of a live process, this one included, stay. Answers how many went.
+    static std::size_t removeStaleTemporaries(const std::filesystem::path& target);
 };
 
 } // namespace fernlow::platform

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -110,11 +113,26 @@ TEST(FilesTest, ReadTellsMissingFromUnreadable) {
     EXPECT_TRUE(folderRead.error().is(std::errc::is_a_directory));
 }
 
-TEST(FilesTest, ReadHoldsTheLimitForFilesOfNoKnownSize) {
-    // /dev/zero never ends; the limit must stop the read.
-    auto endless = Files::read("/dev/zero", 100000);
-    ASSERT_FALSE(endless.ok());
-    EXPECT_TRUE(endless.error().is(std::errc::file_too_large));
+TEST(FilesTest, ReadRefusesWhatIsNoRegularFileWithoutWaitingOrReading) {
+    TemporaryFolder folder;
+    // A pipe with no writer would block a plain open for ever; /dev/zero would be read up to the limit.
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "zeros");
+    for (const fs::path& path : {folder / "pipe", folder / "zeros", fs::path("/dev/zero"), fs::path("/dev/null")}) {
+        SCOPED_TRACE(path.string());
+        auto read = std::async(std::launch::async, [path] { return Files::read(path, 1u << 30); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+            FAIL() << "the read waited";
+        }
+        auto result = read.get();
+        ASSERT_FALSE(result.ok());
+        EXPECT_TRUE(result.error().is(std::errc::not_supported)) << result.error().message;
+    }
+    // A link to a regular file is still read.
+    std::ofstream(folder / "real") << "abc";
+    fs::create_symlink(folder / "real", folder / "link");
+    EXPECT_EQ(Files::readText(folder / "link", 10).value(), "abc");
 }
 
 TEST(FilesTest, TemporaryNamesAreRecognised) {
