@@ -1,6 +1,7 @@
 #include "Platform/Qt/GnomeDesktopBackground.h"
 
 #include "Platform/Log.h"
+#include "Platform/Qt/ChildLifetime.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -149,6 +150,7 @@ void GnomeDesktopBackground::startNext() {
     runs_.pop_front();
     if (!process_) {
         process_ = std::make_unique<QProcess>();
+        diesWithProgram(*process_);
         timeout_ = std::make_unique<QTimer>();
         timeout_->setSingleShot(true);
         QObject::connect(timeout_.get(), &QTimer::timeout, process_.get(), [this] { process_->kill(); });

@@ -1,5 +1,7 @@
 #include "Platform/Qt/GnomeReduceMotionSource.h"
 
+#include "Platform/Qt/ChildLifetime.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -31,6 +33,7 @@ bool GnomeReduceMotionSource::reduced() const {
     const QString tool = gsettings();
     if (tool.isEmpty()) return false;
     QProcess process;
+    diesWithProgram(process);
     process.start(tool, {QStringLiteral("get"), schema, key});
     if (!process.waitForFinished(readTimeoutMs)) {
         process.kill();
@@ -53,6 +56,7 @@ void GnomeReduceMotionSource::watch(std::function<void()> changed) {
         process->readAllStandardOutput();
         changed();
     });
+    diesWithProgram(*process);
     process->start(tool, {QStringLiteral("monitor"), schema, key});
 }
 
