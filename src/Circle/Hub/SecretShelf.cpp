@@ -11,24 +11,44 @@ namespace {
 
 constexpr std::string_view category = "circle";
 
+struct Item {
+    std::map<std::string, std::string, std::less<>> values;
+    std::map<std::string, std::string, std::less<>> unknownRecords;
+    std::map<std::string, std::string, std::less<>> unknownFields;
+};
+
 // {"format": "fernlow.circle.secrets", "version": 1, "records": {key: text}}.
-std::optional<std::map<std::string, std::string, std::less<>>> readItem(const std::string& bytes) {
+std::optional<Item> readItem(const std::string& bytes) {
     const auto json = nlohmann::json::parse(bytes, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
     const auto records = json.find("records");
     if (records == json.end() || !records->is_object()) return std::nullopt;
-    std::map<std::string, std::string, std::less<>> values;
+    Item item;
     for (const auto& [key, value] : records->items()) {
-        if (value.is_string()) values.emplace(key, value.get<std::string>());
+        if (value.is_string()) {
+            item.values.emplace(key, value.get<std::string>());
+        } else {
+            item.unknownRecords.emplace(key, value.dump());
+        }
     }
-    return values;
+    for (const auto& [key, value] : json.items()) {
+        if (key != "format" && key != "version" && key != "records") item.unknownFields.emplace(key, value.dump());
+    }
+    return item;
 }
 
-std::string writeItem(const std::map<std::string, std::string, std::less<>>& values) {
+using Texts = std::map<std::string, std::string, std::less<>>;
+
+std::string writeItem(const Texts& values, const Texts& unknownRecords, const Texts& unknownFields) {
+    nlohmann::json item = nlohmann::json::object();
+    for (const auto& [key, text] : unknownFields) item[key] = nlohmann::json::parse(text, nullptr, false);
     nlohmann::json records = nlohmann::json::object();
+    for (const auto& [key, text] : unknownRecords) records[key] = nlohmann::json::parse(text, nullptr, false);
     for (const auto& [key, value] : values) records[key] = value;
-    return nlohmann::json{{"format", "fernlow.circle.secrets"}, {"version", 1}, {"records", records}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    item["format"] = "fernlow.circle.secrets";
+    item["version"] = 1;
+    item["records"] = std::move(records);
+    return item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace
@@ -54,10 +74,16 @@ void SecretShelf::load(std::function<void()> done) {
                                                    read.error().message + "); they stay in the settings");
             } else if (!read.value()) {
                 state->usable = true;
-            } else if (auto values = readItem(*read.value())) {
+            } else if (auto item = readItem(*read.value())) {
                 state->usable = true;
                 // What was set while the item was on its way is newer.
-                for (auto& [key, value] : *values) state->values.try_emplace(key, std::move(value));
+                for (auto& [key, value] : item->values) {
+                    if (!state->touched.contains(key)) state->values.try_emplace(key, std::move(value));
+                }
+                for (auto& [key, value] : item->unknownRecords) {
+                    if (!state->touched.contains(key)) state->unknownRecords.try_emplace(key, std::move(value));
+                }
+                state->unknownFields = std::move(item->unknownFields);
             } else {
                 // A damaged item is left alone: writing over it could lose what it still holds.
                 platform::logWarning(category, "The pasture's secrets in the keyring do not read; they stay in the "
@@ -87,6 +113,8 @@ std::optional<std::string> SecretShelf::get(std::string_view key) const {
 }
 
 void SecretShelf::set(const std::string& key, std::optional<std::string> value, std::function<void(bool)> written) {
+    state_->unknownRecords.erase(key);
+    if (!state_->loaded) state_->touched.insert(key);
     if (value) {
         state_->values.insert_or_assign(key, std::move(*value));
     } else {
@@ -102,7 +130,7 @@ void SecretShelf::set(const std::string& key, std::optional<std::string> value, 
 
 void SecretShelf::write(std::function<void(bool)> written) {
     platform::RunLoop& loop = platform::RunLoop::main();
-    background_([&keychain = keychain_, item = item_, bytes = writeItem(state_->values), &loop,
+    background_([&keychain = keychain_, item = item_, bytes = writeItem(state_->values, state_->unknownRecords, state_->unknownFields), &loop,
                  written = std::move(written)]() mutable {
         const auto done = keychain.write(item, bytes);
         const bool ok = done.ok();

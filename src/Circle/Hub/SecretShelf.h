@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@ namespace fernlow::circle {
 // The pasture's secrets (relay memberships and pairings with their tickets) in the user's keyring, as one item,
 // instead of in the settings file. The keyring is only ever reached from the background (a D-Bus round trip may
 // take long); the main thread reads and writes the copy in memory, and every change writes the whole item out in
-// the background, in order. Main thread only.
+// the background, in order. Records and fields the shelf does not understand (written by a later version of the
+// program) are kept as they are and written back with every change. Main thread only.
 class SecretShelf {
 public:
     using Job = std::function<void()>;
@@ -40,6 +42,11 @@ private:
         bool loaded = false;
         bool usable = false;
         std::map<std::string, std::string, std::less<>> values;
+        // What the item held that is not a text record: records (key to JSON text) and the item's other fields.
+        std::map<std::string, std::string, std::less<>> unknownRecords;
+        std::map<std::string, std::string, std::less<>> unknownFields;
+        // Keys set before the item was read: what the item held for them is older.
+        std::set<std::string, std::less<>> touched;
         std::vector<std::function<void(bool)>> waiting;
         bool writeWaiting = false;
     };

@@ -3,6 +3,7 @@
 #include "Platform/MemoryKeychain.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <deque>
 
@@ -44,6 +45,37 @@ TEST_F(SecretShelfTest, ADamagedItemIsNeitherUsedNorOverwritten) {
     EXPECT_FALSE(damaged.usable());
     EXPECT_EQ(keychain.writes, 0);
     EXPECT_EQ(keychain.items().at(item), "{not json");
+}
+
+// A later version of the program may keep records of kinds this one does not read; a rewrite must not lose them.
+TEST_F(SecretShelfTest, RecordsAndFieldsItDoesNotUnderstandAreWrittenBackAsTheyAre) {
+    keychain.put(item, R"({"format":"fernlow.circle.secrets","version":1,"since":"2027",)"
+                       R"("records":{"a":"old","future":{"ticket":[1,2]},"gone":{"x":1}}})");
+    SecretShelf secrets = shelf();
+    secrets.load({});
+    settle();
+    ASSERT_TRUE(secrets.usable());
+    EXPECT_FALSE(secrets.get("future")) << "a record it cannot read is not handed out";
+    secrets.set("a", std::string("new"));
+    secrets.set("gone", std::nullopt);
+    settle();
+    const auto written = nlohmann::json::parse(keychain.items().at(item));
+    EXPECT_EQ(written["records"]["a"], "new");
+    EXPECT_EQ(written["records"]["future"], nlohmann::json::parse(R"({"ticket":[1,2]})"));
+    EXPECT_FALSE(written["records"].contains("gone")) << "removing a key removes whatever it held";
+    EXPECT_EQ(written["since"], "2027");
+    EXPECT_EQ(written["format"], "fernlow.circle.secrets");
+}
+
+// A key removed while the item is on its way stays removed.
+TEST_F(SecretShelfTest, AKeyRemovedBeforeTheItemIsReadStaysRemoved) {
+    keychain.put(item, R"({"format":"fernlow.circle.secrets","version":1,"records":{"a":"old","b":"kept"}})");
+    SecretShelf secrets = shelf();
+    secrets.load({});
+    secrets.set("a", std::nullopt);
+    settle();
+    EXPECT_FALSE(secrets.get("a"));
+    EXPECT_EQ(secrets.get("b"), "kept");
 }
 
 TEST_F(SecretShelfTest, WhatIsSetWhileTheItemIsReadStaysAndEveryChangeIsWrittenInOrder) {
