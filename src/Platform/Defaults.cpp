@@ -33,8 +33,8 @@ void writeWaiting() {
 
 // Never destroyed, so that code that runs during static destruction can still read its settings; what is waiting
 // to be written at exit is written by writeWaiting().
-Defaults* opened(std::filesystem::path location, std::atomic<FileDefaults*>& slot) {
-    auto* store = new FileDefaults(std::move(location));
+Defaults* opened(std::filesystem::path location, StoreNotice::Store kind, std::atomic<FileDefaults*>& slot) {
+    auto* store = new FileDefaults(std::move(location), kind);
     slot.store(store, std::memory_order_release);
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(writeWaiting); });
@@ -42,12 +42,12 @@ Defaults* opened(std::filesystem::path location, std::atomic<FileDefaults*>& slo
 }
 
 Defaults& userFile() {
-    static Defaults* store = opened(FileDefaults::standardLocation(), openedFiles[0]);
+    static Defaults* store = opened(FileDefaults::standardLocation(), StoreNotice::Store::settings, openedFiles[0]);
     return *store;
 }
 
 Defaults& ledgerFile() {
-    static Defaults* store = opened(FileDefaults::touchesLocation(), openedFiles[1]);
+    static Defaults* store = opened(FileDefaults::touchesLocation(), StoreNotice::Store::touchLedger, openedFiles[1]);
     return *store;
 }
 

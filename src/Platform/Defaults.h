@@ -2,6 +2,7 @@
 
 #include "Platform/DefaultsValue.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ public:
     // Waits until every change made so far is where the store keeps it; answers whether all of them got there.
     // Stores that keep nothing beyond memory answer true at once.
     virtual bool waitUntilWritten() { return true; }
+    // Calls done once every change made so far is where the store keeps it, without waiting: at once for stores
+    // that keep nothing beyond memory, else on the store's own thread after the write that holds them. While writes
+    // fail, done waits for the one that succeeds; a store that closes first never calls it.
+    virtual void whenWritten(std::function<void()> done) { done(); }
 
     // Typed reads: none when the key is absent or holds another kind. number() also reads an integer, since a
     // whole number written as a double may come back either way from a text store.

@@ -141,7 +141,7 @@ std::string DefaultsFileFormat::encode(const DefaultsValue::Dictionary& values) 
     return file.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-Result<DefaultsValue::Dictionary> DefaultsFileFormat::decode(std::string_view text) {
+Result<DefaultsFileFormat::Readable> DefaultsFileFormat::decodeReadable(std::string_view text) {
     auto invalid = [](std::string why) {
         return Error("not a defaults file: " + why, std::make_error_code(std::errc::illegal_byte_sequence));
     };
@@ -161,14 +161,25 @@ Result<DefaultsValue::Dictionary> DefaultsFileFormat::decode(std::string_view te
     auto values = file.find("values");
     if (values == file.end() || !values->is_object()) return invalid("it has no \"values\" object");
 
-    Decoder decoder;
-    DefaultsValue::Dictionary result;
+    Readable result;
     for (const auto& [key, item] : values->items()) {
-        auto value = decoder.value(item, quoted(key), 0);
-        if (!value) return invalid(decoder.problem);
-        result.emplace(key, std::move(*value));
+        Decoder decoder;
+        if (auto value = decoder.value(item, quoted(key), 0)) {
+            result.values.emplace(key, std::move(*value));
+        } else {
+            result.unread.push_back(decoder.problem);
+        }
     }
     return result;
+}
+
+Result<DefaultsValue::Dictionary> DefaultsFileFormat::decode(std::string_view text) {
+    auto readable = decodeReadable(text);
+    if (!readable) return readable.error();
+    if (!readable.value().unread.empty())
+        return Error("not a defaults file: " + readable.value().unread.front(),
+                     std::make_error_code(std::errc::illegal_byte_sequence));
+    return std::move(readable).value().values;
 }
 
 } // namespace fernlow::platform

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fernlow::platform {
 
@@ -38,6 +39,15 @@ struct DefaultsFileFormat {
     // The file's text. Texts must be well-formed UTF-8 and values no deeper than maxDepth (the stores see to both).
     static std::string encode(const DefaultsValue::Dictionary& values);
     static Result<DefaultsValue::Dictionary> decode(std::string_view text);
+
+    // What can still be read from a file that decode() refuses for some of its values: a file whose frame reads (it
+    // is JSON, names the format and this version, and has a "values" object) gives every value that decodes, and
+    // the reason of each one that does not. A file whose frame does not read fails as with decode().
+    struct Readable {
+        DefaultsValue::Dictionary values;
+        std::vector<std::string> unread;
+    };
+    static Result<Readable> decodeReadable(std::string_view text);
 };
 
 } // namespace fernlow::platform

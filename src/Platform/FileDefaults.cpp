@@ -34,7 +34,7 @@ std::string utcStamp(double secondsSince1970) {
 
 } // namespace
 
-FileDefaults::FileDefaults(fs::path file) : file_(std::move(file)) { open(); }
+FileDefaults::FileDefaults(fs::path file, StoreNotice::Store kind) : file_(std::move(file)), kind_(kind) { open(); }
 
 FileDefaults::~FileDefaults() {
     {
@@ -51,30 +51,62 @@ fs::path FileDefaults::standardLocation() { return Paths::config() / "defaults.j
 
 fs::path FileDefaults::touchesLocation() { return Paths::data() / "touches.json"; }
 
+std::string FileDefaults::named() const {
+    switch (kind_) {
+    case StoreNotice::Store::settings:
+        return "The settings file " + file_.string();
+    case StoreNotice::Store::touchLedger:
+        return "The touch ledger " + file_.string();
+    case StoreNotice::Store::plateCache:
+        return "The plate cache file " + file_.string();
+    }
+    return "The file " + file_.string();
+}
+
+void FileDefaults::tell(StoreNotice::Kind kind, StoreNotice::Cause cause, std::optional<fs::path> keptCopy) const {
+    StoreNotice::publish({kind_, kind, cause, file_, std::move(keptCopy)});
+}
+
 void FileDefaults::open() {
+    (void)Files::removeStaleTemporaries(file_);
     auto text = Files::readText(file_, maxFileBytes);
     if (!text) {
         if (text.error().is(std::errc::no_such_file_or_directory)) return;
         if (text.error().is(std::errc::file_too_large)) {
             // Every setting may be in there; moving it aside would lose them all for a size alone.
             writable_ = false;
-            logError(logCategory, "The settings file " + file_.string() + " is larger than " +
-                                      std::to_string(maxFileBytes >> 20) + " MiB and was not read; it is left as it " +
-                                      "is, and changes to the settings are not saved until the program starts again.");
+            logError(logCategory, named() + " is larger than " + std::to_string(maxFileBytes >> 20) +
+                                      " MiB and was not read; it is left as it is, and changes are not saved while " +
+                                      "it is that large (move it away or make it smaller, then start the program " +
+                                      "again).");
+            tell(StoreNotice::Kind::notSaved, StoreNotice::Cause::tooLarge);
             return;
         }
-        setAside(text.error().message);
+        setAside(text.error().message, false);
         return;
     }
-    auto decoded = DefaultsFileFormat::decode(text.value());
+    auto decoded = DefaultsFileFormat::decodeReadable(text.value());
     if (!decoded) {
-        setAside(decoded.error().message);
+        setAside(decoded.error().message, false);
         return;
     }
-    values_ = std::move(decoded).value();
+    if (decoded.value().unread.empty()) {
+        values_ = std::move(decoded).value().values;
+        return;
+    }
+    // The damaged file is set aside as it is; the values that still read carry on in a new one.
+    std::string reason = decoded.value().unread.front();
+    if (decoded.value().unread.size() > 1)
+        reason += ", and " + std::to_string(decoded.value().unread.size() - 1) + " more values do not read";
+    values_ = std::move(decoded).value().values;
+    setAside(reason, !values_.empty());
+    if (writable_ && !values_.empty()) {
+        std::unique_lock lock(mutex_);
+        changedLocked(lock);
+    }
 }
 
-void FileDefaults::setAside(const std::string& reason) {
+void FileDefaults::setAside(const std::string& reason, bool keptValues) {
     std::string base = file_.string() + ".corrupt-" + utcStamp(systemClock().now());
     fs::path target = base;
     std::error_code error;
@@ -82,15 +114,16 @@ void FileDefaults::setAside(const std::string& reason) {
 
     if (::rename(file_.c_str(), target.c_str()) == 0) {
         movedAside_ = target;
-        logError(logCategory, "The settings file " + file_.string() + " could not be read (" + reason +
-                                  "). It was moved to " + target.string() + " and the settings start afresh.");
+        logError(logCategory, named() + " could not be read (" + reason + "). It was moved to " + target.string() +
+                                  (keptValues ? "; the values that still read are kept." : " and starts afresh."));
+        tell(StoreNotice::Kind::setAside, StoreNotice::Cause::damaged, target);
         return;
     }
     Error failure = Error::system("could not be moved aside", errno);
     writable_ = false;
-    logError(logCategory, "The settings file " + file_.string() + " could not be read (" + reason + ") and " +
-                              failure.message + "; to keep it, changes to the settings are not saved until the " +
-                              "program starts again.");
+    logError(logCategory, named() + " could not be read (" + reason + ") and " + failure.message +
+                              "; to keep it, changes are not saved until the program starts again.");
+    tell(StoreNotice::Kind::notSaved, StoreNotice::causeOf(failure.code));
 }
 
 std::optional<DefaultsValue> FileDefaults::object(std::string_view key) const {
@@ -164,6 +197,17 @@ bool FileDefaults::waitUntilWritten() {
     return writable_ && !unsaved_;
 }
 
+void FileDefaults::whenWritten(std::function<void()> done) {
+    {
+        std::lock_guard lock(mutex_);
+        if (unsaved_ || writing_ || waiting_) {
+            whenWritten_.emplace_back(changes_, std::move(done));
+            return;
+        }
+    }
+    done();
+}
+
 void FileDefaults::changedLocked(std::unique_lock<std::mutex>& lock) {
     ++changes_;
     unsaved_ = true;
@@ -214,22 +258,38 @@ Result<void> FileDefaults::writeLocked(std::unique_lock<std::mutex>& lock) {
     wake_.notify_all();
 
     if (!written) {
-        const std::string problem = tooLarge ? "they would make a file larger than " +
-                                                   std::to_string(maxFileBytes >> 20) + " MiB"
-                                             : written.error().message;
-        if (problem != lastWriteProblem_) {
-            lastWriteProblem_ = problem;
-            logError(logCategory, "The settings could not be saved (" + problem +
-                                      (tooLarge ? "); the file keeps its last saved settings."
-                                                : "); they are kept and saved with the next change."));
+        const StoreNotice::Cause cause =
+            tooLarge ? StoreNotice::Cause::tooLarge : StoreNotice::causeOf(written.error().code);
+        // The message names the temporary file, which changes with every write: the cause is what repeats.
+        if (cause != lastWriteProblem_) {
+            lastWriteProblem_ = cause;
+            const std::string problem = tooLarge ? "they would make a file larger than " +
+                                                       std::to_string(maxFileBytes >> 20) + " MiB"
+                                                 : written.error().message;
+            logError(logCategory, named() + " could not be saved (" + problem +
+                                      (tooLarge ? "); the file keeps what it last held, and the changes are kept "
+                                                  "and saved once they fit."
+                                                : "); the changes are kept and saved with the next change."));
+            tell(StoreNotice::Kind::notSaved, cause);
         }
         return written;
     }
     ++writes_;
     if (changes_ == taken) unsaved_ = false;
-    if (!lastWriteProblem_.empty()) {
-        lastWriteProblem_.clear();
-        logInfo(logCategory, "The settings are saved again.");
+    if (!whenWritten_.empty()) {
+        std::vector<std::function<void()>> due;
+        std::erase_if(whenWritten_, [&](auto& waiting) {
+            if (waiting.first > taken) return false;
+            due.push_back(std::move(waiting.second));
+            return true;
+        });
+        lock.unlock();
+        for (const auto& done : due) done();
+        lock.lock();
+    }
+    if (lastWriteProblem_) {
+        lastWriteProblem_.reset();
+        logInfo(logCategory, named() + " is saved again.");
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Defaults.h"
 #include "Platform/Result.h"
+#include "Platform/StoreNotice.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fernlow::platform {
 
@@ -21,15 +24,20 @@ namespace fernlow::platform {
 // (Files::writeAtomically, 0600). Changes made while a write runs are written together by the next one, right after
 // it; nothing waits on purpose, so a crash loses at most the changes of the write under way. save() and the
 // destructor write whatever is still waiting on the caller's thread, so an ordinary quit loses nothing. Setting a
-// value equal to the stored one writes nothing. A write that fails is logged (once until the next success), the
-// change stays in memory and the next change, save() or the destructor tries again.
+// value equal to the stored one writes nothing. A write that fails is logged and told to the user once per cause
+// (read-only, full, too large), the change stays in memory and the next change, save() or the destructor tries
+// again.
 //
-// A file that cannot be read or decoded (truncated, corrupt, unreadable, from a later version) is never deleted: it
-// is renamed to "<name>.corrupt-<UTC time>" beside itself, the store starts empty and the move is logged. If even
-// the rename fails, the store keeps its changes in memory only, so that the damaged file is not overwritten.
+// A file that cannot be read or decoded (truncated, corrupt, unreadable, no regular file, from a later version) is
+// never deleted: it is renamed to "<name>.corrupt-<UTC time>" beside itself, the move is logged and the user is
+// told where the kept copy is. The values that still decode (a file that reads but for some values) stay and are
+// written to a new file at once; otherwise the store starts empty. If even the rename fails, the store keeps its
+// changes in memory only, so that the damaged file is not overwritten. Temporary files left by a writer that died
+// mid-write are removed when the store opens.
 class FileDefaults : public Defaults {
 public:
-    explicit FileDefaults(std::filesystem::path file);
+    // kind: which of the user's files this is, for the log and what the user is told.
+    explicit FileDefaults(std::filesystem::path file, StoreNotice::Store kind = StoreNotice::Store::settings);
     // Ends the writer and writes what is still waiting.
     ~FileDefaults() override;
     FileDefaults(const FileDefaults&) = delete;
@@ -51,6 +59,7 @@ public:
     // Waits until the writer has taken every change made so far and ended its write; answers whether the file now
     // holds them all (false after a failed write, or when the store does not write).
     bool waitUntilWritten() override;
+    void whenWritten(std::function<void()> done) override;
 
     const std::filesystem::path& file() const { return file_; }
     // Where a damaged file was moved to when the store opened.
@@ -66,7 +75,10 @@ public:
 
 private:
     void open();
-    void setAside(const std::string& reason);
+    void setAside(const std::string& reason, bool keptValues);
+    void tell(StoreNotice::Kind kind, StoreNotice::Cause cause, std::optional<std::filesystem::path> keptCopy = {}) const;
+    // "The settings file <path>" or "The touch ledger <path>".
+    std::string named() const;
     // Marks a change made and hands it to the writer, which is started on the first change.
     void changedLocked(std::unique_lock<std::mutex>& lock);
     void runWriter();
@@ -79,6 +91,7 @@ private:
     std::condition_variable wake_;
     std::thread writer_;
     std::filesystem::path file_;
+    StoreNotice::Store kind_;
     DefaultsValue::Dictionary values_;
     std::optional<std::filesystem::path> movedAside_;
     bool writable_ = true;
@@ -90,7 +103,10 @@ private:
     // Counts changes, so that a write knows whether a change came while it ran.
     std::uint64_t changes_ = 0;
     std::size_t writes_ = 0;
-    std::string lastWriteProblem_;
+    // Waiting for the write that holds the changes up to the count given.
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> whenWritten_;
+    // The cause of the last failed write; the log says each cause once until a write succeeds again.
+    std::optional<StoreNotice::Cause> lastWriteProblem_;
 };
 
 } // namespace fernlow::platform

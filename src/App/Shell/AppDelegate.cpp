@@ -6,12 +6,14 @@
 #include "App/Account/InvitationActions.h"
 #include "App/Circle/CircleProgress.h"
 #include "App/Shell/DockIconChoice.h"
+#include "App/Shell/StoreNoticeText.h"
 #include "App/Companion/ExampleCompanions.h"
 #include "Circle/Records/FlockRoom.h"
 #include "Platform/DBus/DesktopNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/Qt/QtUrlHandoff.h"
 #include "Platform/RunLoop.h"
+#include "Platform/StoreNotice.h"
 #include "SceneBase/AppLanguage.h"
 #include "SceneBase/Text.h"
 #include "Wallpaper/Notes/NotePasture.h"
@@ -70,6 +72,7 @@ AppDelegate::AppDelegate(LaunchOptions options, ControllerMaker makeController)
 }
 
 AppDelegate::~AppDelegate() {
+    platform::StoreNotice::setSink(nullptr);
     // The process-wide objects outlive the delegate; their callbacks must not reach it any more.
     CircleHub& hub = CircleHub::shared();
     hub.onSharedTheme = nullptr;
@@ -143,6 +146,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // desktop has no bar for.
     installStatusItem();
     explainHostPlatform();
+    tellStoreNotices();
 
     // 4 to 6. The hub's, the controller's and the account's callbacks; the account starts.
     installCallbacks();
@@ -280,6 +284,31 @@ void AppDelegate::showNotice(const std::string& title, const std::string& text, 
         delegate.statusItem_->showMessage(QString::fromStdString(title), QString::fromStdString(text),
                                           QSystemTrayIcon::Information, 15000);
         delegate.settings_.d.set(shownKey, true);
+    });
+}
+
+void AppDelegate::tellStoreNotices() {
+    // Notices come from the stores' own threads; each is said once, on the main thread, in the tray's balloon.
+    QPointer<QObject> context = context_.get();
+    platform::StoreNotice::setSink([this, context](const platform::StoreNotice& notice) {
+        const StoreNoticeText said = StoreNoticeText::of(notice);
+        if (!context) return;
+        QMetaObject::invokeMethod(
+            context.data(),
+            [this, said] {
+                platform::logWarning(category, said.text);
+                if (statusItem_ && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+                    statusItem_->showMessage(QString::fromStdString(said.title), QString::fromStdString(said.text),
+                                             QSystemTrayIcon::Warning, 20000);
+                    return;
+                }
+                auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(said.title),
+                                            QString::fromStdString(said.text));
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setModal(false);
+                box->show();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -132,6 +132,8 @@ public:
     // The notice through the desktop's notification server, else the tray's balloon, else only the log; the notice
     // counts as shown once one of the first two took it.
     void showNotice(const std::string& title, const std::string& text, const std::string& shownKey);
+    // Says once, where the user looks, what went wrong with the files the program keeps for them.
+    void tellStoreNotices();
 
     // The version the program was built as ("0.1.0"), and the About box's line naming it.
     static std::string version();

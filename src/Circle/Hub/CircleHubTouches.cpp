@@ -92,6 +92,9 @@ void CircleHub::syncLedger() {
         ledger_->onChange = [weak = std::weak_ptr<CircleHub*>(self_)] {
             if (auto self = weak.lock()) (**self).postTouches();
         };
+        ledger_->onStored = [weak = std::weak_ptr<CircleHub*>(self_)] {
+            if (auto self = weak.lock()) (**self).flushSoon();
+        };
         ledgerScope_ = scope;
         flowerBook_ = FlowerBook::load(*scope, d());
         postTouches();

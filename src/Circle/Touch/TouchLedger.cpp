@@ -1,6 +1,7 @@
 #include "Circle/Touch/TouchLedger.h"
 
 #include "Circle/Records/RecordJson.h"
+#include "Platform/Log.h"
 #include "Platform/RunLoop.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,8 @@
 namespace fernlow::circle {
 
 namespace {
+
+constexpr std::string_view category = "circle";
 
 nlohmann::json storedOut(const TouchLedger::Out& out) {
     nlohmann::json json = {{"touch", out.touch.toJson()}, {"state", number(out.state)}, {"stateAt", out.stateAt}};
@@ -88,25 +91,34 @@ void TouchLedger::load() {
     const auto stored = defaults_.data(key_);
     if (!stored) return;
     const auto json = nlohmann::json::parse(stored->begin(), stored->end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return;
-    const auto out = json.find("out");
-    const auto inbox = json.find("inbox");
-    if (out == json.end() || !out->is_array() || inbox == json.end() || !inbox->is_array()) return;
-    // All or nothing: a value that does not read leaves the ledger empty, to be overwritten at the next save.
-    std::map<std::string, Out> outgoing;
-    std::map<std::string, In> incoming;
-    for (const auto& item : *out) {
+    const bool framed = !json.is_discarded() && json.is_object() && json.contains("out") && json["out"].is_array() &&
+                        json.contains("inbox") && json["inbox"].is_array();
+    if (!framed) {
+        platform::logError(category, "The touch ledger " + key_ + " does not read and starts empty; the next save "
+                                     "replaces it.");
+        return;
+    }
+    // An entry that does not read is dropped alone: the others are the user's touches still.
+    std::size_t dropped = 0;
+    for (const auto& item : json["out"]) {
         auto entry = readOut(item);
-        if (!entry) return;
-        if (entry->touch.from == me_) outgoing.insert_or_assign(entry->touch.id, std::move(*entry));
+        if (!entry) {
+            ++dropped;
+            continue;
+        }
+        if (entry->touch.from == me_) outgoing_.insert_or_assign(entry->touch.id, std::move(*entry));
     }
-    for (const auto& item : *inbox) {
+    for (const auto& item : json["inbox"]) {
         auto entry = readIn(item);
-        if (!entry) return;
-        if (entry->touch.to == me_) incoming.insert_or_assign(entry->touch.id, std::move(*entry));
+        if (!entry) {
+            ++dropped;
+            continue;
+        }
+        if (entry->touch.to == me_) incoming_.insert_or_assign(entry->touch.id, std::move(*entry));
     }
-    outgoing_ = std::move(outgoing);
-    incoming_ = std::move(incoming);
+    if (dropped > 0)
+        platform::logWarning(category, "The touch ledger " + key_ + " held " + std::to_string(dropped) +
+                                           " entries that do not read; they were dropped and the others kept.");
 }
 
 TouchLedger::~TouchLedger() {
@@ -171,6 +183,8 @@ bool TouchLedger::bound() {
     }
     trim(incoming_, [](const In&) { return true; }, keptInAll);
     trim(outgoing_, [](const Out&) { return true; }, keptInAll);
+    // A flood must not grow what waits for the disk either.
+    std::erase_if(unstored_, [this](const std::string& id) { return !incoming_.contains(id); });
     return dropped;
 }
 
@@ -187,6 +201,35 @@ void TouchLedger::write() {
         return;
     }
     defaults_.set(key_, platform::DefaultsValue(platform::Data(text.begin(), text.end())));
+    releaseWhenStored();
+}
+
+void TouchLedger::releaseWhenStored() {
+    if (unstored_.empty()) return;
+    std::set<std::string> held = unstored_;
+    std::weak_ptr<TouchLedger*> weak = self_;
+    auto release = [weak, held = std::move(held)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        TouchLedger& ledger = **self;
+        bool owed = false;
+        for (const std::string& id : held) {
+            if (ledger.unstored_.erase(id) == 0) continue;
+            const auto found = ledger.incoming_.find(id);
+            if (found == ledger.incoming_.end()) continue;
+            ledger.dirty_.insert(found->second.touch.from);
+            owed = true;
+        }
+        if (owed && ledger.onStored) ledger.onStored();
+    };
+    // The store may answer on its writer's thread; the ledger is the main thread's.
+    defaults_.whenWritten([release = std::move(release)]() mutable {
+        if (platform::RunLoop::hasMain()) {
+            platform::RunLoop::main().post(std::move(release));
+        } else {
+            release();
+        }
+    });
 }
 
 void TouchLedger::notify() {
@@ -203,6 +246,7 @@ void TouchLedger::erase() {
     if (settings_) settings_->remove(key_);
     outgoing_.clear();
     incoming_.clear();
+    unstored_.clear();
     dirty_.clear();
 }
 
@@ -303,7 +347,7 @@ TouchThread TouchLedger::thread(const std::string& friendId) const {
             thread.receipts[id] = {TouchState::replied, when};
         } else if (entry.opened && readReceipts_) {
             thread.receipts[id] = {TouchState::opened, when};
-        } else {
+        } else if (!unstored_.contains(id)) {
             thread.receipts[id] = {TouchState::delivered, entry.heardAt};
         }
     }

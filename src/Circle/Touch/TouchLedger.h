@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -99,6 +100,8 @@ public:
 
     // Called after the changes that save, but for marking a touch live.
     std::function<void()> onChange;
+    // Called on the main loop once received touches are on disk and their friends' threads owe them receipts.
+    std::function<void()> onStored;
 
     // Removes the stored ledger (from the settings too) and empties it.
     void erase();
@@ -116,7 +119,8 @@ public:
     Touch tap(const std::string& friendId, double now);
     // Answers a received touch; none when no received touch has that id.
     std::optional<Touch> reply(const std::string& touchId, double now);
-    // What to publish to a friend now: the user's touches of the last day to them and receipts for theirs.
+    // What to publish to a friend now: the user's touches of the last day to them and receipts for theirs. A receipt
+    // says the user holds the touch, so a touch heard is receipted only once the ledger holding it is on disk.
     TouchThread thread(const std::string& friendId) const;
     // The newest own touch to a friend that is no tap back and was not handed to the live link, as a nudge for
     // peers that read only nudges.
@@ -151,6 +155,8 @@ private:
     // Marks the ledger changed; it is written once, saveDelay seconds later, when a main loop runs, else at once.
     void save();
     void write();
+    // After a write: the receipts held back for touches the write holds may go out once the store has them.
+    void releaseWhenStored();
     // Drops the oldest entries beyond the limits; answers whether any went.
     bool bound();
     void notify();
@@ -166,6 +172,10 @@ private:
     std::map<std::string, Out> outgoing_;
     std::map<std::string, In> incoming_;
     std::set<std::string> dirty_;
+    // Received touches whose receipts wait for the ledger holding them to be on disk.
+    std::set<std::string> unstored_;
+    // Lets a write finished after the ledger went know it.
+    std::shared_ptr<TouchLedger*> self_ = std::make_shared<TouchLedger*>(this);
     std::uint64_t saveTimer_ = 0;
     bool unsaved_ = false;
 };

@@ -58,6 +58,7 @@ TouchLedger::Heard TouchLedger::heard(const TouchThread& thread, double now) {
             entry.touch.from = friendId;
             entry.touch.to = me_;
             if (entry.played) result.play.push_back(entry.touch);
+            unstored_.insert(touch.id);
             incoming_.emplace(touch.id, std::move(entry));
             dirty_.insert(friendId);
             changed = result.dews = true;
@@ -131,7 +132,10 @@ void TouchLedger::heardLive(const std::string& from, std::optional<std::string> 
     }
     Touch touch{touchId, from, me_, now, now, count, std::move(reply)};
     incoming_.emplace(touchId, In{std::move(touch), now, false, std::nullopt, false, !given, true});
-    if (given) dirty_.insert(from);
+    if (given) {
+        unstored_.insert(touchId);
+        dirty_.insert(from);
+    }
     save();
     notify();
 }

@@ -11,10 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <set>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -38,8 +49,27 @@ void writeFile(const fs::path& path, const std::string& text) {
 
 class FileDefaultsTest : public ::testing::Test {
 protected:
-    void SetUp() override { Log::setShared(&log); }
-    void TearDown() override { Log::setShared(nullptr); }
+    void SetUp() override {
+        Log::setShared(&log);
+        listen();
+    }
+    void TearDown() override {
+        StoreNotice::resetForTesting();
+        Log::setShared(nullptr);
+    }
+    // Collects what the user is told from now on, forgetting what was told before.
+    void listen() {
+        StoreNotice::resetForTesting();
+        told.clear();
+        StoreNotice::setSink([this](const StoreNotice& notice) {
+            std::lock_guard lock(toldMutex);
+            told.push_back(notice);
+        });
+    }
+    std::vector<StoreNotice> toldSoFar() {
+        std::lock_guard lock(toldMutex);
+        return told;
+    }
 
     // The names in the folder that start with the file's name followed by ".corrupt-".
     std::vector<std::string> setAside() const {
@@ -52,6 +82,8 @@ protected:
     TemporaryFolder folder;
     fs::path file = folder / "defaults.json";
     CapturedLog log;
+    std::mutex toldMutex;
+    std::vector<StoreNotice> told;
 };
 
 DefaultsValue everyKind() {
@@ -425,6 +457,221 @@ TEST(FileDefaultsStandardTest, TheStandardStoreOpensTheUserFileOnFirstUseOnce) {
             std::exit(same && written && dynamic_cast<FileDefaults*>(seen[0]) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace damage {
+
+enum class Form { fifo, socket, device, deviceLink, folder, text };
+
+// What the user's file at a stored path may have become, and what the store keeps of it and tells.
+struct Case {
+    const char* name;
+    Form form;
+    std::string text; // for Form::text
+    // The keys that still read afterwards.
+    std::set<std::string> kept;
+    // True: set aside and told where; false: left as it is and told that changes are not saved.
+    bool setAside = true;
+};
+
+std::string frame(const std::string& values) {
+    return R"({"format": "app.wendle.wallpaper.defaults", "version": 1, "values": {)" + values + "}}";
+}
+
+std::vector<Case> cases() {
+    const std::string good = frame(R"("theme": {"string": "golden"}, "paused": {"bool": true})");
+    std::string random;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        random.push_back(static_cast<char>(seed >> 24));
+    }
+    return {
+        {"a pipe", Form::fifo, "", {}},
+        {"a socket", Form::socket, "", {}},
+        {"a device", Form::device, "", {}},
+        {"a link to a device that never ends", Form::deviceLink, "", {}},
+        {"a folder", Form::folder, "", {}},
+        {"empty", Form::text, "", {}},
+        {"truncated", Form::text, good.substr(0, good.size() / 2), {}},
+        {"random bytes", Form::text, random, {}},
+        {"JSON of the wrong shape", Form::text, R"([{"theme": "golden"}])", {}},
+        {"one bad value", Form::text, frame(R"("theme": {"string": "golden"}, "paused": {"bool": "yes"})"), {"theme"}},
+        {"a value of an unknown kind", Form::text,
+         frame(R"("theme": {"string": "golden"}, "paused": {"colour": "red"})"), {"theme"}},
+        {"larger than the store reads", Form::text, std::string(FileDefaults::maxFileBytes + 1, ' '), {}, false},
+    };
+}
+
+// Makes the damage at path; false when this machine does not allow it (a device node needs privileges).
+bool plant(const Case& c, const fs::path& path) {
+    switch (c.form) {
+    case Form::fifo:
+        return ::mkfifo(path.c_str(), 0600) == 0;
+    case Form::socket: {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.string().size() >= sizeof address.sun_path) return false;
+        std::strcpy(address.sun_path, path.c_str());
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    case Form::device:
+        return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0; // a copy of /dev/zero
+    case Form::deviceLink:
+        return ::symlink("/dev/zero", path.c_str()) == 0;
+    case Form::folder:
+        return fs::create_directory(path);
+    case Form::text:
+        writeFile(path, c.text);
+        return true;
+    }
+    return false;
+}
+
+} // namespace damage
+
+// Both of the user's files that the store keeps: the settings and the touch ledger.
+TEST_F(FileDefaultsTest, EveryKindOfDamageIsSetAsideKeepingWhatReadsAndTheUserIsToldOnce) {
+    const std::pair<StoreNotice::Store, const char*> stores[] = {
+        {StoreNotice::Store::settings, "settings file"},
+        {StoreNotice::Store::touchLedger, "touch ledger"},
+    };
+    for (const auto& [kind, named] : stores) {
+        for (const damage::Case& c : damage::cases()) {
+            SCOPED_TRACE(std::string(named) + ": " + c.name);
+            TemporaryFolder here;
+            const fs::path path = here / "stored.json";
+            if (!damage::plant(c, path)) {
+                ADD_FAILURE() << "could not make the damage here";
+                continue;
+            }
+            log.clear();
+            listen();
+
+            // A store that waits on the path would hang the program: it must open at once.
+            auto opening = std::async(std::launch::async, [&] { return std::make_unique<FileDefaults>(path, kind); });
+            if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                // Lets the hung open go, so that the failure is reported rather than the test hanging.
+                ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+                ADD_FAILURE() << "opening the store hung";
+                opening.wait();
+                continue;
+            }
+            std::unique_ptr<FileDefaults> store = opening.get();
+
+            const auto keys = store->keys();
+            EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), c.kept);
+            const auto notices = toldSoFar();
+            ASSERT_EQ(notices.size(), 1u) << "told once";
+            EXPECT_EQ(notices[0].store, kind);
+            EXPECT_TRUE(log.contains(std::string("The ") + named)) << "the log names the file it is about";
+            if (c.setAside) {
+                ASSERT_TRUE(store->movedAside().has_value());
+                EXPECT_EQ(notices[0].kind, StoreNotice::Kind::setAside);
+                EXPECT_EQ(notices[0].keptCopy, store->movedAside()) << "the user learns where the kept copy is";
+                if (c.form == damage::Form::text) {
+                    EXPECT_EQ(contents(*store->movedAside()), c.text);
+                }
+                EXPECT_TRUE(store->waitUntilWritten());
+                // What still read is in the new file, beside the copy.
+                if (!c.kept.empty()) {
+                    FileDefaults again(path, kind);
+                    EXPECT_EQ(again.string("theme"), "golden");
+                    EXPECT_FALSE(again.movedAside().has_value());
+                }
+            } else {
+                EXPECT_FALSE(store->movedAside().has_value());
+                EXPECT_EQ(notices[0].kind, StoreNotice::Kind::notSaved);
+                EXPECT_EQ(notices[0].cause, StoreNotice::Cause::tooLarge);
+                EXPECT_EQ(fs::file_size(path), c.text.size()) << "left as it is";
+            }
+            // A second store of the same kind meeting the same damage is not told again.
+            store.reset();
+            if (c.form == damage::Form::text && c.setAside) {
+                writeFile(path, c.text);
+                FileDefaults second(path, kind);
+                EXPECT_EQ(toldSoFar().size(), 1u);
+            }
+        }
+    }
+}
+
+TEST_F(FileDefaultsTest, TemporaryFilesOfDeadWritersAreRemovedAtStart) {
+    // A child that exits leaves a pid that no process has any longer.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = ".defaults.json.tmp-" + std::to_string(gone) + "-3";
+    const std::string live = ".defaults.json.tmp-" + std::to_string(::getpid()) + "-99";
+    const std::string other = ".other.json.tmp-" + std::to_string(gone) + "-1";
+    for (const auto& name : {stale, live, other}) writeFile(folder / name, "half");
+    FileDefaults store(file);
+    EXPECT_FALSE(fs::exists(folder / stale));
+    EXPECT_TRUE(fs::exists(folder / live)) << "a live writer's file stays";
+    EXPECT_TRUE(fs::exists(folder / other)) << "another file's temporaries stay";
+}
+
+// A store whose writes keep failing says so once per cause, however many writes fail, whatever the temporary file.
+TEST_F(FileDefaultsTest, WritesThatCannotBeSavedAreToldOncePerCause) {
+    struct Failure {
+        const char* name;
+        StoreNotice::Cause cause;
+        std::function<bool(const fs::path& folder)> begin;
+        std::function<void(const fs::path& folder)> end;
+    };
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const Failure failures[] = {
+        {"full", StoreNotice::Cause::full,
+         [](const fs::path&) {
+             // No file may grow beyond a few bytes: the disk is as good as full.
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small{8, RLIM_INFINITY};
+             small.rlim_max = RLIM_INFINITY;
+             return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+         },
+         [before](const fs::path&) { ::setrlimit(RLIMIT_FSIZE, &before); }},
+        {"read-only", StoreNotice::Cause::readOnly,
+         [](const fs::path& where) {
+             if (::geteuid() != 0) return ::chmod(where.c_str(), 0500) == 0;
+             // Permissions do not stop the superuser; a read-only mount does.
+             return ::mount("fernlow-test", where.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
+         },
+         [](const fs::path& where) {
+             if (::geteuid() != 0) ::chmod(where.c_str(), 0700);
+             else ::umount(where.c_str());
+         }},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        TemporaryFolder here;
+        const fs::path where = here / "config";
+        fs::create_directory(where);
+        log.clear();
+        listen();
+        FileDefaults store(where / "defaults.json");
+        if (!failure.begin(where)) {
+            ADD_FAILURE() << "could not make the failure here";
+            continue;
+        }
+        for (int i = 0; i < 4; ++i) {
+            store.set("clicks", i + 100);
+            EXPECT_FALSE(store.waitUntilWritten());
+        }
+        failure.end(where);
+        EXPECT_EQ(log.count("could not be saved", LogLevel::error), 1u);
+        const auto notices = toldSoFar();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].kind, StoreNotice::Kind::notSaved);
+        EXPECT_EQ(notices[0].cause, failure.cause);
+        store.set("clicks", 7);
+        EXPECT_TRUE(store.waitUntilWritten());
+        EXPECT_EQ(FileDefaults(where / "defaults.json").integer("clicks"), 7);
+    }
 }
 
 } // namespace

@@ -45,11 +45,13 @@ TEST_F(TouchLedgerBoundsTest, AFloodOfThreadsKeepsABoundedLedgerWrittenOnce) {
     // The newest stay: the last two rounds, the oldest of them cut.
     EXPECT_TRUE(ledger.incoming().contains("r899-0"));
     EXPECT_FALSE(ledger.incoming().contains("r800-0"));
-    EXPECT_EQ(ledger.thread("p-f").receipts.size(), TouchThread::maxReceipts) << "a thread a friend can still read";
+    EXPECT_TRUE(ledger.thread("p-f").receipts.empty()) << "no receipt before the ledger is on disk";
 
     EXPECT_FALSE(defaults.data("touch.v1.relay.ABC")) << "nothing written during the burst";
     loop.advance(TouchLedger::saveDelay);
     EXPECT_EQ(storedInbox(), TouchLedger::keptFromFriend);
+    loop.runPending();
+    EXPECT_EQ(ledger.thread("p-f").receipts.size(), TouchThread::maxReceipts) << "a thread a friend can still read";
 
     // Six friends' worth in all, whoever the senders claim to be.
     for (int sender = 0; sender < 12; ++sender) {

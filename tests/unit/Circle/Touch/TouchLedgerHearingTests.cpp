@@ -216,3 +216,51 @@ TEST_F(TouchHearingTest, OpeningListsTheUnopenedAndReportsItOnlyWithReadReceipts
 
 } // namespace
 } // namespace fernlow::circle
+
+namespace fernlow::circle {
+namespace {
+
+// A disk that holds every write until the test lets it land.
+class SlowDisk : public platform::MemoryDefaults {
+public:
+    void whenWritten(std::function<void()> done) override { landing.push_back(std::move(done)); }
+    void land() {
+        auto now = std::move(landing);
+        landing.clear();
+        for (const auto& done : now) done();
+    }
+    std::vector<std::function<void()>> landing;
+};
+
+// A receipt tells the friend the user holds the touch; a crash before the ledger is on disk would make it untrue.
+TEST(TouchReceiptTest, ATouchHeardIsReceiptedOnlyOnceTheLedgerHoldingItIsOnDisk) {
+    SlowDisk disk;
+    platform::ManualClock clock{t0};
+    TouchLedger ledger("p-me", "duo.XYZ", disk, true, clock);
+    int stored = 0;
+    ledger.onStored = [&] { ++stored; };
+
+    ledger.heard(TouchThread{"p-f", "p-me", {{"t1", "p-f", "p-me", t0 - 5, t0 - 5, 1, std::nullopt}}, {}}, t0);
+    ledger.heardLive("p-f", std::string("t2"), 1, std::nullopt, t0);
+    ledger.flush();
+    EXPECT_TRUE(ledger.thread("p-f").receipts.empty()) << "nothing is on disk yet";
+    ledger.wrote("p-f");
+
+    disk.land();
+    const auto receipts = ledger.thread("p-f").receipts;
+    EXPECT_TRUE(receipts.contains("t1"));
+    EXPECT_TRUE(receipts.contains("t2"));
+    EXPECT_TRUE(ledger.dirty().contains("p-f")) << "the friend's thread owes the receipts now";
+    EXPECT_GT(stored, 0);
+
+    // A touch heard after the write that landed waits for its own.
+    ledger.heard(TouchThread{"p-f", "p-me", {{"t3", "p-f", "p-me", t0, t0, 1, std::nullopt}}, {}}, t0 + 1);
+    ledger.flush();
+    EXPECT_FALSE(ledger.thread("p-f").receipts.contains("t3"));
+    EXPECT_TRUE(ledger.thread("p-f").receipts.contains("t1"));
+    disk.land();
+    EXPECT_TRUE(ledger.thread("p-f").receipts.contains("t3"));
+}
+
+} // namespace
+} // namespace fernlow::circle

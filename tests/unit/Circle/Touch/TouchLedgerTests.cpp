@@ -1,4 +1,6 @@
 #include "Circle/Touch/TouchLedger.h"
+#include "Platform/CapturedLog.h"
+#include "Platform/Log.h"
 #include "Platform/ManualClock.h"
 #include "Platform/MemoryDefaults.h"
 
@@ -237,6 +239,25 @@ TEST_F(TouchLedgerTest, TheStoredLedgerSurvivesARestartButNotOtherMembersOrOldTo
     EXPECT_FALSE(defaults.object("touch.v1.relay.ABC"));
     EXPECT_TRUE(ledger->outgoing().empty());
     EXPECT_TRUE(ledger->dirty().empty());
+}
+
+TEST_F(TouchLedgerTest, AnEntryThatDoesNotReadIsDroppedAloneAndSaidOnce) {
+    platform::CapturedLog log;
+    platform::Log::setShared(&log);
+    ledger->tap("p-f", t0);
+    ledger->tap("p-g", t0);
+    ledger->heardLive("p-f", std::string("t1"), 1, std::nullopt, t0);
+    auto json = stored();
+    json["out"][0]["state"] = 5;
+    json["inbox"].push_back(nlohmann::json{{"touch", "not a touch"}});
+    const std::string text = json.dump();
+    defaults.set("touch.v1.relay.ABC", platform::DefaultsValue(platform::Data(text.begin(), text.end())));
+    reopen();
+    platform::Log::setShared(nullptr);
+    EXPECT_EQ(ledger->outgoing().size(), 1u) << "the good own touch stays";
+    EXPECT_TRUE(ledger->incoming().contains("t1")) << "the good received touch stays";
+    EXPECT_EQ(log.count("touch ledger"), 1u);
+    EXPECT_EQ(log.count("settings"), 0u);
 }
 
 // A store whose file cannot be written: what it is given stays in memory only.
