@@ -251,6 +251,26 @@ void TouchLedger::erase() {
 }
 
 bool TouchLedger::expire(double now) {
+    // How far the wall clock stands from the monotonic one; it changes only when the clock is set (or the machine
+    // slept, which the monotonic clock does not count).
+    const double offset = clock_.now() - clock_.uptime();
+    const double uptime = clock_.uptime();
+    if (!trustedOffset_) trustedOffset_ = offset;
+    const double leap = offset - *trustedOffset_;
+    if (leap > clockJump) {
+        // The clock leapt ahead: a day's worth of touches must not go with it. They expire by the time that
+        // really passed until the new date has held for a day, or the ledger opens again.
+        if (!jumpedAt_) jumpedAt_ = uptime;
+        if (uptime - *jumpedAt_ < Touch::lifetime) {
+            now -= leap;
+        } else {
+            jumpedAt_.reset();
+            trustedOffset_ = offset;
+        }
+    } else {
+        jumpedAt_.reset();
+        trustedOffset_ = offset;
+    }
     const auto removed = std::erase_if(outgoing_, [now](const auto& item) { return expired(item.second, now); }) +
                          std::erase_if(incoming_, [now](const auto& item) { return expired(item.second, now); });
     return removed > 0;

@@ -109,8 +109,10 @@ public:
     // before it drops or replaces the ledger.
     void flush();
     // Drops every touch whose latest tap is more than a day old; answers whether any went. Neither saves nor
-    // notifies.
+    // notifies. A wall clock that leapt ahead of the ledger's monotonic clock by more than clockJump since the last
+    // call is not believed for a day (or until the ledger opens again): touches expire by the time that passed.
     bool expire(double now);
+    static constexpr double clockJump = 60;
 
     // --- the user's own touches ---
 
@@ -176,6 +178,10 @@ private:
     std::set<std::string> unstored_;
     // Lets a write finished after the ledger went know it.
     std::shared_ptr<TouchLedger*> self_ = std::make_shared<TouchLedger*>(this);
+    // The wall clock's distance from the monotonic clock when expire() last believed the date, and when (by the
+    // monotonic clock) the wall clock leapt away from it.
+    std::optional<double> trustedOffset_;
+    std::optional<double> jumpedAt_;
     std::uint64_t saveTimer_ = 0;
     bool unsaved_ = false;
 };

@@ -68,6 +68,14 @@ void CompanionDays::update(bool active, const std::set<std::string>& online, std
     if (last_) {
         const double d = uptime - last_->uptime;
         const double w = now - last_->wall;
+        if (std::fabs(w - d) > clockJump) {
+            dateTrusted_ = false;
+        } else if (!dateTrusted_ && d > 0 && std::fabs(d - w) < 1 &&
+                   calendar_.startOfDay(now) != calendar_.startOfDay(last_->wall)) {
+            // A midnight that really passed: the date is the true one again.
+            dateTrusted_ = true;
+            nextDay_ = -1e300;
+        }
         if (d > 0 && d < 10 && w >= 0 && std::fabs(d - w) < 1 && (active_ || !online_.empty())) {
             const double s = now - calendar_.startOfDay(now);
             const double part = std::min(s, d);
@@ -143,11 +151,21 @@ void CompanionDays::forget(const std::set<std::string>& friendKeys) {
 }
 
 void CompanionDays::roll(double date) {
-    if (date < nextDay_ && !days_.empty() && date >= days_.back().id) return;
+    if (date < nextDay_ && !days_.empty() && date >= days_.back().id && (dateTrusted_ || held_.empty())) return;
     const double start = calendar_.startOfDay(date);
     nextDay_ = calendar_.addingDays(1, start);
     const double first = calendar_.addingDays(-static_cast<int>(keptDays - 1), start);
-    std::erase_if(days_, [&](const Day& day) { return day.id < first || day.id > start; });
+    // Held days come back when the date returns to them; they are kept apart again, or let go once it is trusted.
+    for (Day& day : held_) {
+        if (std::none_of(days_.begin(), days_.end(), [&](const Day& kept) { return kept.id == day.id; }))
+            days_.push_back(std::move(day));
+    }
+    held_.clear();
+    std::stable_sort(days_.begin(), days_.end(), [](const Day& a, const Day& b) { return a.id < b.id; });
+    auto outside = std::stable_partition(days_.begin(), days_.end(),
+                                         [&](const Day& day) { return day.id >= first && day.id <= start; });
+    if (!dateTrusted_) held_.assign(std::make_move_iterator(outside), std::make_move_iterator(days_.end()));
+    days_.erase(outside, days_.end());
     if (days_.empty() || days_.back().id != start) {
         Day fresh;
         fresh.id = start;
@@ -158,7 +176,11 @@ void CompanionDays::roll(double date) {
 
 void CompanionDays::save() {
     if (!dirty_) return;
-    const auto text = encode(days_);
+    // What is held stays stored too: a loss is saved only once the date is trusted.
+    std::vector<Day> stored = held_;
+    stored.insert(stored.end(), days_.begin(), days_.end());
+    std::stable_sort(stored.begin(), stored.end(), [](const Day& a, const Day& b) { return a.id < b.id; });
+    const auto text = encode(stored);
     if (!text) return;
     defaults_.set(storageKey, platform::DefaultsValue(platform::Data(text->begin(), text->end())));
     dirty_ = false;

@@ -45,6 +45,11 @@ public:
     // One sample of the usage state: whether the wallpaper is active, who is online with the user, the wall-clock
     // date and the system uptime. The time since the previous sample is credited to the state of that sample,
     // unless it was 10 seconds or more, the clock went back, or the two clocks disagree (a sleep in between).
+    //
+    // When the wall clock moved more than a minute away from what the uptime allows (the clock was set, a year ahead
+    // or a day back), the date is not trusted: the days the roll would drop are held, still stored, and come back
+    // if the date returns. The next midnight that passes with both clocks agreeing, or the next start, confirms
+    // the date and lets them go.
     void update(bool active, const std::set<std::string>& online, std::optional<double> date, double uptime);
     // Exactly seven days, oldest first, ending with the day of the date; days not kept come back as zero days.
     std::vector<Day> week(double endingOn) const;
@@ -57,6 +62,10 @@ public:
 
     // The kept days, oldest first; at most seven, the last one the day most recently rolled to.
     const std::vector<Day>& days() const { return days_; }
+    // Days the roll would have dropped while the date was not trusted, oldest first.
+    const std::vector<Day>& held() const { return held_; }
+    // A disagreement of the clocks beyond this many seconds makes the date untrusted.
+    static constexpr double clockJump = 60;
 
     // The stored form: one compact JSON array, a day per object, dates as seconds since 2001-01-01 UTC.
     static std::optional<std::string> encode(const std::vector<Day>& days);
@@ -71,6 +80,8 @@ private:
     platform::Defaults& defaults_;
     const circle::Calendar calendar_;
     std::vector<Day> days_;
+    std::vector<Day> held_;
+    bool dateTrusted_ = true;
     // The start of the day after the newest kept day: an earlier date that is not before that day needs no roll.
     double nextDay_ = -1e300;
     bool dirty_ = false;

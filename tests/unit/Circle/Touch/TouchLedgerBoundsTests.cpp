@@ -104,3 +104,31 @@ TEST_F(TouchLedgerBoundsTest, StampsFromTheFutureCountAsTheMomentHeard) {
 
 } // namespace
 } // namespace fernlow::circle
+
+namespace fernlow::circle {
+namespace {
+
+TEST(TouchLedgerClockJumps, AClockSetAheadDoesNotEraseTheTouchesUntilTheDateHeldForADay) {
+    platform::MemoryDefaults defaults;
+    platform::ManualClock clock{1767139200, 5000};
+    TouchLedger ledger("p-me", "jump.v", defaults, true, clock);
+    const double t0 = clock.now();
+    ledger.tap("p-f", t0);
+    ledger.heardLive("p-f", std::string("t1"), 1, std::nullopt, t0);
+    ASSERT_FALSE(ledger.expire(clock.now()));
+
+    clock.advance(60);
+    clock.setNow(clock.now() + 365 * 86400.0); // a year ahead, a minute later
+    EXPECT_FALSE(ledger.expire(clock.now())) << "the jump alone expires nothing";
+    EXPECT_EQ(ledger.outgoing().size(), 1u);
+    EXPECT_EQ(ledger.incoming().size(), 1u);
+
+    // Time really passes: a day later by the monotonic clock they go.
+    clock.advance(86400);
+    EXPECT_TRUE(ledger.expire(clock.now()));
+    EXPECT_TRUE(ledger.outgoing().empty());
+    EXPECT_TRUE(ledger.incoming().empty());
+}
+
+} // namespace
+} // namespace fernlow::circle

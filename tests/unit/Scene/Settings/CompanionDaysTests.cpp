@@ -183,3 +183,54 @@ TEST(CompanionDays, TheWeekHasSevenDaysAndForgettingAFriendRemovesThemEverywhere
 
 } // namespace
 } // namespace fernlow::scene
+
+namespace fernlow::scene {
+namespace {
+
+// The clocks are the test's: each sample gives the wall date and the uptime.
+TEST(CompanionDaysClockJumps, AClockSetAwayHoldsTheDaysItWouldDropUntilTheDateIsConfirmed) {
+    struct Jump {
+        const char* name;
+        double to; // the wall date after the jump
+    };
+    for (const Jump jump : {Jump{"a year ahead and back", dec31 + 365 * day + 40},
+                            Jump{"a day back", dec31 + 3 * day - day + 40}}) {
+        SCOPED_TRACE(jump.name);
+        platform::MemoryDefaults store;
+        CompanionDays days(store, utc, dec31);
+        for (int i = 0; i < 4; ++i) days.event(false, dec31 + i * day + 30);
+        const auto week = days.days();
+        ASSERT_EQ(week.size(), 4u);
+
+        days.update(true, {}, dec31 + 3 * day + 30, 1000);
+        days.update(true, {}, jump.to, 1001); // the clock set, one second of uptime later
+        EXPECT_TRUE(CompanionDays::decode(stored(store))->size() >= 4u) << "nothing is lost in the store";
+        days.update(true, {}, dec31 + 3 * day + 32, 1003); // and set right again
+        EXPECT_EQ(days.days().size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(days.days()[i], week[i]);
+        EXPECT_EQ(days.days().back().clicks, 1) << "today's record came back";
+
+        const CompanionDays restarted(store, utc, dec31 + 3 * day + 40);
+        EXPECT_EQ(restarted.days().size(), 4u);
+    }
+}
+
+TEST(CompanionDaysClockJumps, AMidnightPassingWithBothClocksAgreeingConfirmsTheDateAndKeepsTheRealRoll) {
+    platform::MemoryDefaults store;
+    CompanionDays days(store, utc, dec31);
+    days.event(false, dec31 + 30);
+    days.update(true, {}, dec31 + 60, 100);
+    days.update(true, {}, dec31 + 10 * day, 101); // ten days ahead at once
+    EXPECT_FALSE(days.held().empty());
+    // The new date holds: a midnight passes with the clocks in step.
+    days.update(true, {}, dec31 + 11 * day - 1, 101 + day - 1);
+    EXPECT_FALSE(days.held().empty()) << "not before a midnight";
+    days.update(true, {}, dec31 + 11 * day + 1, 101 + day + 1);
+    EXPECT_TRUE(days.held().empty()) << "confirmed: the old days go";
+    ASSERT_EQ(days.days().size(), 2u);
+    EXPECT_EQ(days.days().front().id, dec31 + 10 * day);
+    EXPECT_EQ(CompanionDays::decode(stored(store))->size(), 2u);
+}
+
+} // namespace
+} // namespace fernlow::scene
