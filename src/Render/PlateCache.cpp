@@ -7,8 +7,10 @@
 #include "Render/PlateFiles.h"
 
 #include "Platform/Files.h"
+#include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/RunLoop.h"
+#include "Platform/StoreNotice.h"
 
 #include <malloc.h>
 #include <zstd.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace fernlow::render {
@@ -68,6 +71,18 @@ std::optional<Bytes> readExactly(const fs::path& file, std::size_t length) {
     const auto compressed = PlateFiles::read(file, ZSTD_compressBound(length) + 64);
     if (!compressed) return std::nullopt;
     return PlateCodec::decompressExactly(*compressed, length);
+}
+
+// Runs on io only. Each cause is logged once, and the user hears once that the cache cannot be written: every start
+// bakes again until it can.
+void reportFailedStore(const fs::path& folder, const platform::Error& error) {
+    static std::set<platform::StoreNotice::Cause> logged;
+    const platform::StoreNotice::Cause cause = platform::StoreNotice::causeOf(error.code);
+    if (logged.insert(cause).second)
+        platform::logError("render", "The plate cache in " + folder.string() + " could not be written (" +
+                                         error.message + "); the meadow is baked again at the next start.");
+    platform::StoreNotice::publish({platform::StoreNotice::Store::plateCache,
+                                    platform::StoreNotice::Kind::cacheNotWritten, cause, folder, std::nullopt});
 }
 
 void postResult(platform::RunLoop* loop, const std::function<void(bool)>& done, bool ok) {
@@ -141,9 +156,13 @@ std::optional<Meadow> PlateCache::load(const GPU& gpu, const BakeSettings& setti
         const BakeUniforms::Grid grid = Baker::grid(settings);
         const std::size_t most = static_cast<std::size_t>(grid.bladeTheta) *
                                  static_cast<std::size_t>(grid.bladeRadial) * LiveBlades::stride;
-        if (auto compressed = PlateFiles::read(named(*folder, base, ".blades"), ZSTD_compressBound(most) + 64)) {
+        const fs::path bladesFile = named(*folder, base, ".blades");
+        if (auto compressed = PlateFiles::read(bladesFile, ZSTD_compressBound(most) + 64)) {
             bladeBytes = PlateCodec::decompressAtMost(*compressed, most);
         }
+        // A set stored without blades has no file; one whose file is there but does not read is damaged, and
+        // taking it would show a meadow without its live blades for good.
+        if (!bladeBytes && PlateFiles::exists(bladesFile)) return std::nullopt;
     }
 
     Meadow meadow;
@@ -207,16 +226,29 @@ void PlateCache::store(const Meadow& meadow, const BakeSettings& settings, const
 
     io().async([folder = *folder, base = std::move(base), plate = std::move(plate), field = std::move(field),
                 light = std::move(light), blades = std::move(blades), tree = std::move(tree), done, loop]() mutable {
+        std::optional<platform::Error> failed;
         auto write = [&](const Bytes& bytes, const char* extension) {
             const std::optional<Bytes> compressed = PlateCodec::compress(bytes);
-            return compressed && PlateFiles::writeAtomically(named(folder, base, extension), *compressed);
+            if (!compressed) {
+                failed = platform::Error("the plate set could not be compressed");
+                return false;
+            }
+            auto written = PlateFiles::writeAtomically(named(folder, base, extension), *compressed);
+            if (!written) failed = written.error();
+            return written.ok();
         };
-        // The group is usable once its field is written; the optional files follow it. The first failure ends the
-        // work: what was written stays, and a load that misses a required file bakes again.
-        bool ok = write(plate, ".plate") && write(field, ".field");
-        if (ok && light) ok = write(*light, ".light");
-        if (ok && blades) ok = write(*blades, ".blades");
-        if (ok && tree) ok = write(*tree, ".tree");
+        auto part = [&](const std::optional<Bytes>& bytes, const char* extension) {
+            if (bytes) return write(*bytes, extension);
+            // A part this set has not must not be taken from an older one of the same name.
+            PlateFiles::remove(named(folder, base, extension));
+            return true;
+        };
+        // A set is whole or absent: its ".plate" goes first and comes back last, so a load finds a plate only
+        // once every other part of the same store is in place; a store cut short (a full disk, a kill) is a miss.
+        PlateFiles::remove(named(folder, base, ".plate"));
+        bool ok = part(light, ".light") && part(blades, ".blades") && part(tree, ".tree") && write(field, ".field") &&
+                  write(plate, ".plate");
+        if (!ok && failed) reportFailedStore(folder, *failed);
         if (ok) prune(folder, "v" + std::to_string(version) + "-");
         // The copies and the compressor's memory were freed on this thread, after the bake's own memory went
         // back; they would stay resident in its arena.

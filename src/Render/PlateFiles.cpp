@@ -15,8 +15,13 @@ std::optional<PlateFiles::Bytes> PlateFiles::read(const fs::path& path, std::siz
     return std::move(bytes).value();
 }
 
-bool PlateFiles::writeAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    return platform::Files::writeAtomically(path, bytes).ok();
+platform::Result<void> PlateFiles::writeAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    return platform::Files::writeAtomically(path, bytes);
+}
+
+bool PlateFiles::exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
 }
 
 bool PlateFiles::touch(const fs::path& path) {

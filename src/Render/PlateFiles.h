@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Result.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,8 +10,7 @@
 
 namespace fernlow::render {
 
-// The few file operations of the plate cache. Every one reports failure as a plain "no" (the cache ignores them all);
-// none throws.
+// The few file operations of the plate cache. Reads report failure as a plain "no" (a miss); none throws.
 struct PlateFiles {
     using Bytes = std::vector<std::uint8_t>;
 
@@ -18,7 +19,12 @@ struct PlateFiles {
 
     // Replaces the file atomically (a temporary file beside it, flushed, then renamed over it), so that a reader
     // sees either the old file or the new one, never a part.
-    static bool writeAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+    // The error says why, so that a cache that cannot be written at all can be told apart from a passing failure.
+    static platform::Result<void> writeAtomically(const std::filesystem::path& path,
+                                                  std::span<const std::uint8_t> bytes);
+
+    // Whether anything (a file, a folder, a link) is at path.
+    static bool exists(const std::filesystem::path& path);
 
     // Sets the modification date to now; false when the file does not exist.
     static bool touch(const std::filesystem::path& path);

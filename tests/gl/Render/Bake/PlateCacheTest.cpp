@@ -6,7 +6,10 @@
 #include "Render/PlateCodec.h"
 #include "Render/PlateFiles.h"
 
+#include "Platform/CapturedLog.h"
+#include "Platform/Log.h"
 #include "Platform/ManualRunLoop.h"
+#include "Platform/StoreNotice.h"
 #include "SceneBase/Terrain.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +151,42 @@ TEST_F(PlateCacheRoundTrip, ASetWithoutBladesLoadsWithoutBlades) {
     const std::optional<Meadow> loaded = PlateCache::load(*bakeGpu(), baked.settings, baked.theme);
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->blades);
+}
+
+// A set is whole or absent: a store that cannot finish leaves a miss, never a set that loads without its blades.
+TEST_F(PlateCacheRoundTrip, AStoreCutShortOrADamagedBladesFileIsAMissAndTheFailureIsToldOnce) {
+    platform::CapturedLog log;
+    platform::Log::setShared(&log);
+    platform::StoreNotice::resetForTesting();
+    std::vector<platform::StoreNotice> told;
+    platform::StoreNotice::setSink([&](const platform::StoreNotice& notice) { told.push_back(notice); });
+
+    const Baked baked = bake({40, 24, 1, 7, true}, scene::Theme::golden());
+    ASSERT_TRUE(baked.meadow.blades);
+    ASSERT_TRUE(storeAndWait(baked));
+    ASSERT_TRUE(PlateCache::load(*bakeGpu(), baked.settings, baked.theme));
+
+    // Blades that do not decompress.
+    std::ofstream(file(baked, ".blades"), std::ios::binary | std::ios::trunc) << "not blades at all";
+    EXPECT_FALSE(PlateCache::load(*bakeGpu(), baked.settings, baked.theme));
+
+    // A store whose blades cannot be written (the disk fills, the folder turns read-only) twice over.
+    fs::remove(file(baked, ".blades"));
+    fs::create_directories(file(baked, ".blades") / "in the way");
+    EXPECT_FALSE(storeAndWait(baked));
+    EXPECT_FALSE(storeAndWait(baked));
+    EXPECT_FALSE(PlateCache::load(*bakeGpu(), baked.settings, baked.theme)) << "a partial set is a miss";
+    EXPECT_EQ(log.count("plate cache", platform::LogLevel::error), 1u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, platform::StoreNotice::Kind::cacheNotWritten);
+
+    fs::remove_all(file(baked, ".blades"));
+    ASSERT_TRUE(storeAndWait(baked));
+    const auto loaded = PlateCache::load(*bakeGpu(), baked.settings, baked.theme);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->blades);
+    platform::StoreNotice::resetForTesting();
+    platform::Log::setShared(nullptr);
 }
 
 TEST_F(PlateCacheRoundTrip, BundledPlatesAreReadWithoutTouchingTheirDates) {
