@@ -4,21 +4,26 @@
 #include "App/Shell/CircleHub.h"
 #include "App/Tray/CloudLambStatus.h"
 #include "App/Account/Commerce.h"
+#include "Platform/CapturedLog.h"
+#include "Platform/Log.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryKeychain.h"
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedDesktopProbe.h"
 #include "Platform/ScriptedSystemEvents.h"
+#include "Platform/StoreNotice.h"
 #include "SceneBase/Theme.h"
 #include "Wallpaper/Hosting/ScreenList.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -401,6 +406,34 @@ TEST_F(AppDelegateTest, AWaylandDesktopWithoutTheBackgroundLayerIsToldOnceWhenAT
         {.waylandSession = true, .compositorAnswered = true, .offersLayerShell = true});
     app.explainHostPlatform();
     EXPECT_FALSE(defaults().boolean(wallpaper::HostPlatform::noticeKey));
+}
+
+// What a store met before the launch (a settings file set aside as the program opened it) reaches the user once the
+// tray is up; what it meets later too, each once.
+TEST_F(AppDelegateTest, WhatTheStoresMetIsToldOnceWhereTheUserLooks) {
+    platform::CapturedLog log;
+    platform::Log::setShared(&log);
+    platform::StoreNotice::resetForTesting();
+    platform::StoreNotice::publish({platform::StoreNotice::Store::settings, platform::StoreNotice::Kind::setAside,
+                                    platform::StoreNotice::Cause::damaged, "/home/ann/.config/defaults.json",
+                                    std::filesystem::path("/home/ann/.config/defaults.json.corrupt-1")});
+    welcomed();
+    AppDelegate& app = make({"fernlow"});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count("defaults.json.corrupt-1"), 1u) << "the kept copy is named";
+
+    platform::StoreNotice::publish({platform::StoreNotice::Store::plateCache,
+                                    platform::StoreNotice::Kind::cacheNotWritten,
+                                    platform::StoreNotice::Cause::readOnly, "/home/ann/.cache/plates", std::nullopt});
+    platform::StoreNotice::publish({platform::StoreNotice::Store::plateCache,
+                                    platform::StoreNotice::Kind::cacheNotWritten,
+                                    platform::StoreNotice::Cause::readOnly, "/home/ann/.cache/plates", std::nullopt});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.count("/home/ann/.cache/plates"), 1u);
+    delegate.reset();
+    platform::StoreNotice::resetForTesting();
+    platform::Log::setShared(nullptr);
 }
 
 TEST_F(AppDelegateTest, TheHelpPageIsTheWebsitesSupportPageOnlyForASecureAddress) {
