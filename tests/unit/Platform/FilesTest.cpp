@@ -120,14 +120,17 @@ TEST(FilesTest, ReadRefusesWhatIsNoRegularFileWithoutWaitingOrReading) {
     fs::create_symlink("/dev/zero", folder / "zeros");
     for (const fs::path& path : {folder / "pipe", folder / "zeros", fs::path("/dev/zero"), fs::path("/dev/null")}) {
         SCOPED_TRACE(path.string());
-        auto read = std::async(std::launch::async, [path] { return Files::read(path, 1u << 30); });
+        // The outcome as plain values: what the read said, and whether it gave bytes.
+        auto read = std::async(std::launch::async, [path] {
+            auto result = Files::read(path, 1u << 30);
+            return result.ok() ? Error("read") : result.error();
+        });
         if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
             FAIL() << "the read waited";
         }
-        auto result = read.get();
-        ASSERT_FALSE(result.ok());
-        EXPECT_TRUE(result.error().is(std::errc::not_supported)) << result.error().message;
+        const Error refused = read.get();
+        EXPECT_TRUE(refused.is(std::errc::not_supported)) << refused.message;
     }
     // A link to a regular file is still read.
     std::ofstream(folder / "real") << "abc";
