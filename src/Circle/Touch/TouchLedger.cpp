@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -205,13 +206,16 @@ void TouchLedger::write() {
 }
 
 void TouchLedger::releaseWhenStored() {
-    if (unstored_.empty()) return;
+    // One question to the store at a time: while writes fail, the answers would pile up.
+    if (unstored_.empty() || awaitingDisk_) return;
+    awaitingDisk_ = true;
     std::set<std::string> held = unstored_;
     std::weak_ptr<TouchLedger*> weak = self_;
     auto release = [weak, held = std::move(held)] {
         const auto self = weak.lock();
         if (!self) return;
         TouchLedger& ledger = **self;
+        ledger.awaitingDisk_ = false;
         bool owed = false;
         for (const std::string& id : held) {
             if (ledger.unstored_.erase(id) == 0) continue;
@@ -220,16 +224,22 @@ void TouchLedger::releaseWhenStored() {
             ledger.dirty_.insert(found->second.touch.from);
             owed = true;
         }
+        // Touches heard since were written while this answer was awaited; a change still waiting asks itself.
+        if (!ledger.unsaved_) ledger.releaseWhenStored();
         if (owed && ledger.onStored) ledger.onStored();
     };
-    // The store may answer on its writer's thread; the ledger is the main thread's.
-    defaults_.whenWritten([release = std::move(release)]() mutable {
+    // The store may answer on its writer's thread; the ledger is the main thread's. Without a main loop only an
+    // answer given at once (on this thread) is taken: a later one comes while the program ends, and the next start
+    // receipts what the file holds.
+    auto atOnce = std::make_shared<std::atomic<bool>>(true);
+    defaults_.whenWritten([release = std::move(release), atOnce]() mutable {
         if (platform::RunLoop::hasMain()) {
             platform::RunLoop::main().post(std::move(release));
-        } else {
+        } else if (atOnce->load()) {
             release();
         }
     });
+    atOnce->store(false);
 }
 
 void TouchLedger::notify() {
@@ -247,6 +257,7 @@ void TouchLedger::erase() {
     outgoing_.clear();
     incoming_.clear();
     unstored_.clear();
+    awaitingDisk_ = false;
     dirty_.clear();
 }
 

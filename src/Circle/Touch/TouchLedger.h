@@ -176,6 +176,7 @@ private:
     std::set<std::string> dirty_;
     // Received touches whose receipts wait for the ledger holding them to be on disk.
     std::set<std::string> unstored_;
+    bool awaitingDisk_ = false;
     // Lets a write finished after the ledger went know it.
     std::shared_ptr<TouchLedger*> self_ = std::make_shared<TouchLedger*>(this);
     // The wall clock's distance from the monotonic clock when expire() last believed the date, and when (by the

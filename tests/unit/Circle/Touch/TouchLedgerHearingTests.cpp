@@ -1,5 +1,6 @@
 #include "Circle/Touch/TouchLedger.h"
 #include "Platform/ManualClock.h"
+#include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
 
 #include <gtest/gtest.h>
@@ -235,8 +236,12 @@ public:
 // A receipt tells the friend the user holds the touch; a crash before the ledger is on disk would make it untrue.
 TEST(TouchReceiptTest, ATouchHeardIsReceiptedOnlyOnceTheLedgerHoldingItIsOnDisk) {
     SlowDisk disk;
-    platform::ManualClock clock{t0};
-    TouchLedger ledger("p-me", "duo.XYZ", disk, true, clock);
+    platform::ManualRunLoop loop{t0};
+    struct Installed {
+        explicit Installed(platform::RunLoop& loop) { platform::RunLoop::setMain(&loop); }
+        ~Installed() { platform::RunLoop::setMain(nullptr); }
+    } installed(loop);
+    TouchLedger ledger("p-me", "duo.XYZ", disk, true, loop.clock());
     int stored = 0;
     ledger.onStored = [&] { ++stored; };
 
@@ -247,6 +252,7 @@ TEST(TouchReceiptTest, ATouchHeardIsReceiptedOnlyOnceTheLedgerHoldingItIsOnDisk)
     ledger.wrote("p-f");
 
     disk.land();
+    loop.runPending();
     const auto receipts = ledger.thread("p-f").receipts;
     EXPECT_TRUE(receipts.contains("t1"));
     EXPECT_TRUE(receipts.contains("t2"));
@@ -259,6 +265,7 @@ TEST(TouchReceiptTest, ATouchHeardIsReceiptedOnlyOnceTheLedgerHoldingItIsOnDisk)
     EXPECT_FALSE(ledger.thread("p-f").receipts.contains("t3"));
     EXPECT_TRUE(ledger.thread("p-f").receipts.contains("t1"));
     disk.land();
+    loop.runPending();
     EXPECT_TRUE(ledger.thread("p-f").receipts.contains("t3"));
 }
 
