@@ -29,8 +29,9 @@ struct Baked {
     Meadow meadow;
 };
 
-Baked bake(const BakeSettings& settings, const scene::Theme& theme) {
-    Baker baker(bakeGpu(), settings, theme);
+Baked bake(const BakeSettings& settings, const scene::Theme& theme,
+           const std::shared_ptr<GPU>& gpu = bakeGpu()) {
+    Baker baker(gpu, settings, theme);
     while (!baker.isComplete()) {
         std::shared_ptr<CommandBuffer> commands = baker.encode(1);
         if (!commands) break;
@@ -61,7 +62,7 @@ protected:
 
     fs::path file(const Baked& baked, const char* extension) const {
         return root.path() / (baked.settings.gallery ? "plates-gallery" : "plates") /
-               (PlateCache::baseName(baked.settings, baked.theme) + extension);
+               (PlateCache::baseName(baked.settings, baked.theme, baked.meadow.holdsLiveZone) + extension);
     }
 
     TemporaryFolder root;
@@ -148,6 +149,31 @@ TEST_F(PlateCacheRoundTrip, ASetWithoutBladesLoadsWithoutBlades) {
     const std::optional<Meadow> loaded = PlateCache::load(*bakeGpu(), baked.settings, baked.theme);
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->blades);
+}
+
+// A plate baked for one path is never shown on the other: the deep path's plate leaves the near grass to live blades
+// the flat path does not draw, and the flat path's plate would hide the live blades under baked ones.
+TEST_F(PlateCacheRoundTrip, ASetBakedForTheOtherPathIsAMiss) {
+    ASSERT_TRUE(testing::deepBakeGpu());
+    const BakeSettings settings{40, 24, 1, 7, true};
+    const Baked deep = bake(settings, scene::Theme::golden(), testing::deepBakeGpu());
+    ASSERT_FALSE(deep.meadow.holdsLiveZone);
+    ASSERT_TRUE(storeAndWait(deep));
+    EXPECT_FALSE(PlateCache::load(*bakeGpu(), settings, deep.theme)) << "the flat path took a plate with a hole";
+    const std::optional<Meadow> deepHit = PlateCache::load(*testing::deepBakeGpu(), settings, deep.theme);
+    ASSERT_TRUE(deepHit);
+    EXPECT_FALSE(deepHit->holdsLiveZone);
+
+    const Baked flat = bake(settings, scene::Theme::golden());
+    ASSERT_TRUE(flat.meadow.holdsLiveZone);
+    ASSERT_TRUE(storeAndWait(flat));
+    const std::optional<Meadow> flatHit = PlateCache::load(*bakeGpu(), settings, flat.theme);
+    ASSERT_TRUE(flatHit);
+    EXPECT_TRUE(flatHit->holdsLiveZone);
+    EXPECT_EQ(flatHit->plate->read(0), flat.meadow.plate->read(0));
+    const std::optional<Meadow> deepAgain = PlateCache::load(*testing::deepBakeGpu(), settings, deep.theme);
+    ASSERT_TRUE(deepAgain);
+    EXPECT_EQ(deepAgain->plate->read(0), deep.meadow.plate->read(0)) << "each path keeps its own set";
 }
 
 TEST_F(PlateCacheRoundTrip, BundledPlatesAreReadWithoutTouchingTheirDates) {
