@@ -15,6 +15,7 @@
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Hosting/QtScreenList.h"
+#include "Wallpaper/Hosting/QtScreenWindow.h"
 #include "Wallpaper/Hosting/WallpaperDesktop.h"
 
 #include <QCoreApplication>
@@ -157,7 +158,14 @@ void measure(benchmark::State& state, Session& session, std::chrono::duration<do
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100 * used / wall;
         state.counters["cpu_seconds"] = used;
-        state.counters["frames_per_second"] = static_cast<double>(session.host()->framesDrawn() - frames) / wall;
+        const long drawn = session.host()->framesDrawn() - frames;
+        state.counters["frames_per_second"] = static_cast<double>(drawn) / wall;
+        // The processor's cost of one frame: what a higher or lower frame rate would cost in proportion.
+        state.counters["core_seconds_per_frame"] = drawn > 0 ? used / static_cast<double>(drawn) : 0.0;
+        // One while the frames reach the window through its own segment (re-made only on a resize), 0 on GL swaps.
+        if (auto* window = dynamic_cast<QtScreenWindow*>(&session.host()->surface())) {
+            state.counters["shm_segments"] = static_cast<double>(window->sharedMemorySegments());
+        }
         state.counters["applied_fps"] = session.host()->appliedFPS();
         // Non-zero when drawables came late and frames were held back.
         state.counters["stall_backoff"] = session.host()->stallBackoff();

@@ -80,7 +80,7 @@ BakeUniforms::Grid BakeUniforms::grid(const BakeSettings& settings) {
 }
 
 BakeUniforms BakeUniforms::make(const BakeSettings& settings, const scene::Theme& theme, const scene::Camera& camera,
-                                std::optional<int> pass) {
+                                std::optional<int> pass, bool liveZone) {
     BakeUniforms u;
     const float w = static_cast<float>(settings.width);
     const float h = static_cast<float>(settings.height);
@@ -153,7 +153,7 @@ BakeUniforms BakeUniforms::make(const BakeSettings& settings, const scene::Theme
     u.setSlot(720, {19, 64, 1.0f / mapSize, 0});
     u.setSlot(736, {0.00055f, 0.00055f, 0.00055f, 0});
 
-    if (bakesLiveBlades) {
+    if (bakesLiveBlades && liveZone) {
         const float f = camera.focusDistance;
         const float n1 = 1.0f / (1.0f / f + 3.2f / c) + 0.7f;
         const float n2 = 1.0f / (1.0f / f + 1.9f / c) + 0.7f;

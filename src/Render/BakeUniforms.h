@@ -50,8 +50,9 @@ struct BakeUniforms {
     const void* bytes() const { return slots.data(); }
 
     // The block of a pass, or of no pass (the one-time set-up and the live blades): no lens offset, no jitter.
+    // `liveZone` false bakes the near grass into the plate as well, for a compositor that draws no live blades.
     static BakeUniforms make(const BakeSettings& settings, const scene::Theme& theme, const scene::Camera& camera,
-                             std::optional<int> pass);
+                             std::optional<int> pass, bool liveZone = true);
 
     static Grid grid(const BakeSettings& settings);
 

@@ -218,7 +218,7 @@ std::shared_ptr<RenderPipeline> Baker::pipeline(const RenderPipelineDescriptor& 
 }
 
 Baker::Baker(std::shared_ptr<const GPU> gpu, BakeSettings settings, scene::Theme theme)
-    : gpu_(std::move(gpu)), settings_(settings),
+    : gpu_(std::move(gpu)), settings_(settings), leavesLiveZone_(leavesLiveZone(*gpu_)),
       camera_(scene::Camera::scene(static_cast<float>(settings.width) / static_cast<float>(settings.height), theme)),
       theme_(std::move(theme)) {
     const GPU& g = *gpu_;
@@ -372,7 +372,8 @@ std::shared_ptr<CommandBuffer> Baker::encode(int passes, Completion completion) 
 
 bool Baker::encodeSetUp(CommandBuffer& commands) {
     if (shadowsReady_) return true;
-    const std::shared_ptr<Buffer> setUp = block(uniforms(settings_, theme_, camera_, std::nullopt), commands);
+    const std::shared_ptr<Buffer> setUp =
+        block(uniforms(settings_, theme_, camera_, std::nullopt, leavesLiveZone_), commands);
     if (!setUp) return false;
 
     RenderPassDescriptor lightPass;
@@ -482,7 +483,7 @@ bool Baker::encodeBladeCull(CommandBuffer& commands, const Buffer& block, int vi
 }
 
 void Baker::encodeLiveBlades(CommandBuffer& commands, const std::shared_ptr<Buffer>& setUp) {
-    const BakeUniforms u0 = uniforms(settings_, theme_, camera_, std::nullopt);
+    const BakeUniforms u0 = uniforms(settings_, theme_, camera_, std::nullopt, leavesLiveZone_);
     const scene::float4 zone = u0.slot(BakeUniforms::liveZoneOffset);
     if (!(zone.w > 0) || !liveKernel_) return;
     const float knee = u0.slot(BakeUniforms::kneeOffset).x;
@@ -510,7 +511,7 @@ void Baker::encodeLiveBlades(CommandBuffer& commands, const std::shared_ptr<Buff
 }
 
 bool Baker::encodePass(CommandBuffer& commands, int k) {
-    const std::shared_ptr<Buffer> uk = block(uniforms(settings_, theme_, camera_, k), commands);
+    const std::shared_ptr<Buffer> uk = block(uniforms(settings_, theme_, camera_, k, leavesLiveZone_), commands);
     if (!uk) return false;
 
     if (storesBlades_ && !encodeBladeCull(commands, *uk, 0)) return false;
@@ -554,7 +555,7 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
 
     std::shared_ptr<Buffer> treeBlock;
     if (tree_) {
-        BakeUniforms remapped = uniforms(settings_, theme_, camera_, k);
+        BakeUniforms remapped = uniforms(settings_, theme_, camera_, k, leavesLiveZone_);
         const float w = static_cast<float>(settings_.width);
         const float h = static_cast<float>(settings_.height);
         const TreeBox& b = tree_->box;
@@ -677,8 +678,11 @@ bool Baker::encodeResolve(CommandBuffer& commands) {
     return true;
 }
 
+bool Baker::leavesLiveZone(const GPU& gpu) { return BakeUniforms::bakesLiveBlades && gpu.hasUnifiedMemory(); }
+
 Meadow Baker::meadow() const {
     Meadow m;
+    m.holdsLiveZone = !leavesLiveZone_;
     m.plate = plate_;
     m.field = field_;
     m.sunlight = sunlight_;

@@ -75,9 +75,13 @@ public:
     static std::optional<TreeBox> treeBox(const BakeSettings& settings, const scene::Theme& theme);
     static BakeUniforms::Grid grid(const BakeSettings& settings) { return BakeUniforms::grid(settings); }
     static BakeUniforms uniforms(const BakeSettings& settings, const scene::Theme& theme, const scene::Camera& camera,
-                                 std::optional<int> pass) {
-        return BakeUniforms::make(settings, theme, camera, pass);
+                                 std::optional<int> pass, bool liveZone = true) {
+        return BakeUniforms::make(settings, theme, camera, pass, liveZone);
     }
+    // Whether a bake on this context leaves the near grass to live blades. Only the deep path draws them, so a
+    // context that composes flat bakes them into the plate: a plate with the zone left out would show bare turf.
+    static bool leavesLiveZone(const GPU& gpu);
+    bool leavesLiveZone() const { return leavesLiveZone_; }
 
     // Whether the blades, the ground points and the flowers are worked out once per bake by compute passes and read
     // back, the blades culled per view, by every pass and cascade (the default), or worked out again for every
@@ -131,6 +135,7 @@ private:
 
     std::shared_ptr<const GPU> gpu_;
     BakeSettings settings_;
+    bool leavesLiveZone_ = true;
     scene::Camera camera_;
     scene::Theme theme_;
     std::shared_ptr<Texture> plate_;

@@ -23,6 +23,9 @@ struct Meadow {
     std::shared_ptr<Texture> sunlight;
     std::shared_ptr<const LiveBlades> blades;
     std::optional<TreeLayer> tree;
+    // The plate holds the near grass itself, baked for a compositor that draws no live blades (the flat path). Such
+    // a set is stored under its own name, so that neither path is ever handed the other's plate.
+    bool holdsLiveZone = false;
 };
 
 } // namespace fernlow::render

@@ -102,11 +102,12 @@ void PlateCache::setRoot(std::optional<fs::path> root) {
     rootOverride() = std::move(root);
 }
 
-std::string PlateCache::baseName(const BakeSettings& settings, const scene::Theme& theme) {
+std::string PlateCache::baseName(const BakeSettings& settings, const scene::Theme& theme, bool holdsLiveZone) {
     std::string name = "v" + std::to_string(version) + "-" + std::to_string(settings.width) + "x" +
                        std::to_string(settings.height) + "-p" + std::to_string(settings.passes) + "-s" +
                        std::to_string(settings.seed) + "-" + theme.id;
     if (theme.isFirstSnow()) name += "-light1";
+    if (holdsLiveZone) name += "-whole";
     return name;
 }
 
@@ -124,7 +125,8 @@ std::optional<Meadow> PlateCache::load(const GPU& gpu, const BakeSettings& setti
     if (settings.width < 1 || settings.height < 1) return std::nullopt;
     const std::optional<fs::path> folder = bundledAt ? bundledAt : directory(settings);
     if (!folder) return std::nullopt;
-    const std::string base = baseName(settings, theme);
+    const bool holdsLiveZone = !Baker::leavesLiveZone(gpu);
+    const std::string base = baseName(settings, theme, holdsLiveZone);
     const std::size_t w = static_cast<std::size_t>(settings.width);
     const std::size_t h = static_cast<std::size_t>(settings.height);
     const Baker::Size fieldSize = Baker::fieldSize(settings.width, settings.height);
@@ -166,6 +168,7 @@ std::optional<Meadow> PlateCache::load(const GPU& gpu, const BakeSettings& setti
     }
 
     Meadow meadow;
+    meadow.holdsLiveZone = holdsLiveZone;
     meadow.plate = Baker::makePlate(gpu, settings.width, settings.height);
     meadow.plate->replace(0, *plateBytes);
     meadow.field = Baker::makeField(gpu, settings.width, settings.height);
@@ -220,7 +223,7 @@ void PlateCache::store(const Meadow& meadow, const BakeSettings& settings, const
         postResult(loop, done, false);
         return;
     }
-    std::string base = baseName(settings, theme);
+    std::string base = baseName(settings, theme, meadow.holdsLiveZone);
     Bytes plate = meadow.plate->read(0);
     Bytes field = meadow.field->read(0);
 

@@ -47,8 +47,9 @@ struct PlateCache {
     // baked again next time rather than kept. Returns whether it was queued.
     static bool store(const Baker& baker, std::function<void(bool)> done = {}, platform::RunLoop* loop = nullptr);
 
-    // "v15-2880x1800-p64-s7-golden", with "-light1" for the snow-on-the-ground themes.
-    static std::string baseName(const BakeSettings& settings, const scene::Theme& theme);
+    // "v15-2880x1800-p64-s7-golden", with "-light1" for the snow-on-the-ground themes and "-whole" for a plate that
+    // holds its near grass (Meadow::holdsLiveZone). A context loads only the sets its own bakes would make.
+    static std::string baseName(const BakeSettings& settings, const scene::Theme& theme, bool holdsLiveZone = false);
 
     // The cache folder of a kind of bake, made on the way; nothing when there is no cache folder.
     static std::optional<std::filesystem::path> directory(const BakeSettings& settings);

@@ -4,9 +4,13 @@
 #include "Render/Gl.h"
 
 #include <QExposeEvent>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QScreen>
 #include <QWindow>
+
+// Xlib's macros would clash with Qt's headers, so the presenter comes last.
+#include "Wallpaper/Hosting/X11ShmPresenter.h"
 
 namespace fernlow::wallpaper {
 
@@ -83,9 +87,37 @@ bool QtScreenWindow::drawStill(const frame::FrameData& frame, const render::Mead
     return frames_.drawStill(frame, meadow, width, height, std::move(done));
 }
 
+long QtScreenWindow::sharedMemorySegments() const { return shm_ ? shm_->segmentsMade() : 0; }
+
+bool QtScreenWindow::presentThroughSharedMemory() {
+    if (!shmTried_) {
+        shmTried_ = true;
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (x11 && gpu_->capabilities().software) {
+            const render::Texture& frame = frames_.drawable();
+            shm_ = X11ShmPresenter::make(x11->display(), static_cast<::Window>(window_->winId()), frame.width(),
+                                         frame.height());
+            platform::logInfo("wallpaper", shm_ ? "Frames reach the desktop window through shared memory"
+                                                : "Frames reach the desktop window through GL buffer swaps");
+        }
+    }
+    if (!shm_) return false;
+    // An expose may come while another context is current; the frame is read on the renderer's.
+    if (!gpu_->makeCurrent()) return false;
+    if (shm_->present(frames_.drawable())) return true;
+    platform::logError("wallpaper", "The desktop window's shared memory could not be remade; presenting through GL");
+    shm_.reset();
+    return false;
+}
+
 void QtScreenWindow::present() {
     // A window that is not shown has nothing to swap; its expose brings the last frame back.
     if (!window_->isVisible() || !window_->isExposed()) return;
+    if (presentThroughSharedMemory()) {
+        frames_.markPresented();
+        ++presented_;
+        return;
+    }
     if (!context_.makeCurrentOn(*window_)) {
         (void)gpu_->makeCurrent();
         return;

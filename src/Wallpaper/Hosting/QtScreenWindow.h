@@ -15,11 +15,15 @@ class QWindow;
 
 namespace fernlow::wallpaper {
 
+class X11ShmPresenter;
+
 // A screen host's window on X11: a borderless Qt window covering one screen, typed as the desktop
 // (_NET_WM_WINDOW_TYPE_DESKTOP, kept below every other window) and with an empty input region, so the pointer and
 // every click go to whatever lies under it. Frames are composed with the host's compositor into a texture of the
 // drawable size, then presented: the GPU context is made current on the window for the copy to its back buffer (the
-// one place the picture is turned to the window's bottom-up rows) and the buffer swap. Main thread only.
+// one place the picture is turned to the window's bottom-up rows) and the buffer swap. On a software rasteriser the
+// frame is put on the window through one shared-memory segment of the window's own instead (X11ShmPresenter), since
+// the swap there allocates and attaches a new one every frame. Main thread only.
 //
 // A window at alpha 0 is kept unmapped: without a compositing manager X11 ignores a window's opacity, and a mapped
 // desktop window would show black over the desktop's own background while the meadow bakes.
@@ -47,11 +51,14 @@ public:
     QWindow& window() const;
     // Frames that reached the window.
     long framesPresented() const { return presented_; }
+    // The shared-memory segments the window's frames went through so far; 0 while they go through GL swaps.
+    long sharedMemorySegments() const;
 
 private:
     class Window;
 
     void present();
+    bool presentThroughSharedMemory();
 
     std::shared_ptr<const render::GPU> gpu_;
     QtGlContext& context_;
@@ -60,6 +67,8 @@ private:
     bool front_ = false;
     double alpha_ = 1;
     long presented_ = 0;
+    std::unique_ptr<X11ShmPresenter> shm_;
+    bool shmTried_ = false;
 };
 
 } // namespace fernlow::wallpaper

@@ -25,6 +25,19 @@ inline std::shared_ptr<GPU> bakeGpu() {
     return gpu;
 }
 
+// A context that composes on the deep path, where the live blades are drawn, so its bakes leave the near grass to
+// them (the tests' software rasteriser would otherwise take the flat path, whose bakes keep it in the plate).
+inline std::shared_ptr<GPU> deepBakeGpu() {
+    static std::shared_ptr<GPU> gpu = [] {
+        GPU::Options options;
+        options.path = CompositionPath::deep;
+        auto made = GPU::makeHeadless(options);
+        if (!made) ADD_FAILURE() << "no GL 4.5 context: " << made.error().message;
+        return made ? std::move(made).value() : nullptr;
+    }();
+    return gpu;
+}
+
 using TemporaryFolder = platform::testing::TemporaryFolder;
 
 // Writes a BGRA 8-bit texture as an opaque PNG into the build's test-output folder, to look at.

@@ -109,7 +109,7 @@ TEST(Baker, FirstSnowAccumulatesItsDirectLight) {
 }
 
 TEST(Baker, LiveBladesComeFromTheKernel) {
-    auto gpu = bakeGpu();
+    auto gpu = testing::deepBakeGpu();
     ASSERT_TRUE(gpu);
     Baker baker(gpu, {160, 100, 1, 7, true}, scene::Theme::golden());
     bakeAll(baker);
@@ -146,15 +146,30 @@ TEST(Baker, LiveBladesComeFromTheKernel) {
     EXPECT_EQ(blades.runs().back().first + blades.runs().back().count, blades.count());
 }
 
-TEST(Baker, WithoutLiveBladesTheKernelIsNotRun) {
-    auto gpu = bakeGpu();
-    ASSERT_TRUE(gpu);
-    BakeUniforms::bakesLiveBlades = false;
-    Baker baker(gpu, {40, 26, 1, 7, true}, scene::Theme::golden());
-    bakeAll(baker);
-    BakeUniforms::bakesLiveBlades = true;
-    EXPECT_EQ(baker.liveSlots(), 0);
-    EXPECT_FALSE(baker.meadow().blades);
+// Live blades are computed only where they will be drawn; everywhere else the plate keeps the near grass, so that no
+// compositor is handed a plate with bare turf where the blades should stand.
+TEST(Baker, LiveBladesOnlyWhereTheyAreDrawnAndTheNearGrassInThePlateElsewhere) {
+    struct Case {
+        const char* name;
+        bool deep;
+        bool bakesLiveBlades;
+        bool leavesLiveZone;
+    };
+    for (const Case& c : {Case{"deep", true, true, true}, Case{"deep, live blades off", true, false, false},
+                          Case{"flat", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        auto gpu = c.deep ? testing::deepBakeGpu() : bakeGpu();
+        ASSERT_TRUE(gpu);
+        ASSERT_EQ(gpu->hasUnifiedMemory(), c.deep);
+        BakeUniforms::bakesLiveBlades = c.bakesLiveBlades;
+        Baker baker(gpu, {40, 26, 1, 7, true}, scene::Theme::golden());
+        bakeAll(baker);
+        BakeUniforms::bakesLiveBlades = true;
+        EXPECT_EQ(baker.leavesLiveZone(), c.leavesLiveZone);
+        EXPECT_EQ(baker.liveSlots() > 0, c.leavesLiveZone);
+        EXPECT_EQ(static_cast<bool>(baker.meadow().blades), c.leavesLiveZone);
+        EXPECT_EQ(baker.meadow().holdsLiveZone, !c.leavesLiveZone);
+    }
 }
 
 } // namespace

@@ -30,6 +30,8 @@ TEST(PlateCacheNames, BaseNameCarriesEverythingThatDecidesThePicture) {
               "v15-800x600-p2-s123-first-snow-light1");
     EXPECT_EQ(PlateCache::baseName({1, 1, 64, 7, false}, scene::Theme::noel()), "v15-1x1-p64-s7-noel-light1");
     EXPECT_EQ(PlateCache::baseName({1, 1, 64, 7, false}, scene::Theme::meadowDusk()), "v15-1x1-p64-s7-meadow-dusk");
+    EXPECT_EQ(PlateCache::baseName({1920, 1080, 64, 7, false}, scene::Theme::golden(), true),
+              "v15-1920x1080-p64-s7-golden-whole");
 }
 
 TEST(PlateCacheNames, GalleryAndDesktopBakesLiveInTheirOwnFolders) {

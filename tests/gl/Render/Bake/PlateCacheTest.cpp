@@ -32,8 +32,9 @@ struct Baked {
     Meadow meadow;
 };
 
-Baked bake(const BakeSettings& settings, const scene::Theme& theme) {
-    Baker baker(bakeGpu(), settings, theme);
+Baked bake(const BakeSettings& settings, const scene::Theme& theme,
+           const std::shared_ptr<GPU>& gpu = bakeGpu()) {
+    Baker baker(gpu, settings, theme);
     while (!baker.isComplete()) {
         std::shared_ptr<CommandBuffer> commands = baker.encode(1);
         if (!commands) break;
@@ -64,7 +65,7 @@ protected:
 
     fs::path file(const Baked& baked, const char* extension) const {
         return root.path() / (baked.settings.gallery ? "plates-gallery" : "plates") /
-               (PlateCache::baseName(baked.settings, baked.theme) + extension);
+               (PlateCache::baseName(baked.settings, baked.theme, baked.meadow.holdsLiveZone) + extension);
     }
 
     TemporaryFolder root;
@@ -161,32 +162,58 @@ TEST_F(PlateCacheRoundTrip, AStoreCutShortOrADamagedBladesFileIsAMissAndTheFailu
     std::vector<platform::StoreNotice> told;
     platform::StoreNotice::setSink([&](const platform::StoreNotice& notice) { told.push_back(notice); });
 
-    const Baked baked = bake({40, 24, 1, 7, true}, scene::Theme::golden());
+    ASSERT_TRUE(testing::deepBakeGpu());
+    const Baked baked = bake({40, 24, 1, 7, true}, scene::Theme::golden(), testing::deepBakeGpu());
     ASSERT_TRUE(baked.meadow.blades);
     ASSERT_TRUE(storeAndWait(baked));
-    ASSERT_TRUE(PlateCache::load(*bakeGpu(), baked.settings, baked.theme));
+    ASSERT_TRUE(PlateCache::load(*testing::deepBakeGpu(), baked.settings, baked.theme));
 
     // Blades that do not decompress.
     std::ofstream(file(baked, ".blades"), std::ios::binary | std::ios::trunc) << "not blades at all";
-    EXPECT_FALSE(PlateCache::load(*bakeGpu(), baked.settings, baked.theme));
+    EXPECT_FALSE(PlateCache::load(*testing::deepBakeGpu(), baked.settings, baked.theme));
 
     // A store whose blades cannot be written (the disk fills, the folder turns read-only) twice over.
     fs::remove(file(baked, ".blades"));
     fs::create_directories(file(baked, ".blades") / "in the way");
     EXPECT_FALSE(storeAndWait(baked));
     EXPECT_FALSE(storeAndWait(baked));
-    EXPECT_FALSE(PlateCache::load(*bakeGpu(), baked.settings, baked.theme)) << "a partial set is a miss";
+    EXPECT_FALSE(PlateCache::load(*testing::deepBakeGpu(), baked.settings, baked.theme)) << "a partial set is a miss";
     EXPECT_EQ(log.count("plate cache", platform::LogLevel::error), 1u);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].kind, platform::StoreNotice::Kind::cacheNotWritten);
 
     fs::remove_all(file(baked, ".blades"));
     ASSERT_TRUE(storeAndWait(baked));
-    const auto loaded = PlateCache::load(*bakeGpu(), baked.settings, baked.theme);
+    const auto loaded = PlateCache::load(*testing::deepBakeGpu(), baked.settings, baked.theme);
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->blades);
     platform::StoreNotice::resetForTesting();
     platform::Log::setShared(nullptr);
+}
+
+// A plate baked for one path is never shown on the other: the deep path's plate leaves the near grass to live blades
+// the flat path does not draw, and the flat path's plate would hide the live blades under baked ones.
+TEST_F(PlateCacheRoundTrip, ASetBakedForTheOtherPathIsAMiss) {
+    ASSERT_TRUE(testing::deepBakeGpu());
+    const BakeSettings settings{40, 24, 1, 7, true};
+    const Baked deep = bake(settings, scene::Theme::golden(), testing::deepBakeGpu());
+    ASSERT_FALSE(deep.meadow.holdsLiveZone);
+    ASSERT_TRUE(storeAndWait(deep));
+    EXPECT_FALSE(PlateCache::load(*bakeGpu(), settings, deep.theme)) << "the flat path took a plate with a hole";
+    const std::optional<Meadow> deepHit = PlateCache::load(*testing::deepBakeGpu(), settings, deep.theme);
+    ASSERT_TRUE(deepHit);
+    EXPECT_FALSE(deepHit->holdsLiveZone);
+
+    const Baked flat = bake(settings, scene::Theme::golden());
+    ASSERT_TRUE(flat.meadow.holdsLiveZone);
+    ASSERT_TRUE(storeAndWait(flat));
+    const std::optional<Meadow> flatHit = PlateCache::load(*bakeGpu(), settings, flat.theme);
+    ASSERT_TRUE(flatHit);
+    EXPECT_TRUE(flatHit->holdsLiveZone);
+    EXPECT_EQ(flatHit->plate->read(0), flat.meadow.plate->read(0));
+    const std::optional<Meadow> deepAgain = PlateCache::load(*testing::deepBakeGpu(), settings, deep.theme);
+    ASSERT_TRUE(deepAgain);
+    EXPECT_EQ(deepAgain->plate->read(0), deep.meadow.plate->read(0)) << "each path keeps its own set";
 }
 
 TEST_F(PlateCacheRoundTrip, BundledPlatesAreReadWithoutTouchingTheirDates) {

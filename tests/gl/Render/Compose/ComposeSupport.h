@@ -60,24 +60,48 @@ inline Compositor& composeCompositor() {
     return compositor;
 }
 
+// A second context that composes flat, as the program does on a software rasteriser: no 4-sample set, no live
+// blades, and plates baked for it.
+inline std::shared_ptr<GPU> flatGpu() {
+    static std::shared_ptr<GPU> gpu = [] {
+        GPU::Options options;
+        options.path = CompositionPath::flat;
+        auto made = GPU::makeHeadless(options);
+        if (!made) ADD_FAILURE() << "no GL 4.5 context: " << made.error().message;
+        return made ? std::move(made).value() : nullptr;
+    }();
+    return gpu;
+}
+
+inline Compositor& flatCompositor() {
+    static Compositor compositor(flatGpu(), PixelFormat::bgra8UnormSrgb);
+    return compositor;
+}
+
+inline std::shared_ptr<GPU> gpuOf(CompositionPath path) {
+    return path == CompositionPath::flat ? flatGpu() : composeGpu();
+}
+
 // A plate set of a theme, baked on first use with few passes (live blades included); small plates are baked like
 // gallery previews, which is quicker and looks the same at their size. With
 // FERNLOW_COMPOSE_PLATES naming a folder, plate sets are kept there between runs, to look at many frames quickly.
-inline const Meadow& bakedMeadow(const scene::Theme& theme, int width, int height, int passes = 1) {
+inline const Meadow& bakedMeadow(const scene::Theme& theme, int width, int height, int passes = 1,
+                                 CompositionPath path = CompositionPath::deep) {
     static std::map<std::string, Meadow> meadows;
+    const std::shared_ptr<GPU> gpu = gpuOf(path);
     const std::string key = theme.id + "-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
-                            std::to_string(passes);
+                            std::to_string(passes) + (path == CompositionPath::flat ? "-flat" : "");
     auto found = meadows.find(key);
     if (found != meadows.end()) return found->second;
     BakeSettings settings{width, height, passes, 7, width <= 640};
     const char* kept = std::getenv("FERNLOW_COMPOSE_PLATES");
     if (kept) {
         PlateCache::setRoot(std::filesystem::path(kept));
-        if (std::optional<Meadow> loaded = PlateCache::load(*composeGpu(), settings, theme)) {
+        if (std::optional<Meadow> loaded = PlateCache::load(*gpu, settings, theme)) {
             return meadows.emplace(key, *loaded).first->second;
         }
     }
-    Baker baker(composeGpu(), settings, theme);
+    Baker baker(gpu, settings, theme);
     while (!baker.isComplete()) {
         auto commands = baker.encode(1);
         if (!commands) {
@@ -168,8 +192,8 @@ inline Meadow handMadeMeadow(int width, int height, bool withBlades = true) {
     return meadow;
 }
 
-inline std::shared_ptr<Texture> drawable(int width, int height) {
-    return composeGpu()->texture(PixelFormat::bgra8UnormSrgb, width, height,
+inline std::shared_ptr<Texture> drawable(int width, int height, const GPU& gpu = *composeGpu()) {
+    return gpu.texture(PixelFormat::bgra8UnormSrgb, width, height,
                                  TextureUsage::shaderRead | TextureUsage::renderTarget, "drawable");
 }
 

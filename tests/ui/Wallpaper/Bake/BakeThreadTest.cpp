@@ -29,7 +29,10 @@ std::shared_ptr<render::GPU> desktopGpu() {
         ADD_FAILURE() << context.error().message;
         return nullptr;
     }
-    auto gpu = render::GPU::adopt(std::move(context).value());
+    // The deep path, whose bakes carry live blades for the thread to bring along (the flat path's hold none).
+    render::GPU::Options options;
+    options.path = render::CompositionPath::deep;
+    auto gpu = render::GPU::adopt(std::move(context).value(), options);
     if (!gpu) {
         ADD_FAILURE() << gpu.error().message;
         return nullptr;

@@ -26,8 +26,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace fernlow::wallpaper {
@@ -74,6 +80,22 @@ public:
 private:
     Display* x_;
 };
+
+// The System V shared-memory segments of at least `bytes` that this process made and that still exist (attached by
+// it or by the X server), by id.
+std::set<long> ownSegments(long bytes) {
+    std::set<long> ids;
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long key = 0, id = 0, size = 0, creator = 0;
+        std::string perms;
+        if (fields >> key >> id >> perms >> size >> creator && creator == ::getpid() && size >= bytes) ids.insert(id);
+    }
+    return ids;
+}
 
 // The meadow on the session's one screen, with its meadow baked (or found in the cache) and shown.
 class DesktopHostingTest : public ::testing::Test {
@@ -162,6 +184,23 @@ TEST_F(DesktopHostingTest, PointerPassesThroughTheMeadow) {
     if (parent == x.root()) {
         EXPECT_EQ(child, static_cast<Window>(None));
     }
+}
+
+// A frame of a whole screen is megabytes: making a segment for it and having the X server map it for every frame
+// costs both processes on each one. The window keeps one for as long as its size stays.
+TEST_F(DesktopHostingTest, FramesShareOneSegmentWithTheServer) {
+    const QWindow& shown = window().window();
+    const long frameBytes = static_cast<long>(shown.width()) * shown.height() * 4;
+    std::set<long> seen = ownSegments(frameBytes);
+    const long first = window().framesPresented();
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] {
+            for (long id : ownSegments(frameBytes)) seen.insert(id);
+            return window().framesPresented() >= first + 10;
+        },
+        60s));
+    for (long id : ownSegments(frameBytes)) seen.insert(id);
+    EXPECT_LE(seen.size(), 1u) << "frames reached the window through " << seen.size() << " segments";
 }
 
 TEST_F(DesktopHostingTest, CoveringWindowStopsTheFrames) {
