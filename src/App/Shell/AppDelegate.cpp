@@ -32,6 +32,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fernlow::app {
@@ -142,7 +143,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 2. The tray icon and the shared-pasture menu; the tray's menu stands in for the main menu, which a Linux
     // desktop has no bar for.
     installStatusItem();
-    explainHostPlatform();
 
     // 4 to 6. The hub's, the controller's and the account's callbacks; the account starts.
     installCallbacks();
@@ -155,6 +155,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // 8.
     openFirstWindow();
+    explainHostPlatform();
     return true;
 }
 
@@ -256,8 +257,22 @@ void AppDelegate::installStatusItem() {
 void AppDelegate::explainHostPlatform() {
     platform::logInfo(category, hostPlatform.describe());
     if (!hostPlatform.needsNotice() || settings_.d.boolean(wallpaper::HostPlatform::noticeKey).value_or(false)) return;
-    showNotice(wallpaper::HostPlatform::noticeTitle(), wallpaper::HostPlatform::noticeText(),
-               std::string(wallpaper::HostPlatform::noticeKey));
+    // Not through the tray: the user may have none that shows messages, and the meadow is in the window anyway.
+    showMainWindow();
+    if (!mainWindow_ || !mainWindow_->isVisible()) {
+        // The welcome comes first; the notice waits for a later start.
+        platform::logWarning(category, wallpaper::HostPlatform::noticeText());
+        return;
+    }
+    auto* notice = new QMessageBox(QMessageBox::Information, QString::fromStdString(wallpaper::HostPlatform::noticeTitle()),
+                                   QString::fromStdString(wallpaper::HostPlatform::noticeTitle()),
+                                   QMessageBox::Ok, &mainWindow_->window());
+    notice->setObjectName("platformNotice");
+    notice->setInformativeText(QString::fromStdString(wallpaper::HostPlatform::noticeText()));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::WindowModal);
+    notice->open();
+    settings_.d.set(wallpaper::HostPlatform::noticeKey, true);
 }
 
 void AppDelegate::showNotice(const std::string& title, const std::string& text, const std::string& shownKey) {
