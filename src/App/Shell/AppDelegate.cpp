@@ -400,7 +400,21 @@ void AppDelegate::showDesktopHint(bool startup) {
     }
     stack->addLayout(buttons);
     hint->adjustSize();
-    if (auto anchor = statusAnchor()) {
+    if (mainWindow_ && !mainWindow_->window().geometry().isEmpty()) {
+        // With its window: inside the top right corner of the window it is about (the one just closed, for the
+        // close hint), and inside that window's screen. A tray's place is not known on every desktop, and the
+        // pointer's is no place for it.
+        const QRect frame = mainWindow_->window().frameGeometry();
+        QRect placed(QPoint(frame.right() - 16 - hint->width(), frame.top() + 48), hint->size());
+        QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect room = screen->availableGeometry();
+            placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
+            placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+        }
+        hint->move(placed.topLeft());
+    } else if (auto anchor = statusAnchor()) {
         // Under the tray icon like the progress panel, and like it inside the screen, whichever edge the tray is on.
         QScreen* screen = QGuiApplication::screenAt(*anchor);
         if (!screen) screen = QGuiApplication::primaryScreen();
