@@ -189,12 +189,19 @@ TEST_F(LaunchTest, UnderACompositorWithoutTheLayerNoDesktopWindowIsMappedAndTheW
     // The notice is a dialog of the program's own window, which opened for it.
     auto titled = [&](const std::string& title) {
         for (const XDesktop::WindowInfo& window : x->windowsOf(program.pid()))
-            if (window.viewable && window.title == title) return true;
+            // Qt adds the program's name to a dialog's title.
+            if (window.viewable && window.title.rfind(title, 0) == 0) return true;
         return false;
     };
     EXPECT_TRUE(DesktopSession::runUntil([&] { return titled("Fernlow"); }, 60s)) << program.log();
+    auto titles = [&] {
+        std::string all;
+        for (const XDesktop::WindowInfo& window : x->windowsOf(program.pid()))
+            all += "\"" + window.title + "\"" + (window.viewable ? " (viewable) " : " ");
+        return all;
+    };
     EXPECT_TRUE(DesktopSession::runUntil([&] { return titled("The meadow stays in this window"); }, 30s))
-        << program.log();
+        << titles() << "\n" << program.log();
     auto desktopWindowShown = [&] {
         for (const XDesktop::WindowInfo& window : x->windowsOf(program.pid()))
             if (isDesktopWindow(window) && window.viewable) return true;
