@@ -257,7 +257,10 @@ TEST_F(WaylandStockDesktopTest, ABakeRunsOnTheBakeThreadOfTheWaylandContextWhile
         worstGap = std::max(worstGap, std::chrono::duration<double>(now - last).count());
         last = now;
     });
-    const long framesBefore = meadow().framesAnswered();
+    // The meadow stops (the screens sleep) so that the timer measures the bake alone: the meadow's own frames on
+    // the software rasteriser would share the main loop and the processors with it.
+    events_.send(platform::SystemEvents::Event::sleep);
+    DesktopSession::run(200ms);
     int passes = 0;
     std::function<void()> feed = [&] {
         if (bake->isComplete()) return;
@@ -274,16 +277,14 @@ TEST_F(WaylandStockDesktopTest, ABakeRunsOnTheBakeThreadOfTheWaylandContextWhile
     EXPECT_TRUE(DesktopSession::runUntil([&] { return bake->isComplete(); }, 240s));
     loop.cancel(tick);
     EXPECT_EQ(passes, settings.passes);
-    // The meadow's own frames run on the main loop too, and share the software rasteriser's processors with the
-    // bake; a pass on the main loop would hold it for seconds.
-    EXPECT_LT(worstGap, 1.0) << "a 50 ms timer fired late while the bake ran";
-    EXPECT_GT(meadow().framesAnswered(), framesBefore) << "the meadow kept drawing during the bake";
+    EXPECT_LT(worstGap, 0.25) << "a 50 ms timer fired late while the bake ran";
     const render::Meadow baked = bake->meadow();
     ASSERT_TRUE(baked.plate);
     EXPECT_EQ(baked.plate->width(), settings.width);
     EXPECT_EQ(log.count("baked on the main thread"), 0u);
     bake.reset();
     bakery.bakeThread()->waitUntilIdle();
+    events_.send(platform::SystemEvents::Event::wake);
     platform::Log::setShared(nullptr);
     render::PlateCache::setRoot(std::nullopt);
 }
