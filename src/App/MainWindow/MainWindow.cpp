@@ -177,7 +177,15 @@ bool MainWindow::keepAllowedSize() {
     if (QScreen* screen = window_->screen()) screenHeight = screen->availableGeometry().height();
     const QSize allowed = allowedSize(window_->size(), screenHeight, static_cast<int>(scene::Theme::offered().size()),
                                       panel_->aspect());
-    if (allowed == window_->size()) return false;
+    const QSize given = window_->size();
+    if (allowed == given) {
+        refused_.reset();
+        return false;
+    }
+    // Asked for the allowed size and given the same one again: a tiling window manager decides the size, and a
+    // window that kept its own inside that tile would leave the rest of it black.
+    if (refused_ == given) return false;
+    refused_ = given;
     resizing_ = true;
     window_->resize(allowed);
     resizing_ = false;

@@ -88,6 +88,9 @@ private:
     // "--panel-test": the frame is neither restored nor remembered.
     bool keepsFrame_ = true;
     bool resizing_ = false;
+    // The size last put back to the resize rule; given again at once, it is the window manager's (a tiling one
+    // gives its tile whatever the window asks), and the window fills it.
+    std::optional<QSize> refused_;
     std::unique_ptr<PasturePanel> panel_;
     std::unique_ptr<Window> window_;
     SceneStage* stage_ = nullptr;

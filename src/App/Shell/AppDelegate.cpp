@@ -34,6 +34,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fernlow::app {
@@ -145,7 +146,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 2. The tray icon and the shared-pasture menu; the tray's menu stands in for the main menu, which a Linux
     // desktop has no bar for.
     installStatusItem();
-    explainHostPlatform();
     tellStoreNotices();
 
     // 4 to 6. The hub's, the controller's and the account's callbacks; the account starts.
@@ -159,6 +159,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // 8.
     openFirstWindow();
+    explainHostPlatform();
     return true;
 }
 
@@ -260,8 +261,22 @@ void AppDelegate::installStatusItem() {
 void AppDelegate::explainHostPlatform() {
     platform::logInfo(category, hostPlatform.describe());
     if (!hostPlatform.needsNotice() || settings_.d.boolean(wallpaper::HostPlatform::noticeKey).value_or(false)) return;
-    showNotice(wallpaper::HostPlatform::noticeTitle(), wallpaper::HostPlatform::noticeText(),
-               std::string(wallpaper::HostPlatform::noticeKey));
+    // Not through the tray: the user may have none that shows messages, and the meadow is in the window anyway.
+    showMainWindow();
+    if (!mainWindow_ || !mainWindow_->isVisible()) {
+        // The welcome comes first; the notice waits for a later start.
+        platform::logWarning(category, wallpaper::HostPlatform::noticeText());
+        return;
+    }
+    auto* notice = new QMessageBox(QMessageBox::Information, QString::fromStdString(wallpaper::HostPlatform::noticeTitle()),
+                                   QString::fromStdString(wallpaper::HostPlatform::noticeTitle()),
+                                   QMessageBox::Ok, &mainWindow_->window());
+    notice->setObjectName("platformNotice");
+    notice->setInformativeText(QString::fromStdString(wallpaper::HostPlatform::noticeText()));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::WindowModal);
+    notice->open();
+    settings_.d.set(wallpaper::HostPlatform::noticeKey, true);
 }
 
 void AppDelegate::showNotice(const std::string& title, const std::string& text, const std::string& shownKey) {
@@ -414,7 +429,21 @@ void AppDelegate::showDesktopHint(bool startup) {
     }
     stack->addLayout(buttons);
     hint->adjustSize();
-    if (auto anchor = statusAnchor()) {
+    if (mainWindow_ && !mainWindow_->window().geometry().isEmpty()) {
+        // With its window: inside the top right corner of the window it is about (the one just closed, for the
+        // close hint), and inside that window's screen. A tray's place is not known on every desktop, and the
+        // pointer's is no place for it.
+        const QRect frame = mainWindow_->window().frameGeometry();
+        QRect placed(QPoint(frame.right() - 16 - hint->width(), frame.top() + 48), hint->size());
+        QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect room = screen->availableGeometry();
+            placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
+            placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+        }
+        hint->move(placed.topLeft());
+    } else if (auto anchor = statusAnchor()) {
         // Under the tray icon like the progress panel, and like it inside the screen, whichever edge the tray is on.
         QScreen* screen = QGuiApplication::screenAt(*anchor);
         if (!screen) screen = QGuiApplication::primaryScreen();

@@ -126,8 +126,9 @@ public:
 
     // Where the meadow stands, as chosen at start (X11 unless set before the launch).
     wallpaper::HostPlatform hostPlatform;
-    // Logs the choice; on a Wayland desktop that cannot keep the meadow behind its windows, tells the user once,
-    // through the tray, that the live meadow needs another session (logged instead while no tray shows messages).
+    // Logs the choice; on a Wayland desktop that cannot keep the meadow behind its windows, where the meadow lives
+    // in the main window, opens that window once with a notice over it saying that the meadow on the desktop needs
+    // another session.
     void explainHostPlatform();
     // The notice through the desktop's notification server, else the tray's balloon, else only the log; the notice
     // counts as shown once one of the first two took it.

@@ -14,10 +14,12 @@ public:
     // was told to use another platform than X11 (the offscreen platform of tests and headless tools).
     static std::optional<std::string> problem();
 
-    // The answer for the given environment: the Qt platform asked for, the X display's name, and whether an X
-    // server answers at that name.
+    // The answer for the given environment: the Qt platform asked for, the X display's name, whether an X server
+    // answers at that name, and the Wayland display's name. In a Wayland session the X server is XWayland, and
+    // the answer names it: the user is in a desktop session, one whose compositor runs no XWayland.
     static std::optional<std::string> problem(const std::string& platform, const std::string& display,
-                                              bool (*answers)(const std::string& display));
+                                              bool (*answers)(const std::string& display),
+                                              const std::string& wayland = {});
 
     // Opens and closes a connection to the X server of that name.
     static bool serverAnswers(const std::string& display);

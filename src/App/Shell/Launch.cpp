@@ -14,7 +14,9 @@
 #include "Platform/Qt/GnomeReduceMotionSource.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Secret/SecretServiceKeychain.h"
+#include "Platform/Log.h"
 #include "Platform/SerialQueue.h"
+#include "Platform/Wayland/WaylandDisplay.h"
 #include "Platform/X11/DesktopProbeX11.h"
 #include "Render/BakeTree.h"
 #include "SceneBase/Motion.h"
@@ -24,10 +26,34 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 namespace fernlow::app {
+
+namespace {
+
+QtMessageHandler toolkitMessages = nullptr;
+
+// Qt's X11 platform ends the program with exit code 1 once its connection breaks. In a Wayland session that
+// connection is XWayland's, which the compositor takes with it when the session ends (a logout, swaymsg exit): that
+// is a normal end, said as one, with exit code 0. XWayland gone while the compositor lives is still the fault Qt
+// says it is.
+void sessionEndMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QStringLiteral("The X11 connection broke"))) {
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland && *wayland && platform::WaylandDisplay::compositorGone({}, 2.0)) {
+            platform::logInfo("app", "XWayland ended with the Wayland session; the program quits");
+            std::exit(0);
+        }
+    }
+    if (toolkitMessages) toolkitMessages(type, context, message);
+}
+
+} // namespace
 
 Launch::Launch(const LaunchOptions& options) : loop_(std::make_unique<platform::QtRunLoop>()) {
     platform::RunLoop::setMain(loop_.get());
+    toolkitMessages = qInstallMessageHandler(&sessionEndMessages);
     circle::PathWatch::setMonitorFactory([] { return std::make_unique<platform::NetlinkPathMonitor>(); });
     circle::LiveLink::setClientFactory([] { return std::make_shared<platform::BeastWebSocketClient>(); });
     // The pairing service and the relay's health checks go through the process's HTTPS client.
@@ -75,7 +101,9 @@ Launch::Launch(const LaunchOptions& options) : loop_(std::make_unique<platform::
         wallpaper::WallpaperDesktop::Options desktop;
         desktop.previewOnly = previewOnly;
         desktop.systemEvents = events;
-        return wallpaper::HostedDesktop::makeController(platform, settings, desktop);
+        // The compositor ending is the session ending: the program quits as at a logout.
+        return wallpaper::HostedDesktop::makeController(platform, settings, desktop,
+                                                        [] { QCoreApplication::exit(0); });
     });
     delegate_->hostPlatform = platform;
     // Connected for as long as the delegate exists.
@@ -93,6 +121,7 @@ Launch::~Launch() {
     platform::Keychain::setShared(nullptr);
     platform::HttpClient::setShared(nullptr);
     platform::RunLoop::setMain(nullptr);
+    qInstallMessageHandler(toolkitMessages);
 }
 
 int Launch::run() {

@@ -107,6 +107,26 @@ Result<std::unique_ptr<EglContext>> EglContext::createSurfaceless(int major, int
     return std::unique_ptr<EglContext>(new EglContext(display.display, context));
 }
 
+Result<std::unique_ptr<EglContext>> EglContext::createShared(void* display, void* config, void* shareWith,
+                                                           std::shared_ptr<void> displayHold, int major, int minor) {
+    if (!hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
+        return Error("the EGL display cannot make a context current without a surface");
+    if (!eglBindAPI(EGL_OPENGL_API)) return Error("EGL cannot bind the OpenGL API: " + eglErrorText(eglGetError()));
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION, major,
+        EGL_CONTEXT_MINOR_VERSION, minor,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+        EGL_NONE,
+    };
+    EGLContext context = eglCreateContext(display, static_cast<EGLConfig>(config), static_cast<EGLContext>(shareWith),
+                                          attributes);
+    if (context == EGL_NO_CONTEXT) {
+        return Error("no OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
+                     " core context to share with: " + eglErrorText(eglGetError()));
+    }
+    return std::unique_ptr<EglContext>(new EglContext(display, context, std::move(displayHold)));
+}
+
 EglContext::~EglContext() {
     if (isCurrent()) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);

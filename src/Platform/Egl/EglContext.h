@@ -16,6 +16,13 @@ public:
     static Result<std::unique_ptr<EglContext>> createSurfaceless(int major = 4, int minor = 5,
                                                                  const EglContext* shareWith = nullptr);
 
+    // A context in the share group of another one on a display of a window system (EGL's Wayland platform), made
+    // current without a surface so that another thread renders into framebuffer objects with it; `display` and
+    // `config` are the other context's. `displayHold` keeps the display initialised for as long as the context lives.
+    static Result<std::unique_ptr<EglContext>> createShared(void* display, void* config, void* shareWith,
+                                                            std::shared_ptr<void> displayHold, int major = 4,
+                                                            int minor = 5);
+
     ~EglContext();
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;
@@ -30,10 +37,12 @@ public:
     static void* procAddress(const char* name);
 
 private:
-    EglContext(void* display, void* context) : display_(display), context_(context) {}
+    EglContext(void* display, void* context, std::shared_ptr<void> displayHold = {})
+        : display_(display), context_(context), displayHold_(std::move(displayHold)) {}
 
     void* display_;
     void* context_;
+    std::shared_ptr<void> displayHold_;
 };
 
 } // namespace fernlow::platform

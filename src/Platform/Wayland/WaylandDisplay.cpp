@@ -16,7 +16,13 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <chrono>
+#include <thread>
+
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace fernlow::platform {
 
@@ -462,6 +468,36 @@ Result<std::unique_ptr<WaylandDisplay>> WaylandDisplay::connect(const std::strin
         if (!display->roundtrip()) return Error("The Wayland compositor at " + shown + " closed the connection");
     }
     return display;
+}
+
+bool WaylandDisplay::compositorGone(const std::string& socket, double wait) {
+    std::string path = socket;
+    if (path.empty()) {
+        const char* named = std::getenv("WAYLAND_DISPLAY");
+        path = named && *named ? named : "wayland-0";
+    }
+    if (path.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return true;
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return true;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+    while (true) {
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (probe < 0) return false;
+        const int connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        const int error = errno;
+        ::close(probe);
+        // A listening socket takes the connection (or queues it) whether or not its owner dispatches.
+        const bool gone = connected != 0 && (error == ENOENT || error == ECONNREFUSED);
+        if (gone) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 WaylandDisplay::~WaylandDisplay() {

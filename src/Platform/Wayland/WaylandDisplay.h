@@ -85,6 +85,10 @@ public:
     // Connects to the named socket, or to $WAYLAND_DISPLAY when the name is empty, and waits until the compositor
     // has listed its globals and described its outputs. Fails when no compositor answers there.
     static Result<std::unique_ptr<WaylandDisplay>> connect(const std::string& socket = {});
+    // Whether the compositor at the named socket ($WAYLAND_DISPLAY's when empty) has ended: its socket is gone or
+    // refuses connections, waiting up to `wait` for that. A compositor that only closed one client's connection
+    // still listens. It never talks to the compositor, so it cannot hang on one that stopped answering.
+    static bool compositorGone(const std::string& socket = {}, double wait = 0);
 
     ~WaylandDisplay();
     WaylandDisplay(const WaylandDisplay&) = delete;

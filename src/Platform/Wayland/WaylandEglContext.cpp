@@ -1,5 +1,6 @@
 #include "Platform/Wayland/WaylandEglContext.h"
 
+#include "Platform/Egl/EglContext.h"
 #include "Platform/Wayland/WaylandDisplay.h"
 #include "Platform/Wayland/WaylandSurface.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace fernlow::platform {
 
@@ -39,16 +41,36 @@ Result<std::unique_ptr<WaylandEglContext>> WaylandEglContext::create(WaylandDisp
         return Error(std::move(message));
     };
     if (!eglBindAPI(EGL_OPENGL_API)) return fail("EGL cannot bind the OpenGL API: " + eglError());
+    // The meadow is an opaque picture: a configuration without alpha gives buffers the compositor knows are opaque
+    // (XRGB8888), so whatever lies behind the surface never shows through grass whose alpha came out near 0. EGL
+    // sorts the configurations it finds by nothing that prefers no alpha, so the list is searched for one.
     const EGLint configAttributes[] = {
         EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
         EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
         EGL_NONE,
     };
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttributes, nullptr, 0, &count) || count < 1)
+        return fail("EGL has no 8-bit RGB window configuration for OpenGL on Wayland");
+    std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+    if (!eglChooseConfig(display, configAttributes, configs.data(), count, &count) || count < 1)
+        return fail("EGL has no 8-bit RGB window configuration for OpenGL on Wayland");
     EGLConfig config = nullptr;
-    EGLint found = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &found) || found < 1)
-        return fail("EGL has no 8-bit RGBA window configuration for OpenGL on Wayland");
+    EGLint alphaBits = 0;
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint red = 0, green = 0, blue = 0, alpha = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &red);
+        eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &green);
+        eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &blue);
+        eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
+        if (red != 8 || green != 8 || blue != 8) continue;
+        if (!config || (alpha == 0 && alphaBits != 0)) {
+            config = configs[i];
+            alphaBits = alpha;
+        }
+    }
+    if (!config) return fail("EGL has no 8-bit RGB window configuration for OpenGL on Wayland");
     const EGLint contextAttributes[] = {
         EGL_CONTEXT_MAJOR_VERSION, major,
         EGL_CONTEXT_MINOR_VERSION, minor,
@@ -60,14 +82,20 @@ Result<std::unique_ptr<WaylandEglContext>> WaylandEglContext::create(WaylandDisp
         return fail("no OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
                     " core context on Wayland: " + eglError());
     }
-    return std::unique_ptr<WaylandEglContext>(new WaylandEglContext(display, config, context));
+    return std::unique_ptr<WaylandEglContext>(new WaylandEglContext(display, config, context, alphaBits > 0));
 }
+
+WaylandEglContext::WaylandEglContext(void* display, void* config, void* context, bool hasAlpha)
+    : display_(display), config_(config), context_(context), hasAlpha_(hasAlpha),
+      displayHold_(display, [](void* held) { eglTerminate(static_cast<EGLDisplay>(held)); }) {}
 
 WaylandEglContext::~WaylandEglContext() {
     if (isCurrent()) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, context_);
-    // The display belongs to this connection alone.
-    eglTerminate(display_);
+}
+
+Result<std::unique_ptr<EglContext>> WaylandEglContext::makeShared() const {
+    return EglContext::createShared(display_, config_, context_, displayHold_);
 }
 
 Result<void> WaylandEglContext::makeCurrent() const {

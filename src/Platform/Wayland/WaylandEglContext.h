@@ -6,6 +6,7 @@
 
 namespace fernlow::platform {
 
+class EglContext;
 class WaylandDisplay;
 class WaylandSurface;
 
@@ -25,6 +26,12 @@ public:
     void doneCurrent() const;
     bool isCurrent() const;
     static void* procAddress(const char* name);
+    // Whether the surfaces' buffers carry alpha: only where EGL offered no opaque configuration, and then the owner
+    // writes alpha 1 over each frame before it is handed on.
+    bool hasAlpha() const { return hasAlpha_; }
+    // A further context in this one's share group, to be made current without a surface on another thread (the
+    // bake thread): what it makes, this one draws. It keeps the EGL display alive after this context is gone.
+    Result<std::unique_ptr<EglContext>> makeShared() const;
 
     // The buffers of one surface, of a size in pixels that may change.
     class Window {
@@ -56,12 +63,14 @@ public:
     Result<std::unique_ptr<Window>> window(WaylandSurface& surface, int width, int height) const;
 
 private:
-    WaylandEglContext(void* display, void* config, void* context)
-        : display_(display), config_(config), context_(context) {}
+    WaylandEglContext(void* display, void* config, void* context, bool hasAlpha);
 
     void* display_;
     void* config_;
     void* context_;
+    bool hasAlpha_;
+    // The display belongs to this connection alone; it is terminated once this context and every shared one are gone.
+    std::shared_ptr<void> displayHold_;
 };
 
 } // namespace fernlow::platform

@@ -46,6 +46,13 @@ void WaylandSurface::setInputRegion(const std::vector<Rect>& rectangles) {
     wl_region_destroy(region);
 }
 
+void WaylandSurface::setOpaqueRegion(const Rect& rect) {
+    wl_region* region = wl_compositor_create_region(display_.compositor());
+    if (rect.width > 0 && rect.height > 0) wl_region_add(region, rect.x, rect.y, rect.width, rect.height);
+    wl_surface_set_opaque_region(surface_, region);
+    wl_region_destroy(region);
+}
+
 void WaylandSurface::acceptAllInput() { wl_surface_set_input_region(surface_, nullptr); }
 
 void WaylandSurface::setBufferScale(int scale) {

@@ -47,6 +47,9 @@ public:
     void setInputRegion(const std::vector<Rect>& rectangles);
     // The whole surface takes the pointer, as every new surface does.
     void acceptAllInput();
+    // The part of the surface, in surface points, whose pixels are opaque whatever their alpha, so the compositor
+    // draws nothing of what lies beneath it there. Takes effect with the next commit.
+    void setOpaqueRegion(const Rect& rectangle);
     void setBufferScale(int scale);
     void commit();
 

@@ -50,23 +50,22 @@ std::string HostPlatform::describe() const {
                            "callbacks") +
                (facts.offersForeignToplevel ? " and the toplevel list" : "");
     case Kind::waylandWithoutLayerShell:
-        return "Wayland compositor without the background layer: the live meadow needs the X11 session; the desktop "
-               "background can follow the meadow as a still";
+        return "Wayland compositor without the background layer: the meadow lives in the main window, and no "
+               "desktop window is mapped (the compositor would stack it over the others)";
     }
     return {};
 }
 
 std::string HostPlatform::noticeTitle() {
-    return scene::L("草地在这个桌面上不会动", "The meadow stays still on this desktop");
+    return scene::L("草地留在这个窗口里", "The meadow stays in this window");
 }
 
 std::string HostPlatform::noticeText() {
-    return scene::L("这个 Wayland 会话没有可以放置动态草地的背景层。登录 X11 会话，或使用提供背景层的桌面"
-                    "（KDE Plasma、Sway、Hyprland、Wayfire），就能看到草地动起来。在此之前，桌面背景仍可以跟随草地显示"
-                    "为静态图片。",
-                    "This Wayland session has no background layer for the live meadow. Log in to the X11 session, or "
-                    "use a desktop that offers one (KDE Plasma, Sway, Hyprland, Wayfire), to see it move. Until then, "
-                    "your desktop background can still follow the meadow as a still picture.");
+    return scene::L("这个 Wayland 会话没有可以放置动态草地的背景层，所以草地只在这个窗口里动。登录 X11 会话，或使用提供"
+                    "背景层的桌面（KDE Plasma、Sway、Hyprland、Wayfire），草地就能铺在所有窗口后面。",
+                    "This Wayland session has no background layer for the live meadow, so it lives in this window. "
+                    "Log in to the X11 session, or use a desktop that offers one (KDE Plasma, Sway, Hyprland, "
+                    "Wayfire), to have it behind all your windows.");
 }
 
 } // namespace fernlow::wallpaper

@@ -6,8 +6,22 @@
 
 namespace fernlow::wallpaper {
 
+namespace {
+
+std::uint32_t shellLayer(LayerSurfaceRole::Layer layer) {
+    switch (layer) {
+    case LayerSurfaceRole::Layer::background: return ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND;
+    case LayerSurfaceRole::Layer::bottom: return ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM;
+    case LayerSurfaceRole::Layer::overlay: return ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY;
+    }
+    return ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM;
+}
+
+} // namespace
+
 LayerSurfaceRole::LayerSurfaceRole(platform::WaylandSurface& surface, wl_output* output, Layer layer,
-                                   const char* nameSpace) {
+                                   const char* nameSpace)
+    : layerName_(layer) {
     zwlr_layer_shell_v1* shell = surface.display().layerShell();
     if (!shell) throw std::logic_error("a layer surface needs a compositor that offers the layer shell");
     static const zwlr_layer_surface_v1_listener listener = {
@@ -15,10 +29,8 @@ LayerSurfaceRole::LayerSurfaceRole(platform::WaylandSurface& surface, wl_output*
         .closed = &LayerSurfaceRole::close,
     };
     const bool overlay = layer == Layer::overlay;
-    layer_ = zwlr_layer_shell_v1_get_layer_surface(
-        shell, surface.surface(), output,
-        overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND,
-        nameSpace ? nameSpace : overlay ? ringNamespace : meadowNamespace);
+    layer_ = zwlr_layer_shell_v1_get_layer_surface(shell, surface.surface(), output, shellLayer(layer),
+                                                   nameSpace ? nameSpace : overlay ? ringNamespace : meadowNamespace);
     zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
     zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |

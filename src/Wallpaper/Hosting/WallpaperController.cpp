@@ -56,7 +56,8 @@ WallpaperController::WallpaperController(scene::Settings& settings, Services ser
       theme_(storedTheme(settings)),
       // A scene chosen in the welcome flow but not yet applied, or a welcome still to come, keeps the meadow in
       // the main window until the user applies it.
-      windowOnly_(options.previewOnly || settings.awaitingApply() || settings.needsWelcome()),
+      windowOnly_(options.previewOnly || options.noDesktopLayer || settings.awaitingApply() || settings.needsWelcome()),
+      noDesktopLayer_(options.noDesktopLayer),
       desktop_(settings.d, services_.background ? *services_.background : noBackground_) {
     if (!services_.loop || !services_.screens || !services_.system || !services_.probe) {
         platform::fatal("the wallpaper controller needs a run loop, screens, system events and a desktop probe");
@@ -306,6 +307,11 @@ void WallpaperController::setTheme(const scene::Theme& theme, const std::optiona
 void WallpaperController::activateDesktop(const std::optional<SceneSource>& prepared) {
     if (!windowOnly_) return;
     settings_.setAwaitingApply(false);
+    // A window mapped where it cannot lie behind the others would cover them all.
+    if (noDesktopLayer_) {
+        statusChanged();
+        return;
+    }
     windowOnly_ = false;
     evaluate();
     for (const auto& [display, host] : hosts_) host->showOnDesktop(prepared);

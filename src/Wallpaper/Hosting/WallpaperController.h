@@ -46,6 +46,10 @@ public:
     struct Options {
         // "--preview-only": the meadow shows in the main window only until the user applies it.
         bool previewOnly = false;
+        // The desktop has no place behind its windows for the meadow (a Wayland compositor without the layer
+        // shell, whose XWayland windows it stacks as ordinary windows): the meadow shows in the main window only,
+        // and applying it does not put it on the desktop.
+        bool noDesktopLayer = false;
     };
 
     // What the controller stands on; everything outlives it.
@@ -164,6 +168,7 @@ private:
     HostEnvironment hostEnvironment_;
     scene::Theme theme_;
     bool windowOnly_;
+    const bool noDesktopLayer_;
     std::map<std::uint32_t, std::shared_ptr<ScreenHost>> hosts_;
     platform::MemoryDesktopBackground noBackground_{false};
     DesktopPicture desktop_;

@@ -79,7 +79,7 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
         return std::make_unique<DesktopNotes>(scene, audio, qscreen->geometry(), bottomInset);
     };
     desktop->controller_ = std::make_unique<WallpaperController>(
-        settings, std::move(services), WallpaperController::Options{.previewOnly = options.previewOnly});
+        settings, std::move(services), WallpaperController::Options{.previewOnly = options.previewOnly, .noDesktopLayer = options.noDesktopLayer});
     desktop->workspace_ = std::make_unique<X11WorkspaceWatch>(*desktop->loop_, [self] {
         self->controller_->workspaceChanged();
     });

@@ -27,6 +27,8 @@ class WallpaperDesktop {
 public:
     struct Options {
         bool previewOnly = false;
+        // The session's compositor cannot keep the desktop windows behind the others: none is mapped.
+        bool noDesktopLayer = false;
         // The system events to follow; the session's own over D-Bus unless given (they must outlive the desktop).
         platform::SystemEvents* systemEvents = nullptr;
         // WallpaperUsage::shared() unless given.

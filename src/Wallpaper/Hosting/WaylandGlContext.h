@@ -10,7 +10,7 @@ namespace fernlow::wallpaper {
 
 // The renderer's context on a Wayland desktop: the hosting's EGL context on its own Wayland connection, handed to
 // the GPU. The host surfaces present through this same context, as the X11 windows do through Qt's. Main thread
-// only.
+// only; the shared contexts it makes are the bake thread's.
 class WaylandGlContext final : public render::GlContextOwner {
 public:
     explicit WaylandGlContext(std::unique_ptr<platform::WaylandEglContext> context) : context_(std::move(context)) {}
@@ -19,6 +19,8 @@ public:
     void doneCurrent() override { context_->doneCurrent(); }
     bool isCurrent() const override { return context_->isCurrent(); }
     void* procAddress(const char* name) const override { return platform::WaylandEglContext::procAddress(name); }
+    // A context of the same EGL display and share group for the bake thread, current there without a surface.
+    platform::Result<std::unique_ptr<render::GlContextOwner>> makeShared() override;
 
     platform::WaylandEglContext& egl() const { return *context_; }
 

@@ -128,6 +128,19 @@ void WaylandHostSurface::present() {
         return;
     }
     gpu_->presentToFramebuffer(frames_.drawable(), 0, width, height);
+    if (context_.egl().hasAlpha()) {
+        // The frame's alpha is whatever the composition left, near 0 over the hills; the compositor would blend
+        // the desktop's own picture through it. Written as 1 the meadow is what it is: opaque.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    if (opaqueWidth_ != role_->width() || opaqueHeight_ != role_->height()) {
+        opaqueWidth_ = role_->width();
+        opaqueHeight_ = role_->height();
+        surface_->setOpaqueRegion({0, 0, opaqueWidth_, opaqueHeight_});
+    }
     surface_->setBufferScale(scale);
     // The callback goes with the commit the swap makes.
     surface_->requestFrame();

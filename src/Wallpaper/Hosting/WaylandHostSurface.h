@@ -86,6 +86,9 @@ private:
     bool wasMapped_ = false;
     double alpha_ = 1;
     long presented_ = 0;
+    // The size in surface points the opaque region was last given for; 0 before the first frame.
+    int opaqueWidth_ = 0;
+    int opaqueHeight_ = 0;
     bool toldNoContext_ = false;
 };
 

@@ -200,9 +200,9 @@ platform::Result<std::shared_ptr<WaylandWallpaperDesktop>> WaylandWallpaperDeskt
     };
     desktop->controller_ = std::make_unique<WallpaperController>(
         settings, std::move(services), WallpaperController::Options{.previewOnly = options.previewOnly});
+    desktop->socket_ = options.socket;
+    desktop->onSessionEnded_ = std::move(options.onSessionEnded);
     desktop->pump_ = std::make_unique<platform::WaylandEventPump>(*desktop->display_, [weak] {
-        platform::logError("desktop", "The Wayland compositor closed the meadow's connection; the desktop meadow "
-                                      "stops, the program keeps running");
         // Out of the pump's own call, the hosts and their surfaces go.
         if (auto owner = weak.lock()) (*owner)->loop_->post([weak] {
             if (auto again = weak.lock()) (*again)->connectionLost();
@@ -298,6 +298,33 @@ void WaylandWallpaperDesktop::connectionLost() {
         auto call = onLost;
         call();
     }
+    judgeLoss(0);
+}
+
+void WaylandWallpaperDesktop::judgeLoss(int attempt) {
+    // A compositor that ended took the session with it (a logout, swaymsg exit): a normal end, said as one. One that
+    // still listens closed only this connection, for a fault of ours. A compositor on its way out lets its clients
+    // go a moment before it closes its socket, so the socket is looked at for a little while, from the loop.
+    constexpr int attempts = 20;
+    constexpr double interval = 0.1;
+    if (platform::WaylandDisplay::compositorGone(socket_)) {
+        sessionEnded_ = true;
+        platform::logInfo("desktop", "The Wayland compositor ended, and the desktop session with it");
+        if (onSessionEnded_) {
+            auto call = onSessionEnded_;
+            call();
+        }
+        return;
+    }
+    if (attempt + 1 < attempts) {
+        std::weak_ptr<WaylandWallpaperDesktop*> weak = self_;
+        loop_->after(interval, [weak, attempt] {
+            if (auto owner = weak.lock()) (*owner)->judgeLoss(attempt + 1);
+        });
+        return;
+    }
+    platform::logError("desktop", "The Wayland compositor closed the meadow's connection; the desktop meadow stops, "
+                                  "the program keeps running");
 }
 
 void WaylandWallpaperDesktop::showMeadowCursor(std::uint32_t display) {

@@ -50,6 +50,10 @@ public:
         // What shows a host's surface behind the windows: a layer surface on the background layer of its output
         // unless given.
         RoleMaker makeRole;
+        // Called from the main loop once the compositor itself has ended (the session is over), after the
+        // controller stopped; the program then quits as at a logout. Not called when the compositor only closed
+        // the hosting's connection.
+        std::function<void()> onSessionEnded;
     };
 
     // Fails when no compositor answers, it offers no surfaces or (without a role maker) no background layer, or no
@@ -73,6 +77,9 @@ public:
     // fault) and the controller stopped. A controller started again after that draws nothing and does no harm.
     std::function<void()> onLost;
 
+    // Whether the connection was lost because the compositor ended.
+    bool sessionEnded() const { return sessionEnded_; }
+
     // The note open on a screen, or null.
     WaylandNotePanel* notePanel(std::uint32_t display) const;
     // The pointer in screen points, while it is over one of the hosts' surfaces.
@@ -82,6 +89,8 @@ private:
     WaylandWallpaperDesktop() = default;
     void pointerEvent(std::uint32_t display, const platform::WaylandPointerEvent& event, ScreenInfo::Point location);
     void connectionLost();
+    // Tells a compositor that ended from one that only closed the connection.
+    void judgeLoss(int attempt);
     // Another program's drag over a host's surface.
     void fileDragEvent(std::uint32_t display, const platform::WaylandDropEvent& event, ScreenInfo::Point location);
     // The hand over something to pick up, the closed hand while it is held, the arrow elsewhere.
@@ -102,6 +111,9 @@ private:
     std::unique_ptr<platform::DesktopBackground> background_;
     std::unique_ptr<WallpaperController> controller_;
     RoleMaker makeRole_;
+    std::string socket_;
+    std::function<void()> onSessionEnded_;
+    bool sessionEnded_ = false;
     std::map<std::uint32_t, WaylandHostSurface*> surfaces_;
     std::map<std::uint32_t, WaylandPointerPanel*> panels_;
     std::map<std::uint32_t, WaylandRingPanel*> rings_;

@@ -5,6 +5,7 @@
 #include "ui/DesktopSession.h"
 #include "ui/App/Shell/RunningProgram.h"
 #include "ui/App/Shell/XDesktop.h"
+#include "ui/Wallpaper/Wayland/FakeCompositor.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,45 @@ TEST_F(LaunchTest, RunsOnEveryScreenWithItsTrayIconTakesALaterStartAndQuitsClean
         ::lstat(entry.path().c_str(), &status);
         EXPECT_FALSE(S_ISSOCK(status.st_mode)) << entry.path() << " was left behind";
     }
+}
+
+// A Wayland compositor without the background layer stacks the program's X11 windows (through XWayland; here the
+// test's X server) as ordinary windows: a desktop window would be a screen-sized window over everything.
+TEST_F(LaunchTest, UnderACompositorWithoutTheLayerNoDesktopWindowIsMappedAndTheWindowSaysWhy) {
+    wallpaper::testing::FakeCompositor compositor;
+    ASSERT_FALSE(compositor.socket().empty());
+    compositor.addOutput({"DP-1", 0, 0, 400, 300, 1});
+    // A small screen, so that its meadow would be baked and its desktop window mapped within the wait below.
+    x->setMonitors({{0, 0, 400, 300}});
+    RunningProgram& program = start({"--no-welcome"}, {{"WAYLAND_DISPLAY", compositor.socket()}});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForLog("The pasture hub started", launchLimit)) << program.log();
+    EXPECT_TRUE(program.waitForLog("without the background layer", 10s)) << program.log();
+
+    // The notice is a dialog of the program's own window, which opened for it.
+    auto titled = [&](const std::string& title) {
+        for (const XDesktop::WindowInfo& window : x->windowsOf(program.pid()))
+            // Qt adds the program's name to a dialog's title.
+            if (window.viewable && window.title.rfind(title, 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return titled("Fernlow"); }, 60s)) << program.log();
+    auto titles = [&] {
+        std::string all;
+        for (const XDesktop::WindowInfo& window : x->windowsOf(program.pid()))
+            all += "\"" + window.title + "\"" + (window.viewable ? " (viewable) " : " ");
+        return all;
+    };
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return titled("The meadow stays in this window"); }, 30s))
+        << titles() << "\n" << program.log();
+    auto desktopWindowShown = [&] {
+        for (const XDesktop::WindowInfo& window : x->windowsOf(program.pid()))
+            if (isDesktopWindow(window) && window.viewable) return true;
+        return false;
+    };
+    EXPECT_FALSE(DesktopSession::runUntil(desktopWindowShown, 45s)) << "a desktop window was mapped";
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(30s), 0) << program.log();
 }
 
 TEST_F(LaunchTest, WithoutOpenGl45ItSaysSoAndStartsNothingElse) {

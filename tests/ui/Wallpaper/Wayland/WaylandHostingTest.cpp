@@ -625,7 +625,10 @@ TEST_F(WaylandHostingTest, ALostConnectionStopsTheMeadowOnceAndLeavesTheProgramR
     }
     EXPECT_TRUE(desktop_->display().isLost());
     EXPECT_TRUE(desktop_->controller().hosts().empty());
+    // The compositor still listens: a fault, not the session ending, which it takes a moment to be sure of.
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return log.count("closed the meadow's connection") > 0; }, 5s));
     EXPECT_EQ(log.count("closed the meadow's connection"), 1u);
+    EXPECT_FALSE(desktop_->sessionEnded());
 
     // Started again, the controller makes hosts that draw nothing, and says nothing more about it.
     desktop_->controller().start();

@@ -29,6 +29,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <QLayout>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -236,6 +239,29 @@ TEST(MainWindowTest, TheFrameIsRememberedAndTheStageWaitsWhileTheWindowIsCovered
     MainWindow clamped(*world.controller, world.settings, world.circle);
     EXPECT_EQ(clamped.window().width(), 820);
     EXPECT_GE(clamped.window().height(), 680);
+}
+
+TEST(MainWindowTest, ATilingWindowManagersSizeIsFilledOnceItAnswersTheAskedSizeWithItsOwn) {
+    GalleryWorld world;
+    MainWindow window(*world.controller, world.settings, world.circle);
+    window.show();
+    QCoreApplication::processEvents();
+    QWindow* native = window.window().windowHandle();
+    ASSERT_NE(native, nullptr);
+    // The window manager gives the window its tile; the window asks for its own size; the tile comes back.
+    for (int round = 0; round < 2; ++round) {
+        native->resize(1600, 900);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(window.window().size(), QSize(1600, 900)) << "the window drew on a part of its tile";
+    ASSERT_NE(window.window().layout(), nullptr);
+    ASSERT_GT(window.window().layout()->count(), 0);
+    EXPECT_EQ(window.window().layout()->itemAt(0)->widget()->width(), 1600) << "the content does not fill the tile";
+    // A size of the user's (a new one) is held to the rule again.
+    native->resize(1000, 500);
+    QCoreApplication::processEvents();
+    EXPECT_LE(window.window().width(), 820);
+    window.window().close();
 }
 
 TEST(MeadowGalleryTest, TheWordMarkTakesItsChristmasEveFormUnderTheChristmasEveTheme) {

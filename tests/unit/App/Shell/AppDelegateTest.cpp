@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -389,23 +390,29 @@ TEST_F(AppDelegateTest, TheOneTimeHintsAreKeptForAShowableMomentAndTheLoginQuest
     }
 }
 
-TEST_F(AppDelegateTest, AWaylandDesktopWithoutTheBackgroundLayerIsToldOnceWhenATrayCanShowIt) {
+TEST_F(AppDelegateTest, AWaylandDesktopWithoutTheBackgroundLayerIsToldOnceInTheMainWindow) {
     welcomed();
     AppDelegate& app = make({"fernlow"});
     app.hostPlatform = wallpaper::HostPlatform::choose({.waylandSession = true, .compositorAnswered = true});
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    // The meadow still runs: the follow mode's stills come from it.
     EXPECT_TRUE(app.controller());
-    const bool tray = QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages();
-    EXPECT_EQ(defaults().boolean(wallpaper::HostPlatform::noticeKey).value_or(false), tray);
+    // Whether or not a tray could show a message: the meadow lives in the window, which opens with the notice.
+    ASSERT_NE(app.mainWindow(), nullptr);
+    EXPECT_TRUE(app.mainWindow()->isVisible());
+    auto notices = [&] { return app.mainWindow()->window().findChildren<QMessageBox*>("platformNotice"); };
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices().front()->isVisible());
+    EXPECT_NE(notices().front()->informativeText().toStdString().find("this window"), std::string::npos);
+    EXPECT_EQ(defaults().boolean(wallpaper::HostPlatform::noticeKey), true);
     // Told once: a second telling changes nothing, and a desktop with the layer is never told.
     app.explainHostPlatform();
-    EXPECT_EQ(defaults().boolean(wallpaper::HostPlatform::noticeKey).value_or(false), tray);
+    EXPECT_EQ(notices().size(), 1);
     defaults().remove(wallpaper::HostPlatform::noticeKey);
     app.hostPlatform = wallpaper::HostPlatform::choose(
         {.waylandSession = true, .compositorAnswered = true, .offersLayerShell = true});
     app.explainHostPlatform();
     EXPECT_FALSE(defaults().boolean(wallpaper::HostPlatform::noticeKey));
+    EXPECT_EQ(notices().size(), 1);
 }
 
 // What a store met before the launch (a settings file set aside as the program opened it) reaches the user once the

@@ -298,6 +298,23 @@ TEST(WallpaperControllerTest, PreviewOnlyKeepsTheDesktopEmptyUntilApplied) {
     EXPECT_EQ(world.controller->previewSource()->size, (scene::float2{1000, 1000}));
 }
 
+TEST(WallpaperControllerTest, WithoutADesktopLayerNothingIsPutOnTheDesktopEvenWhenApplied) {
+    ControllerWorld world(true, {.noDesktopLayer = true});
+    world.controller->start();
+    EXPECT_TRUE(world.controller->windowOnly());
+    world.settings.setAwaitingApply(true);
+    world.controller->activateDesktop(std::nullopt);
+    // The choice is taken, and the meadow stays in the window: no surface is ordered front over the others.
+    EXPECT_FALSE(world.settings.awaitingApply());
+    EXPECT_TRUE(world.controller->windowOnly());
+    for (std::uint32_t display : {1u, 2u}) {
+        EXPECT_FALSE(world.surface(display).isOrderedFront());
+        EXPECT_FALSE(world.host(display).isRevealed());
+        EXPECT_EQ(world.host(display).pace(), Pace::stopped());
+    }
+    EXPECT_FALSE(world.controller->writeNoteOnDesktop());
+}
+
 TEST(WallpaperControllerTest, WelcomeStillToComeMeansWindowOnly) {
     ControllerWorld world(false);
     EXPECT_TRUE(world.controller->windowOnly());

@@ -1,0 +1,293 @@
+// The desktop meadow on a Sway set up as people install it: its own wallpaper program (swaybg) running on the
+// background layer and its bar. The meadow shows over the wallpaper and under the bar, is opaque whatever colour
+// lies behind it, bakes on the bake thread while the main loop answers, and a compositor that ends is the session
+// ending, not a fault.
+
+#include "ui/DesktopSession.h"
+#include "ui/Wallpaper/Wayland/HeadlessSway.h"
+
+#include "Platform/CapturedLog.h"
+#include "Platform/MemoryDefaults.h"
+#include "Platform/ScriptedSystemEvents.h"
+#include "Render/Baker.h"
+#include "Render/BakeThread.h"
+#include "Render/PlateCache.h"
+#include "Scene/Settings/Settings.h"
+#include "Scene/Settings/WallpaperUsage.h"
+#include "Wallpaper/Bake/GpuMeadowBakery.h"
+#include "Wallpaper/Hosting/LayerSurfaceRole.h"
+#include "Wallpaper/Hosting/ScreenHost.h"
+#include "Wallpaper/Hosting/WaylandHostSurface.h"
+#include "Wallpaper/Hosting/WaylandScreenList.h"
+#include "Wallpaper/Hosting/WaylandWallpaperDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace fernlow::wallpaper {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DesktopSession;
+using testing::HeadlessSway;
+
+// One output's pixels as grim takes them, RGB rows from the top left.
+struct Grab {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+    std::size_t colours(int fromRow, int toRow) const {
+        std::vector<std::uint32_t> seen;
+        for (int y = fromRow; y < toRow; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = at(x, y);
+                seen.push_back(static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
+            }
+        std::sort(seen.begin(), seen.end());
+        return static_cast<std::size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+    }
+};
+
+Grab grab(const HeadlessSway& sway, const std::string& output) {
+    Grab picture;
+    const std::string command = "WAYLAND_DISPLAY='" + sway.socket() + "' grim -t ppm -o " + output + " - 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return picture;
+    int width = 0, height = 0, maximum = 0;
+    if (std::fscanf(pipe, "P6 %d %d %d", &width, &height, &maximum) == 3 && maximum == 255) {
+        std::fgetc(pipe);
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+        if (std::fread(rgb.data(), 1, rgb.size(), pipe) == rgb.size()) {
+            picture.width = width;
+            picture.height = height;
+            picture.rgb = std::move(rgb);
+        }
+    }
+    ::pclose(pipe);
+    return picture;
+}
+
+// The share of pixels of the rows from `fromRow` (to the bottom, or to `toRow`) whose colour is the given one, give
+// or take a little.
+double shareOf(const Grab& picture, int fromRow, unsigned char r, unsigned char g, unsigned char b, int toRow = -1) {
+    long same = 0, all = 0;
+    for (int y = fromRow; y < (toRow < 0 ? picture.height : toRow); ++y)
+        for (int x = 0; x < picture.width; ++x, ++all) {
+            const unsigned char* p = picture.at(x, y);
+            if (std::abs(p[0] - r) < 6 && std::abs(p[1] - g) < 6 && std::abs(p[2] - b) < 6) ++same;
+        }
+    return all ? static_cast<double>(same) / static_cast<double>(all) : 0;
+}
+
+// The rows swaybar takes at the top of the output, with its default height for the test's font; the meadow is
+// measured below them.
+constexpr int barRows = 40;
+
+class WaylandStockDesktopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!HeadlessSway::installed() || !installed("swaybg")) return;
+        sway_ = std::make_unique<HeadlessSway>();
+        // Sway's own defaults as Debian ships them: the wallpaper through swaybg, a bar at the top.
+        if (!sway_->start(1,
+                          {"output HEADLESS-1 mode 480x300 position 0 0", "output * bg #000000 solid_color",
+                           "default_border none", "bar {", "  position top", "}"},
+                          why_)) {
+            sway_.reset();
+        }
+    }
+    static void TearDownTestSuite() { sway_.reset(); }
+
+    static bool installed(const std::string& program) {
+        return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    void SetUp() override {
+        if (!HeadlessSway::installed() || !installed("swaybg"))
+            GTEST_SKIP() << "sway or swaybg is not installed (scripts/setup installs them)";
+        ASSERT_TRUE(sway_) << "headless sway did not start: " << why_;
+        // The wallpaper program is up and has drawn before the meadow comes.
+        ASSERT_TRUE(DesktopSession::runUntil(
+            [] { return shareOf(grab(*sway_, "HEADLESS-1"), barRows, 0, 0, 0) > 0.95; }, 20s))
+            << "swaybg's black never showed";
+    }
+
+    void TearDown() override {
+        if (desktop_) desktop_->controller().stop();
+        desktop_.reset();
+        sway_->message({"output", "*", "bg", "#000000", "solid_color"});
+    }
+
+    // The desktop put together as the program does, each screen's meadow found in the cache (a one-pass bake).
+    void startMeadow() {
+        defaults_.set("welcomed", platform::DefaultsValue(true));
+        WaylandWallpaperDesktop::Options options;
+        options.systemEvents = &events_;
+        options.usage = &usage_;
+        options.socket = sway_->socket();
+        auto made = WaylandWallpaperDesktop::make(settings_, options);
+        ASSERT_TRUE(made) << made.error().message;
+        desktop_ = std::move(made).value();
+        const scene::Theme& theme = desktop_->controller().theme();
+        WaylandScreenList screens(desktop_->display());
+        for (const ScreenInfo& screen : screens.screens()) {
+            render::BakeSettings settings = ScreenHost::bakeSettings(screen);
+            if (render::PlateCache::load(*desktop_->gpu(), settings, theme)) continue;
+            render::BakeSettings quick = settings;
+            quick.passes = 1;
+            render::Baker baker(desktop_->gpu(), quick, theme);
+            while (!baker.isComplete()) {
+                auto buffer = baker.encode(1);
+                ASSERT_NE(buffer, nullptr);
+                buffer->waitUntilCompleted();
+            }
+            std::optional<bool> answer;
+            render::PlateCache::store(baker.meadow(), settings, theme, [&answer](bool ok) { answer = ok; },
+                                      &platform::RunLoop::main());
+            ASSERT_TRUE(DesktopSession::runUntil([&answer] { return answer.has_value(); }, 60s));
+        }
+        desktop_->controller().start();
+        ASSERT_EQ(desktop_->controller().hosts().size(), 1u);
+        ASSERT_TRUE(DesktopSession::runUntil(
+            [this] {
+                const auto& [display, host] = *desktop_->controller().hosts().begin();
+                WaylandHostSurface* surface = desktop_->surface(display);
+                return host->isRevealed() && surface && surface->framesAnswered() >= 3;
+            },
+            120s));
+    }
+
+    WaylandHostSurface& meadow() const { return *desktop_->surface(desktop_->controller().hosts().begin()->first); }
+
+    // Gives the wallpaper program another colour: Sway starts a new swaybg for it.
+    void wallpaper(const char* colour) { sway_->message({"output", "*", "bg", colour, "solid_color"}); }
+
+    static std::unique_ptr<HeadlessSway> sway_;
+    static std::string why_;
+    platform::MemoryDefaults defaults_;
+    scene::Settings settings_{defaults_};
+    scene::WallpaperUsage usage_{defaults_};
+    platform::ScriptedSystemEvents events_;
+    std::shared_ptr<WaylandWallpaperDesktop> desktop_;
+};
+
+std::unique_ptr<HeadlessSway> WaylandStockDesktopTest::sway_;
+std::string WaylandStockDesktopTest::why_;
+
+TEST_F(WaylandStockDesktopTest, TheMeadowShowsOverTheWallpaperProgramAndUnderTheBar) {
+    startMeadow();
+    auto* role = dynamic_cast<LayerSurfaceRole*>(&meadow().role());
+    ASSERT_NE(role, nullptr);
+    EXPECT_EQ(role->layer(), LayerSurfaceRole::Layer::bottom);
+    // The meadow, not swaybg's black: many colours, little of them black.
+    Grab picture = grab(*sway_, "HEADLESS-1");
+    ASSERT_EQ(picture.width, 480);
+    EXPECT_GT(picture.colours(barRows, picture.height), 200u);
+    EXPECT_LT(shareOf(picture, barRows, 0, 0, 0), 0.05);
+    // The bar keeps its place over it: its first rows are mostly the bar's black, not the meadow's sky.
+    EXPECT_GT(shareOf(picture, 0, 0, 0, 0, 4), 0.5);
+
+    // A wallpaper program started again (a new picture chosen) stays behind the meadow.
+    wallpaper("#3050ff");
+    DesktopSession::run(1s);
+    picture = grab(*sway_, "HEADLESS-1");
+    EXPECT_GT(picture.colours(barRows, picture.height), 200u);
+    EXPECT_LT(shareOf(picture, barRows, 0x30, 0x50, 0xff), 0.05);
+}
+
+TEST_F(WaylandStockDesktopTest, TheMeadowReadsTheSameOverBlackAndOverWhite) {
+    startMeadow();
+    DesktopSession::run(500ms);
+    const Grab overBlack = grab(*sway_, "HEADLESS-1");
+    wallpaper("#ffffff");
+    DesktopSession::run(1500ms);
+    const Grab overWhite = grab(*sway_, "HEADLESS-1");
+    ASSERT_EQ(overBlack.width, overWhite.width);
+    ASSERT_EQ(overBlack.height, overWhite.height);
+    ASSERT_GT(overBlack.width, 0);
+    // The sheep and the clouds move between the two pictures; the hills and the grass do not, and they are most of
+    // it. Where the meadow let the colour behind it through, they turn white.
+    long differ = 0, all = 0;
+    double brightnessBlack = 0, brightnessWhite = 0;
+    for (int y = barRows; y < overBlack.height; ++y)
+        for (int x = 0; x < overBlack.width; ++x, ++all) {
+            const unsigned char* a = overBlack.at(x, y);
+            const unsigned char* b = overWhite.at(x, y);
+            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) ++differ;
+            brightnessBlack += a[0] + a[1] + a[2];
+            brightnessWhite += b[0] + b[1] + b[2];
+        }
+    EXPECT_LT(static_cast<double>(differ) / static_cast<double>(all), 0.15)
+        << differ << " of " << all << " pixels changed with the colour behind the meadow";
+    EXPECT_NEAR(brightnessWhite / (3.0 * static_cast<double>(all)), brightnessBlack / (3.0 * static_cast<double>(all)),
+                8.0);
+}
+
+TEST_F(WaylandStockDesktopTest, ABakeRunsOnTheBakeThreadOfTheWaylandContextWhileTheMainLoopAnswers) {
+    startMeadow();
+    const std::filesystem::path plates = DesktopSession::folder() + "/wayland-bake-plates";
+    render::PlateCache::setRoot(plates);
+    platform::CapturedLog log;
+    platform::Log::setShared(&log);
+
+    render::BakeSettings settings;
+    settings.width = 320;
+    settings.height = 180;
+    settings.passes = 2;
+    platform::RunLoop& loop = platform::RunLoop::main();
+    GpuMeadowBakery bakery(desktop_->gpu(), loop);
+    std::shared_ptr<MeadowBake> bake = bakery.start(settings, scene::Theme::standard());
+    ASSERT_TRUE(bakery.bakeThread()) << "no bake thread on the Wayland context";
+    EXPECT_FALSE(bakery.bakeThread()->unavailable());
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    double worstGap = 0;
+    const auto tick = loop.every(0.05, [&] {
+        const Clock::time_point now = Clock::now();
+        worstGap = std::max(worstGap, std::chrono::duration<double>(now - last).count());
+        last = now;
+    });
+    // The meadow stops (the screens sleep) so that the timer measures the bake alone: the meadow's own frames on
+    // the software rasteriser would share the main loop and the processors with it.
+    events_.send(platform::SystemEvents::Event::sleep);
+    DesktopSession::run(200ms);
+    int passes = 0;
+    std::function<void()> feed = [&] {
+        if (bake->isComplete()) return;
+        ASSERT_TRUE(bake->encodePass([&] {
+            ++passes;
+            feed();
+        }));
+    };
+    const Clock::time_point start = Clock::now();
+    feed();
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.05)
+        << "the pass ran in the caller, not on the bake thread";
+    last = Clock::now();
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return bake->isComplete(); }, 240s));
+    loop.cancel(tick);
+    EXPECT_EQ(passes, settings.passes);
+    EXPECT_LT(worstGap, 0.25) << "a 50 ms timer fired late while the bake ran";
+    const render::Meadow baked = bake->meadow();
+    ASSERT_TRUE(baked.plate);
+    EXPECT_EQ(baked.plate->width(), settings.width);
+    EXPECT_EQ(log.count("baked on the main thread"), 0u);
+    bake.reset();
+    bakery.bakeThread()->waitUntilIdle();
+    events_.send(platform::SystemEvents::Event::wake);
+    platform::Log::setShared(nullptr);
+    render::PlateCache::setRoot(std::nullopt);
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
