@@ -79,40 +79,16 @@ RedisRoomStore::~RedisRoomStore() = default;
 bool RedisRoomStore::available() const { return commands_.up() && subscriptions_.up(); }
 
 void RedisRoomStore::changed(bool up) {
-    if (up) {
-        // A new subscription connection knows none of the rooms.
-        if (subscriptions_.up()) {
-            for (const auto& room : watched_) subscribe(room);
-        }
-        return;
-    }
-    if (lost_) lost_();
-}
-
-void RedisRoomStore::subscribe(const std::string& room) {
-    subscriptions_.command({"SUBSCRIBE", channelOf(room)},
-                           [weak = std::weak_ptr<RedisRoomStore*>(self_), room](redisReply* reply) {
-                               auto self = weak.lock();
-                               if (!self || !reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return;
-                               const redisReply* kind = reply->element[0];
-                               const redisReply* text = reply->element[2];
-                               if (kind->type != REDIS_REPLY_STRING || std::string_view(kind->str, kind->len) != "message" ||
-                                   text->type != REDIS_REPLY_STRING) {
-                                   return;
-                               }
-                               if ((*self)->delivery_) (*self)->delivery_(room, std::string(text->str, text->len));
-                           });
+    if (!up && lost_) lost_();
 }
 
 void RedisRoomStore::watch(const std::string& room) {
-    if (!watched_.insert(room).second) return;
-    subscribe(room);
+    subscriptions_.subscribe(channelOf(room), [weak = std::weak_ptr<RedisRoomStore*>(self_), room](std::string_view text) {
+        if (auto self = weak.lock(); self && (*self)->delivery_) (*self)->delivery_(room, std::string(text));
+    });
 }
 
-void RedisRoomStore::unwatch(const std::string& room) {
-    if (watched_.erase(room) == 0) return;
-    subscriptions_.command({"UNSUBSCRIBE", channelOf(room)}, nullptr);
-}
+void RedisRoomStore::unwatch(const std::string& room) { subscriptions_.unsubscribe(channelOf(room)); }
 
 void RedisRoomStore::publish(const std::string& room, const std::string& stamped) {
     commands_.command({"PUBLISH", channelOf(room), stamped}, nullptr);

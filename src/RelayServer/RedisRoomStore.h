@@ -7,7 +7,6 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include <set>
 #include <string>
 
 namespace fernlow::relay {
@@ -50,14 +49,12 @@ public:
                std::function<void(std::optional<long long>)> done) override;
 
 private:
-    void subscribe(const std::string& room);
     void changed(bool up);
 
     RelayLimits limits_;
     const platform::Clock& clock_;
     Delivery delivery_;
     std::function<void()> lost_;
-    std::set<std::string> watched_;
     RedisConnection commands_;
     RedisConnection subscriptions_;
     std::shared_ptr<RedisRoomStore*> self_;
