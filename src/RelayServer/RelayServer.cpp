@@ -48,8 +48,8 @@ struct Services {
 template <class Stream>
 class RoomSocket : public RoomMember, public std::enable_shared_from_this<RoomSocket<Stream>> {
 public:
-    RoomSocket(Stream&& stream, Services services, RoomHub::Upgrade upgrade)
-        : ws_(std::move(stream)), services_(services), upgrade_(std::move(upgrade)) {}
+    RoomSocket(Stream&& stream, Services services, RoomHub::Upgrade upgrade, RoomHub::Pass pass)
+        : ws_(std::move(stream)), services_(services), upgrade_(std::move(upgrade)), pass_(std::move(pass)) {}
 
     void start(http::request<http::string_body> request) {
         websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
@@ -61,8 +61,9 @@ public:
             [](websocket::response_type& response) { response.set(http::field::server, serverName); }));
         ws_.read_message_max(services_.limits.messageBytes);
         ws_.async_accept(request, [self = this->shared_from_this()](beast::error_code code) {
+            // A failed handshake gives the seat back as the socket ends.
             if (code) return;
-            self->services_.hub.join(self, self->upgrade_);
+            self->services_.hub.join(self, self->upgrade_, std::move(self->pass_));
             self->read();
         });
     }
@@ -123,6 +124,7 @@ private:
     websocket::stream<Stream> ws_;
     Services services_;
     RoomHub::Upgrade upgrade_;
+    RoomHub::Pass pass_;
     beast::flat_buffer buffer_;
     std::deque<std::string> outgoing_;
     bool writing_ = false;
@@ -167,7 +169,7 @@ private:
             RoomHub::Upgrade upgrade{path == "/v2" ? RoomHub::Path::pasture : RoomHub::Path::accountPair,
                                      header("Authorization"), header("X-Meadow"), address_};
             services_.hub.admit(upgrade, [self = this->shared_from_this(), request = std::move(request),
-                                          upgrade](int status) mutable {
+                                          upgrade](int status, RoomHub::Pass pass) mutable {
                 if (status != 0) {
                     platform::logDebug("relay", "An upgrade was refused with " + std::to_string(status));
                     return self->respond(status, status == 401   ? "ticket rejected\n"
@@ -176,7 +178,8 @@ private:
                                                                  : "unavailable\n");
                 }
                 beast::get_lowest_layer(self->stream_).expires_never();
-                auto socket = std::make_shared<RoomSocket<Stream>>(std::move(self->stream_), self->services_, upgrade);
+                auto socket = std::make_shared<RoomSocket<Stream>>(std::move(self->stream_), self->services_, upgrade,
+                                                                   std::move(pass));
                 socket->start(std::move(request));
             });
             return;

@@ -267,15 +267,21 @@ protected:
         limits.messagesPerSecond = 1;
         limits.messageBurst = 5;
         limits.socketsPerRoom = 3;
+        limits.socketsPerAddress = 6;
         limits.keptPerRoom = 3;
         limits.messageBytes = 200;
         return limits;
     }
 
-    int admit(const RoomHub::Upgrade& upgrade) {
+    int admit(const RoomHub::Upgrade& upgrade) { return admitWithPass(upgrade).first; }
+    std::pair<int, RoomHub::Pass> admitWithPass(const RoomHub::Upgrade& upgrade) {
         std::optional<int> status;
-        hub.admit(upgrade, [&](int s) { status = s; });
-        return status.value();
+        RoomHub::Pass pass;
+        hub.admit(upgrade, [&](int s, RoomHub::Pass given) {
+            status = s;
+            pass = std::move(given);
+        });
+        return {status.value(), std::move(pass)};
     }
 
     RoomHub::Upgrade upgrade(const std::string& room = roomA, RoomHub::Path path = RoomHub::Path::pasture,
@@ -285,9 +291,10 @@ protected:
     }
 
     std::shared_ptr<FakeMember> join(const RoomHub::Upgrade& with) {
-        EXPECT_EQ(admit(with), 0);
+        auto [status, pass] = admitWithPass(with);
+        EXPECT_EQ(status, 0);
         auto member = std::make_shared<FakeMember>();
-        hub.join(member, with);
+        hub.join(member, with, std::move(pass));
         members.push_back(member);
         return member;
     }
@@ -323,6 +330,38 @@ TEST_F(RelayHubTest, RefusesUpgradesWithoutTheirRoomsTicketOrOverTheLimits) {
     EXPECT_EQ(admit(upgrade(roomB)), 429) << "too many upgrades from one address in a minute";
     clock.advance(60);
     EXPECT_EQ(admit(upgrade(roomB)), 0);
+}
+
+TEST_F(RelayHubTest, AnAdmittedUpgradeHoldsItsSeatUntilItJoinsOrGivesItBack) {
+    // Handshakes take a while, so upgrades arrive at once: each limit counts the seats admitted and not yet joined.
+    struct Case {
+        const char* limit;
+        std::function<RoomHub::Upgrade(int)> upgradeOf;
+        std::size_t bound;
+    };
+    const std::vector<Case> cases{
+        {"room", [&](int) { return upgrade(roomA); }, limits.socketsPerRoom},
+        {"address", [&](int i) { return upgrade(std::string(62, 'c') + "0123456789abcdef"[i / 16] + "0123456789abcdef"[i % 16]); },
+         limits.socketsPerAddress},
+    };
+    for (const Case& c : cases) {
+        RoomHub fresh{store, tickets, limits, clock};
+        std::vector<RoomHub::Pass> passes;
+        int admitted = 0;
+        for (int i = 0; i < 3 * static_cast<int>(c.bound); ++i) {
+            std::optional<int> status;
+            fresh.admit(c.upgradeOf(i), [&](int s, RoomHub::Pass pass) {
+                status = s;
+                passes.push_back(std::move(pass));
+            });
+            admitted += status == 0;
+        }
+        EXPECT_EQ(admitted, static_cast<int>(c.bound)) << c.limit;
+        passes.clear(); // every handshake failed
+        std::optional<int> again;
+        fresh.admit(c.upgradeOf(0), [&](int s, RoomHub::Pass) { again = s; });
+        EXPECT_EQ(again, 0) << c.limit << ": a failed handshake gives its seat back";
+    }
 }
 
 TEST_F(RelayHubTest, ForwardsStampedTextsToEveryMemberAndKeepsRecordsForLaterOnes) {
