@@ -148,6 +148,7 @@ platform::Result<RelayConfig> RelayConfig::parse(std::string_view text) {
                            readLimit(*limits, "outgoingMessages", l.outgoingMessages, 16),
                            readLimit(*limits, "socketsPerRoom", l.socketsPerRoom, 2),
                            readLimit(*limits, "socketsPerAddress", l.socketsPerAddress, 1),
+                           readLimit(*limits, "connectionsPerAddress", l.connectionsPerAddress, 1),
                            readLimit(*limits, "upgradesPerMinute", l.upgradesPerMinute, 1),
                            readLimit(*limits, "keptPerRoom", l.keptPerRoom, 1),
                            readLimit(*limits, "keptBytesPerRoom", l.keptBytesPerRoom, 4096),

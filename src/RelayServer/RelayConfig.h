@@ -23,6 +23,8 @@ struct RelayLimits {
     std::size_t outgoingMessages = 512;
     std::size_t socketsPerRoom = 24;
     std::size_t socketsPerAddress = 32;
+    // Every TCP connection of an address, room sockets and HTTP exchanges (an exchange may live 10 s) together.
+    std::size_t connectionsPerAddress = 64;
     int upgradesPerMinute = 60; // per client address
     std::size_t keptPerRoom = 64;
     std::size_t keptBytesPerRoom = 192 * 1024;

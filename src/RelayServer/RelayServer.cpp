@@ -1,6 +1,7 @@
 #include "RelayServer/RelayServer.h"
 
 #include "Platform/Log.h"
+#include "RelayServer/ClientAddress.h"
 #include "RelayServer/MemoryRoomStore.h"
 #include "RelayServer/RedisRoomStore.h"
 
@@ -13,8 +14,13 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <deque>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <optional>
 
 namespace fernlow::relay {
@@ -43,6 +49,8 @@ struct Services {
     const RelayLimits& limits;
     // Held by every exchange and socket, so that the server can tell when the last one has ended.
     std::shared_ptr<int> alive;
+    // The connection's place in its address's count, held by its exchange and then by its room socket.
+    std::shared_ptr<void> connection;
 };
 
 template <class Stream>
@@ -262,7 +270,7 @@ RelayServer::RelayServer(RelayConfig config, StoreMaker makeStore, const platfor
       tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
       hub_(store_, tickets_, config_.limits, clock_), desk_(store_, tickets_, config_.limits),
       tls_(net::ssl::context::tls_server), acceptor_(context_), ticker_(context_), grace_(context_),
-      self_(std::make_shared<RelayServer*>(this)) {
+      acceptPause_(context_), self_(std::make_shared<RelayServer*>(this)) {
     tls_.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
                      net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
 }
@@ -272,12 +280,14 @@ RelayServer::RelayServer(RelayConfig config, RoomStore& store, const platform::C
       tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
       hub_(store_, tickets_, config_.limits, clock_), desk_(store_, tickets_, config_.limits),
       tls_(net::ssl::context::tls_server), acceptor_(context_), ticker_(context_), grace_(context_),
-      self_(std::make_shared<RelayServer*>(this)) {
+      acceptPause_(context_), self_(std::make_shared<RelayServer*>(this)) {
     tls_.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
                      net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
 }
 
-RelayServer::~RelayServer() = default;
+RelayServer::~RelayServer() {
+    if (reserve_ >= 0) ::close(reserve_);
+}
 
 platform::Result<std::uint16_t> RelayServer::listen() {
     using platform::Error;
@@ -301,6 +311,7 @@ platform::Result<std::uint16_t> RelayServer::listen() {
     }
     if (!code) acceptor_.bind(endpoint, code);
     if (!code) acceptor_.listen(net::socket_base::max_listen_connections, code);
+    if (reserve_ < 0) reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (code) return Error("Cannot listen on " + config_.address + ":" + std::to_string(config_.port) + ": " + code.message());
     const std::uint16_t port = acceptor_.local_endpoint().port();
     platform::logInfo("relay", "Listening on " + config_.address + ":" + std::to_string(port) +
@@ -319,23 +330,70 @@ void RelayServer::accept() {
         if (!self) return;
         RelayServer& server = **self;
         if (code == net::error::operation_aborted || !server.acceptor_.is_open()) return;
-        if (!code) {
-            beast::error_code ignored;
-            const auto remote = socket.remote_endpoint(ignored);
-            const std::string address = ignored ? std::string("unknown") : remote.address().to_string();
-            const Services services{server.hub_, server.desk_, server.store_, server.tickets_, server.config_.limits,
-                                    server.alive_};
-            if (server.config_.secure()) {
-                using Stream = beast::ssl_stream<beast::tcp_stream>;
-                std::make_shared<HttpExchange<Stream>>(Stream(std::move(socket), server.tls_), services, address)->start();
-            } else {
-                std::make_shared<HttpExchange<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), services, address)
-                    ->start();
-            }
+        if (code) return server.acceptFailed(code);
+        server.acceptBackoff_ = 0;
+        beast::error_code ignored;
+        const auto remote = socket.remote_endpoint(ignored);
+        const std::string address = ignored ? std::string("unknown") : remote.address().to_string();
+        auto connection = server.connectionOf(ClientAddress::bucket(address));
+        if (!connection) {
+            // Over its address's bound: closed before a byte is read, costing the relay nothing more.
+            socket.close(ignored);
+            return server.accept();
+        }
+        socket.set_option(tcp::no_delay(true), ignored);
+        const Services services{server.hub_,          server.desk_, server.store_, server.tickets_, server.config_.limits,
+                                server.alive_,        std::move(connection)};
+        if (server.config_.secure()) {
+            using Stream = beast::ssl_stream<beast::tcp_stream>;
+            std::make_shared<HttpExchange<Stream>>(Stream(std::move(socket), server.tls_), services, address)->start();
         } else {
-            platform::logWarning("relay", "Accepting a connection failed: " + code.message());
+            std::make_shared<HttpExchange<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), services, address)
+                ->start();
         }
         server.accept();
+    });
+}
+
+void RelayServer::acceptFailed(const boost::system::error_code& code) {
+    ++acceptFailures_;
+    const double now = clock_.uptime();
+    if (now - acceptLogged_ >= 10) {
+        platform::logWarning("relay", "Accepting a connection failed: " + code.message() + " (" +
+                                          std::to_string(acceptFailures_) + " times since the last report)");
+        acceptLogged_ = now;
+        acceptFailures_ = 0;
+    }
+    if ((code == net::error::no_descriptors || code.value() == ENFILE) && reserve_ >= 0) {
+        // The reserve makes room for one descriptor: the waiting connection is taken and closed at once, so that
+        // its client hears a refusal instead of waiting in the queue.
+        ::close(reserve_);
+        const int shed = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (shed >= 0) ::close(shed);
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    acceptBackoff_ = std::clamp(acceptBackoff_ * 2, 0.01, 1.0);
+    acceptPause_.expires_after(std::chrono::duration_cast<net::steady_timer::duration>(std::chrono::duration<double>(acceptBackoff_)));
+    acceptPause_.async_wait([weak = std::weak_ptr<RelayServer*>(self_)](beast::error_code wait) {
+        if (auto self = weak.lock(); self && !wait && (*self)->acceptor_.is_open()) (*self)->accept();
+    });
+}
+
+std::shared_ptr<void> RelayServer::connectionOf(const std::string& address) {
+    std::size_t& held = connections_[address];
+    if (held >= config_.limits.connectionsPerAddress) {
+        if (held == 0) connections_.erase(address);
+        return nullptr;
+    }
+    ++held;
+    // The pointer only marks the place as taken; the server is not the place's to delete.
+    return std::shared_ptr<void>(static_cast<void*>(this), [weak = std::weak_ptr<RelayServer*>(self_), address](void*) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& connections = (*self)->connections_;
+        if (auto found = connections.find(address); found != connections.end() && --found->second == 0) {
+            connections.erase(found);
+        }
     });
 }
 
@@ -368,6 +426,7 @@ void RelayServer::stop() {
         platform::logInfo("relay", "Stopping: closing " + std::to_string(server.hub_.sockets()) + " sockets");
         beast::error_code ignored;
         server.acceptor_.close(ignored);
+        server.acceptPause_.cancel();
         server.ticker_.cancel();
         server.hub_.closeAll(1001, "");
         server.waitForSockets(std::chrono::steady_clock::now() + stopGrace);
