@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -76,7 +77,9 @@ public:
         });
     }
 
-    void deliver(const std::string& text) override {
+    void deliver(const std::string& text) override { deliverShared(std::make_shared<const std::string>(text)); }
+
+    void deliverShared(const std::shared_ptr<const std::string>& text) override {
         if (closing_) return;
         if (outgoing_.size() >= services_.limits.outgoingMessages) {
             // A reader this far behind is not keeping up; it comes back and hears the kept records again.
@@ -118,7 +121,7 @@ private:
         if (writing_ || outgoing_.empty() || closing_) return;
         writing_ = true;
         ws_.text(true);
-        ws_.async_write(net::buffer(outgoing_.front()), [self = this->shared_from_this()](beast::error_code code, std::size_t) {
+        ws_.async_write(net::buffer(*outgoing_.front()), [self = this->shared_from_this()](beast::error_code code, std::size_t) {
             self->writing_ = false;
             self->outgoing_.pop_front();
             if (code) {
@@ -134,7 +137,7 @@ private:
     RoomHub::Upgrade upgrade_;
     RoomHub::Pass pass_;
     beast::flat_buffer buffer_;
-    std::deque<std::string> outgoing_;
+    std::deque<std::shared_ptr<const std::string>> outgoing_;
     bool writing_ = false;
     bool closing_ = false;
 };
@@ -163,6 +166,10 @@ private:
         parser_->header_limit(headerLimit);
         parser_->body_limit(bodyLimit);
         http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code code, std::size_t) {
+            if (code == http::error::body_limit) {
+                self->refused_ = true;
+                return self->respond(413, "request too large\n");
+            }
             if (code) return;
             self->route(self->parser_->release());
         });
@@ -236,6 +243,16 @@ private:
     }
 
     void finish() {
+        if (refused_) {
+            // The client may still be sending the body: what it sends is read and dropped until it closes or the
+            // request's time is up, since closing with bytes unread would reset the connection and could lose the
+            // answer.
+            if constexpr (!secure) {
+                beast::error_code ignored;
+                stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            }
+            return drain();
+        }
         if constexpr (secure) {
             stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {
                 beast::error_code ignored;
@@ -247,11 +264,21 @@ private:
         }
     }
 
+    void drain() {
+        stream_.async_read_some(net::buffer(scratch_), [self = this->shared_from_this()](beast::error_code code, std::size_t) {
+            if (!code) return self->drain();
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->stream_).socket().close(ignored);
+        });
+    }
+
     Stream stream_;
     Services services_;
     std::string address_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    std::array<char, 4096> scratch_{};
+    bool refused_ = false; // a body over the limit, still arriving
 };
 
 } // namespace

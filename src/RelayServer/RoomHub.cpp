@@ -84,8 +84,12 @@ void RoomHub::release(std::uint64_t id) {
 
 void RoomHub::admit(const Upgrade& upgrade, std::function<void(int, Pass)> done) {
     const std::string address = ClientAddress::bucket(upgrade.address);
-    // Every attempt counts, good tickets or not, so that a client hammering the door is slowed down either way.
-    store_.count("upgrade/" + address, 60, 1,
+    const auto ticket = bearer(upgrade.authorization);
+    const bool opens = TicketBook::isRoom(upgrade.room) && ticket &&
+                       tickets_.admits(*ticket, upgrade.room, scopeOf(upgrade.path));
+    // Every attempt counts, so that a client hammering the door is slowed down either way; but refusals count apart
+    // from admissions, so that a forger behind an address shared with others does not lock them out.
+    store_.count((opens ? "upgrade/" : "refused/") + address, 60, 1,
                  [weak = std::weak_ptr<RoomHub*>(self_), upgrade, address, done = std::move(done)](
                      std::optional<long long> attempts) {
                      const auto refuse = [&done](int status) { done(status, Pass()); };
@@ -96,7 +100,7 @@ void RoomHub::admit(const Upgrade& upgrade, std::function<void(int, Pass)> done)
                      if (!TicketBook::isRoom(upgrade.room)) return refuse(403);
                      const auto ticket = bearer(upgrade.authorization);
                      if (!ticket || !hub.tickets_.admits(*ticket, upgrade.room, scopeOf(upgrade.path))) {
-                         return refuse(401);
+                         return refuse(*attempts > hub.limits_.upgradesPerMinute ? 429 : 401);
                      }
                      if (*attempts > hub.limits_.upgradesPerMinute) return refuse(429);
                      const auto held = hub.addresses_.find(address);
@@ -229,7 +233,8 @@ void RoomHub::deliver(const std::string& room, const std::string& stamped) {
         if (!seat.live) continue;
         if (auto member = seat.member.lock()) members.push_back(std::move(member));
     }
-    for (const auto& member : members) member->deliver(stamped);
+    const auto text = std::make_shared<const std::string>(stamped);
+    for (const auto& member : members) member->deliverShared(text);
 }
 
 void RoomHub::pong() {

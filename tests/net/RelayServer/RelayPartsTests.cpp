@@ -332,6 +332,15 @@ TEST_F(RelayHubTest, RefusesUpgradesWithoutTheirRoomsTicketOrOverTheLimits) {
     EXPECT_EQ(admit(upgrade(roomB)), 0);
 }
 
+TEST_F(RelayHubTest, AForgerBehindASharedAddressDoesNotLockOutItsNeighbours) {
+    const auto forged = upgrade(roomA, RoomHub::Path::pasture, TicketBook(keyOf(4)).issue(roomA));
+    std::vector<int> statuses;
+    for (int i = 0; i < 2 * limits.upgradesPerMinute; ++i) statuses.push_back(admit(forged));
+    EXPECT_EQ(statuses.front(), 401);
+    EXPECT_EQ(statuses.back(), 429) << "the forger is slowed down";
+    EXPECT_EQ(admit(upgrade()), 0) << "an honest neighbour behind the same address still gets in";
+}
+
 TEST_F(RelayHubTest, AnAdmittedUpgradeHoldsItsSeatUntilItJoinsOrGivesItBack) {
     // Handshakes take a while, so upgrades arrive at once: each limit counts the seats admitted and not yet joined.
     struct Case {

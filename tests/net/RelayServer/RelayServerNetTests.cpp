@@ -423,6 +423,23 @@ TEST_F(RelayServiceTest, APlainRelayOnLoopbackServesLocalLinks) {
 }
 
 
+TEST_F(RelayServiceTest, AnOversizePairingRequestIsAnsweredTooLarge) {
+    for (const bool tls : {true, false}) {
+        auto& relay = startRelay({}, tls);
+        for (const std::size_t size : {std::size_t(9 * 1024), std::size_t(200 * 1024)}) {
+            platform::HttpRequest request;
+            request.method = "POST";
+            request.url = relay.url("/pair");
+            request.headers.push_back({"Content-Type", "application/json"});
+            request.body = R"({"room":")" + std::string(size, 'a') + R"("})";
+            request.timeout = 10;
+            const auto answer = fetch(request);
+            ASSERT_TRUE(answer) << size << (tls ? " over TLS: " : ": ") << answer.error().message;
+            EXPECT_EQ(answer.value().status, 413) << size;
+        }
+    }
+}
+
 TEST_F(RelayServiceTest, AnAddressHoldsAtMostItsConnectionsBeforeAnyUpgrade) {
     relay::RelayLimits limits;
     limits.connectionsPerAddress = 3;
