@@ -153,6 +153,7 @@ platform::Result<RelayConfig> RelayConfig::parse(std::string_view text) {
                            readLimit(*limits, "keptPerRoom", l.keptPerRoom, 1),
                            readLimit(*limits, "keptBytesPerRoom", l.keptBytesPerRoom, 4096),
                            readLimit(*limits, "keptBytesTotal", l.keptBytesTotal, 4096),
+                           readLimit(*limits, "keptBytesShare", l.keptBytesShare, 256),
                            readLimit(*limits, "longestKeep", l.longestKeep, 1),
                            readLimit(*limits, "codeSeconds", l.codeSeconds, 10),
                            readLimit(*limits, "createsPerHour", l.createsPerHour, 1),

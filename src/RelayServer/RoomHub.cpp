@@ -217,6 +217,10 @@ void RoomHub::receive(const RoomMember& member, std::string_view text) {
                     case RoomStore::Kept::full:
                         if (seated) hub.end(*key, policyClose, "invalid");
                         return;
+                    case RoomStore::Kept::crowded:
+                        // Not "invalid", which tells a client that this relay does not keep: it comes back later.
+                        if (seated) hub.end(*key, tryAgainClose, "full");
+                        return;
                     case RoomStore::Kept::unavailable:
                         if (seated) hub.end(*key, unavailableClose, "unavailable");
                         return;
