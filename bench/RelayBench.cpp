@@ -1,6 +1,6 @@
 // The relay's fan-out: messages a second and the time until every member of a room has one, for rooms of 2 and 6
 // members on one relay (memory or Redis store) and on two relays over one Redis, members spread over both. Plain
-// WebSockets on loopback; a bounded number of messages per run.
+// WebSockets on loopback; a bounded number of messages per run. A median fan-out over 10 ms fails the run.
 #include "Platform/Clock.h"
 #include "RelayServer/MemoryRoomStore.h"
 #include "RelayServer/RelayServer.h"
@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -27,6 +29,7 @@ namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 
 const std::string room(64, 'b');
+constexpr double latencyBound = 0.010;
 const std::vector<std::uint8_t> key(32, 1);
 
 relay::RelayLimits unlimited() {
@@ -135,6 +138,14 @@ void fanOut(benchmark::State& state, int relays, bool redis) {
     if (!latencies.empty()) {
         state.counters["p50_ms"] = latencies[latencies.size() / 2] * 1000;
         state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100] * 1000;
+        // The bound the whole test run holds the relay to: a message reaches every member in well under a
+        // millisecond on loopback, and a socket that waits for acknowledgements (Nagle's delay) takes tens.
+        if (latencies[latencies.size() / 2] > latencyBound) {
+            std::fprintf(stderr, "The median fan-out took %.2f ms, over the bound of %.0f ms\n",
+                         latencies[latencies.size() / 2] * 1000, latencyBound * 1000);
+            std::fflush(stderr);
+            std::quick_exit(1);
+        }
     }
     state.SetItemsProcessed(state.iterations() * members);
     state.counters["deliveries_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * members),

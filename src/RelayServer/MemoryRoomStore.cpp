@@ -40,12 +40,15 @@ void MemoryRoomStore::keep(const std::string& name, const std::string& key, cons
     const std::size_t size = sizeOf(key, record);
     const auto existing = room.records.find(key);
     const std::size_t replaced = existing == room.records.end() ? 0 : sizeOf(existing->first, existing->second);
-    const bool fits = (existing != room.records.end() || room.records.size() < limits_.keptPerRoom) &&
-                      room.bytes - replaced + size <= limits_.keptBytesPerRoom &&
-                      totalBytes_ - replaced + size <= limits_.keptBytesTotal;
-    if (!fits) {
+    const std::size_t roomAfter = room.bytes - replaced + size;
+    const std::size_t totalAfter = totalBytes_ - replaced + size;
+    const bool fitsRoom = (existing != room.records.end() || room.records.size() < limits_.keptPerRoom) &&
+                          roomAfter <= limits_.keptBytesPerRoom;
+    const bool fitsRelay = totalAfter <= limits_.keptBytesTotal - limits_.keptBytesTotal / 8 ||
+                           (roomAfter <= limits_.keptBytesShare && totalAfter <= limits_.keptBytesTotal);
+    if (!fitsRoom || !fitsRelay) {
         if (room.records.empty()) rooms_.erase(name);
-        return done(Kept::full);
+        return done(fitsRoom ? Kept::crowded : Kept::full);
     }
     if (existing != room.records.end()) erase(room, existing);
     room.bytes += size;

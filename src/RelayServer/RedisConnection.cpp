@@ -14,7 +14,6 @@ namespace net = boost::asio;
 
 struct RedisConnection::Pending {
     Reply done;
-    bool subscription = false;
 };
 
 RedisConnection::RedisConnection(net::io_context& context, std::string host, int port, std::function<void(bool)> changed)
@@ -78,6 +77,7 @@ void RedisConnection::connected(const redisAsyncContext* context, int status) {
     self->up_ = true;
     self->backoff_ = 0.1;
     platform::logInfo("relay", "Connected to Redis at " + self->host_ + ":" + std::to_string(self->port_));
+    for (const auto& [channel, handler] : self->channels_) self->send({"SUBSCRIBE", channel}, nullptr);
     if (self->changed_) self->changed_(true);
 }
 
@@ -151,13 +151,44 @@ void RedisConnection::waitWrite() {
 
 void RedisConnection::replied(redisAsyncContext*, void* reply, void* data) {
     auto* pending = static_cast<Pending*>(data);
-    auto* answer = static_cast<redisReply*>(reply);
-    if (pending->done) pending->done(answer);
-    // A subscription's callback stays with hiredis until its channel is left or the connection ends.
-    const bool left = answer && answer->type == REDIS_REPLY_ARRAY && answer->elements > 0 &&
-                      answer->element[0]->type == REDIS_REPLY_STRING &&
-                      std::string_view(answer->element[0]->str, answer->element[0]->len) == "unsubscribe";
-    if (!pending->subscription || !answer || left) delete pending;
+    if (pending->done) pending->done(static_cast<redisReply*>(reply));
+    delete pending;
+}
+
+void RedisConnection::heard(redisAsyncContext* context, void* reply, void*) {
+    auto* self = static_cast<RedisConnection*>(context->data);
+    const auto* answer = static_cast<const redisReply*>(reply);
+    // Without a reply the connection is ending; its subscriptions are made again on the next one.
+    if (!self || !answer || answer->type != REDIS_REPLY_ARRAY || answer->elements != 3) return;
+    const redisReply* kind = answer->element[0];
+    const redisReply* channel = answer->element[1];
+    const redisReply* text = answer->element[2];
+    if (kind->type != REDIS_REPLY_STRING || std::string_view(kind->str, kind->len) != "message" ||
+        channel->type != REDIS_REPLY_STRING || text->type != REDIS_REPLY_STRING) {
+        return;
+    }
+    const auto found = self->channels_.find(std::string_view(channel->str, channel->len));
+    if (found == self->channels_.end()) return;
+    // The handler may unsubscribe, so it is called from a copy.
+    const Message handler = found->second;
+    handler(std::string_view(text->str, text->len));
+}
+
+void RedisConnection::send(const std::vector<std::string>& arguments, Pending* pending) {
+    std::vector<const char*> texts;
+    std::vector<std::size_t> lengths;
+    for (const auto& argument : arguments) {
+        texts.push_back(argument.data());
+        lengths.push_back(argument.size());
+    }
+    redisCallbackFn* callback = pending ? &RedisConnection::replied : &RedisConnection::heard;
+    if (redisAsyncCommandArgv(redis_, callback, pending, static_cast<int>(texts.size()), texts.data(), lengths.data()) !=
+            REDIS_OK &&
+        pending) {
+        Reply failed = std::move(pending->done);
+        delete pending;
+        if (failed) failed(nullptr);
+    }
 }
 
 void RedisConnection::command(const std::vector<std::string>& arguments, Reply done) {
@@ -165,19 +196,17 @@ void RedisConnection::command(const std::vector<std::string>& arguments, Reply d
         if (done) done(nullptr);
         return;
     }
-    std::vector<const char*> texts;
-    std::vector<std::size_t> lengths;
-    for (const auto& argument : arguments) {
-        texts.push_back(argument.data());
-        lengths.push_back(argument.size());
-    }
-    auto* pending = new Pending{std::move(done), !arguments.empty() && arguments[0] == "SUBSCRIBE"};
-    if (redisAsyncCommandArgv(redis_, &RedisConnection::replied, pending, static_cast<int>(texts.size()), texts.data(),
-                              lengths.data()) != REDIS_OK) {
-        Reply failed = std::move(pending->done);
-        delete pending;
-        if (failed) failed(nullptr);
-    }
+    send(arguments, new Pending{std::move(done)});
+}
+
+void RedisConnection::subscribe(const std::string& channel, Message handler) {
+    channels_[channel] = std::move(handler);
+    if (up_ && redis_) send({"SUBSCRIBE", channel}, nullptr);
+}
+
+void RedisConnection::unsubscribe(const std::string& channel) {
+    if (channels_.erase(channel) == 0) return;
+    if (up_ && redis_) send({"UNSUBSCRIBE", channel}, nullptr);
 }
 
 } // namespace fernlow::relay

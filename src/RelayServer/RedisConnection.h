@@ -5,8 +5,10 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct redisAsyncContext;
@@ -27,10 +29,18 @@ public:
     RedisConnection(const RedisConnection&) = delete;
     RedisConnection& operator=(const RedisConnection&) = delete;
 
+    // Connects, and on every new connection subscribes again to the channels it had.
     void connect();
     bool up() const { return up_; }
-    // Sends one command; a subscription's callback is called again for every message.
+    // Sends one command (not a subscription's; those are subscribe() and unsubscribe()).
     void command(const std::vector<std::string>& arguments, Reply done);
+
+    // The texts published on a channel go to its handler until unsubscribe(). The handlers are the connection's
+    // own, never hiredis's: hiredis hands a channel's callback to the newest SUBSCRIBE and calls it for an older
+    // UNSUBSCRIBE still on its way, so state it held for us could be freed while a reply for it was pending.
+    using Message = std::function<void(std::string_view text)>;
+    void subscribe(const std::string& channel, Message handler);
+    void unsubscribe(const std::string& channel);
 
 private:
     struct Pending;
@@ -43,6 +53,9 @@ private:
     static void connected(const redisAsyncContext* context, int status);
     static void disconnected(const redisAsyncContext* context, int status);
     static void replied(redisAsyncContext* context, void* reply, void* pending);
+    static void heard(redisAsyncContext* context, void* reply, void* unused);
+    // A command with its pending reply, or a subscription's (null), whose replies go to heard().
+    void send(const std::vector<std::string>& arguments, Pending* pending);
 
     void waitRead();
     void waitWrite();
@@ -61,6 +74,7 @@ private:
     bool up_ = false;
     double backoff_ = 0.1;
     boost::asio::steady_timer retry_;
+    std::map<std::string, Message, std::less<>> channels_;
     std::shared_ptr<RedisConnection*> self_;
 };
 

@@ -18,11 +18,32 @@ const std::string writes = prefix + "writes";
 
 std::string milliseconds(double seconds) { return std::to_string(static_cast<long long>(std::ceil(seconds * 1000))); }
 
-// Drops the listed keys whose record has expired, measures the rest, and keeps the new record if the room has
-// room for it, publishing it in the same step so that no other text of the room comes between. KEYS: order set,
-// record key, write counter. ARGV: key, text, ttl ms, most keys, most bytes, record key prefix, order set ttl ms,
-// the room's channel.
-const char* keepScript = R"(
+// The relay-wide count of kept bytes: the size of every record by its full key, and when each expires, so that
+// the expired are taken off the count before a new record is weighed.
+const std::string keptBytes = prefix + "kept:bytes";
+const std::string keptSizes = prefix + "kept:sizes";
+const std::string keptExpiry = prefix + "kept:expiry";
+
+// Takes the records expired by now off the relay-wide count (a bounded number per call, so that no call runs long).
+// Expects KEYS[4..6] as the count, the sizes and the expiry set.
+const char* sweepExpired = R"(
+redis.replicate_commands()
+local clock = redis.call('TIME')
+local now = tonumber(clock[1]) * 1000 + math.floor(tonumber(clock[2]) / 1000)
+for _, gone in ipairs(redis.call('ZRANGEBYSCORE', KEYS[6], '-inf', now, 'LIMIT', 0, 64)) do
+  local size = tonumber(redis.call('HGET', KEYS[5], gone) or '0')
+  redis.call('DECRBY', KEYS[4], size)
+  redis.call('HDEL', KEYS[5], gone)
+  redis.call('ZREM', KEYS[6], gone)
+end
+)";
+
+// Drops the listed keys whose record has expired, measures the rest, and keeps the new record if the room and the
+// relay have room for it, publishing it in the same step so that no other text of the room comes between. Answers
+// 1 kept, 0 over the room's bounds, 2 over the relay's. KEYS: order set, record key, write counter, relay count,
+// sizes, expiry set. ARGV: key, text, ttl ms, most keys, most bytes, record key prefix, order set ttl ms, the
+// room's channel, relay bytes, relay share.
+const std::string keepScript = std::string(sweepExpired) + R"(
 local count, bytes = 0, 0
 for _, member in ipairs(redis.call('ZRANGE', KEYS[1], 0, -1)) do
   local length = redis.call('STRLEN', ARGV[6] .. member)
@@ -33,12 +54,34 @@ for _, member in ipairs(redis.call('ZRANGE', KEYS[1], 0, -1)) do
     bytes = bytes + length + #member
   end
 end
-if count + 1 > tonumber(ARGV[4]) or bytes + #ARGV[1] + #ARGV[2] > tonumber(ARGV[5]) then return 0 end
+local size = #ARGV[1] + #ARGV[2]
+if count + 1 > tonumber(ARGV[4]) or bytes + size > tonumber(ARGV[5]) then return 0 end
+local replaced = tonumber(redis.call('HGET', KEYS[5], KEYS[2]) or '0')
+local total = tonumber(redis.call('GET', KEYS[4]) or '0') - replaced + size
+local most = tonumber(ARGV[9])
+if total > most or (total > most - math.floor(most / 8) and bytes + size > tonumber(ARGV[10])) then return 2 end
 local order = redis.call('INCR', KEYS[3])
 redis.call('SET', KEYS[2], ARGV[2], 'PX', ARGV[3])
 redis.call('ZADD', KEYS[1], order, ARGV[1])
 redis.call('PEXPIRE', KEYS[1], ARGV[7])
+redis.call('INCRBY', KEYS[4], size - replaced)
+redis.call('HSET', KEYS[5], KEYS[2], size)
+redis.call('ZADD', KEYS[6], now + tonumber(ARGV[3]), KEYS[2])
 redis.call('PUBLISH', ARGV[8], ARGV[2])
+return 1
+)";
+
+// Drops one record and takes it off the relay-wide count. KEYS: order set, record key, (unused), relay count,
+// sizes, expiry set. ARGV: key.
+const std::string dropScript = std::string(sweepExpired) + R"(
+redis.call('DEL', KEYS[2])
+redis.call('ZREM', KEYS[1], ARGV[1])
+local size = tonumber(redis.call('HGET', KEYS[5], KEYS[2]) or '0')
+if size > 0 then
+  redis.call('DECRBY', KEYS[4], size)
+  redis.call('HDEL', KEYS[5], KEYS[2])
+  redis.call('ZREM', KEYS[6], KEYS[2])
+end
 return 1
 )";
 
@@ -79,40 +122,16 @@ RedisRoomStore::~RedisRoomStore() = default;
 bool RedisRoomStore::available() const { return commands_.up() && subscriptions_.up(); }
 
 void RedisRoomStore::changed(bool up) {
-    if (up) {
-        // A new subscription connection knows none of the rooms.
-        if (subscriptions_.up()) {
-            for (const auto& room : watched_) subscribe(room);
-        }
-        return;
-    }
-    if (lost_) lost_();
-}
-
-void RedisRoomStore::subscribe(const std::string& room) {
-    subscriptions_.command({"SUBSCRIBE", channelOf(room)},
-                           [weak = std::weak_ptr<RedisRoomStore*>(self_), room](redisReply* reply) {
-                               auto self = weak.lock();
-                               if (!self || !reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return;
-                               const redisReply* kind = reply->element[0];
-                               const redisReply* text = reply->element[2];
-                               if (kind->type != REDIS_REPLY_STRING || std::string_view(kind->str, kind->len) != "message" ||
-                                   text->type != REDIS_REPLY_STRING) {
-                                   return;
-                               }
-                               if ((*self)->delivery_) (*self)->delivery_(room, std::string(text->str, text->len));
-                           });
+    if (!up && lost_) lost_();
 }
 
 void RedisRoomStore::watch(const std::string& room) {
-    if (!watched_.insert(room).second) return;
-    subscribe(room);
+    subscriptions_.subscribe(channelOf(room), [weak = std::weak_ptr<RedisRoomStore*>(self_), room](std::string_view text) {
+        if (auto self = weak.lock(); self && (*self)->delivery_) (*self)->delivery_(room, std::string(text));
+    });
 }
 
-void RedisRoomStore::unwatch(const std::string& room) {
-    if (watched_.erase(room) == 0) return;
-    subscriptions_.command({"UNSUBSCRIBE", channelOf(room)}, nullptr);
-}
+void RedisRoomStore::unwatch(const std::string& room) { subscriptions_.unsubscribe(channelOf(room)); }
 
 void RedisRoomStore::publish(const std::string& room, const std::string& stamped) {
     commands_.command({"PUBLISH", channelOf(room), stamped}, nullptr);
@@ -121,18 +140,20 @@ void RedisRoomStore::publish(const std::string& room, const std::string& stamped
 void RedisRoomStore::keep(const std::string& room, const std::string& key, const std::string& stamped, double seconds,
                           std::function<void(Kept)> done) {
     if (!available()) return done(Kept::unavailable);
-    commands_.command({"EVAL", keepScript, "3", orderOf(room), recordsOf(room) + key, writes, key, stamped,
-                       milliseconds(seconds), std::to_string(limits_.keptPerRoom), std::to_string(limits_.keptBytesPerRoom),
-                       recordsOf(room), milliseconds(limits_.longestKeep), channelOf(room)},
+    commands_.command({"EVAL", keepScript, "6", orderOf(room), recordsOf(room) + key, writes, keptBytes, keptSizes,
+                       keptExpiry, key, stamped, milliseconds(seconds), std::to_string(limits_.keptPerRoom),
+                       std::to_string(limits_.keptBytesPerRoom), recordsOf(room), milliseconds(limits_.longestKeep),
+                       channelOf(room), std::to_string(limits_.keptBytesTotal), std::to_string(limits_.keptBytesShare)},
                       [done = std::move(done)](redisReply* reply) {
                           if (isError(reply) || reply->type != REDIS_REPLY_INTEGER) return done(Kept::unavailable);
-                          done(reply->integer == 1 ? Kept::kept : Kept::full);
+                          done(reply->integer == 1 ? Kept::kept : reply->integer == 2 ? Kept::crowded : Kept::full);
                       });
 }
 
 void RedisRoomStore::drop(const std::string& room, const std::string& key) {
-    commands_.command({"DEL", recordsOf(room) + key}, nullptr);
-    commands_.command({"ZREM", orderOf(room), key}, nullptr);
+    commands_.command({"EVAL", dropScript, "6", orderOf(room), recordsOf(room) + key, writes, keptBytes, keptSizes,
+                       keptExpiry, key},
+                      nullptr);
 }
 
 void RedisRoomStore::replay(const std::string& room, std::function<void(std::optional<std::vector<std::string>>)> done) {

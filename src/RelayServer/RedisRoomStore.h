@@ -7,7 +7,6 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include <set>
 #include <string>
 
 namespace fernlow::relay {
@@ -16,8 +15,9 @@ namespace fernlow::relay {
 // channel, to which each process subscribes while it has members there; a kept record is a key of its own expiring
 // with its seconds, listed in a sorted set of the room by a write counter (so replay keeps the write order); a code
 // is a key with its lifetime, set only if absent and claimed by GETDEL, so one claim wins; counters are keys per
-// window. The bounds of a room are checked inside one script, so two processes cannot both squeeze in a record.
-// Redis's own memory limit stands for the bound over the whole process.
+// window. The bounds of a room and of the whole relay are checked inside one script, so two processes cannot both
+// squeeze in a record; the relay-wide count keeps each record's size and expiry beside the records, and the
+// expired leave the count at the next keep or drop.
 //
 // Two connections: one for commands, one for the subscriptions. While either is down the store is unavailable:
 // operations answer so at once, and the hub closes its sockets with "unavailable" when a connection is lost, since
@@ -50,14 +50,12 @@ public:
                std::function<void(std::optional<long long>)> done) override;
 
 private:
-    void subscribe(const std::string& room);
     void changed(bool up);
 
     RelayLimits limits_;
     const platform::Clock& clock_;
     Delivery delivery_;
     std::function<void()> lost_;
-    std::set<std::string> watched_;
     RedisConnection commands_;
     RedisConnection subscriptions_;
     std::shared_ptr<RedisRoomStore*> self_;

@@ -23,10 +23,15 @@ struct RelayLimits {
     std::size_t outgoingMessages = 512;
     std::size_t socketsPerRoom = 24;
     std::size_t socketsPerAddress = 32;
+    // Every TCP connection of an address, room sockets and HTTP exchanges (an exchange may live 10 s) together.
+    std::size_t connectionsPerAddress = 64;
     int upgradesPerMinute = 60; // per client address
     std::size_t keptPerRoom = 64;
     std::size_t keptBytesPerRoom = 192 * 1024;
     std::size_t keptBytesTotal = 256 * 1024 * 1024;
+    // The last eighth of keptBytesTotal goes only to rooms keeping at most this much, so that rooms filled to their
+    // own bound cannot take keeping away from a newcomer's few small records.
+    std::size_t keptBytesShare = 16 * 1024;
     double longestKeep = 2592000; // a longer keeping time is cut to this
     double codeSeconds = 300;     // how long a six-digit code can be claimed
     int createsPerHour = 30;      // codes registered, per client address

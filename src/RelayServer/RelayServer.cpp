@@ -1,6 +1,7 @@
 #include "RelayServer/RelayServer.h"
 
 #include "Platform/Log.h"
+#include "RelayServer/ClientAddress.h"
 #include "RelayServer/MemoryRoomStore.h"
 #include "RelayServer/RedisRoomStore.h"
 
@@ -13,8 +14,14 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <deque>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <optional>
 
 namespace fernlow::relay {
@@ -43,13 +50,15 @@ struct Services {
     const RelayLimits& limits;
     // Held by every exchange and socket, so that the server can tell when the last one has ended.
     std::shared_ptr<int> alive;
+    // The connection's place in its address's count, held by its exchange and then by its room socket.
+    std::shared_ptr<void> connection;
 };
 
 template <class Stream>
 class RoomSocket : public RoomMember, public std::enable_shared_from_this<RoomSocket<Stream>> {
 public:
-    RoomSocket(Stream&& stream, Services services, RoomHub::Upgrade upgrade)
-        : ws_(std::move(stream)), services_(services), upgrade_(std::move(upgrade)) {}
+    RoomSocket(Stream&& stream, Services services, RoomHub::Upgrade upgrade, RoomHub::Pass pass)
+        : ws_(std::move(stream)), services_(services), upgrade_(std::move(upgrade)), pass_(std::move(pass)) {}
 
     void start(http::request<http::string_body> request) {
         websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
@@ -61,13 +70,16 @@ public:
             [](websocket::response_type& response) { response.set(http::field::server, serverName); }));
         ws_.read_message_max(services_.limits.messageBytes);
         ws_.async_accept(request, [self = this->shared_from_this()](beast::error_code code) {
+            // A failed handshake gives the seat back as the socket ends.
             if (code) return;
-            self->services_.hub.join(self, self->upgrade_);
+            self->services_.hub.join(self, self->upgrade_, std::move(self->pass_));
             self->read();
         });
     }
 
-    void deliver(const std::string& text) override {
+    void deliver(const std::string& text) override { deliverShared(std::make_shared<const std::string>(text)); }
+
+    void deliverShared(const std::shared_ptr<const std::string>& text) override {
         if (closing_) return;
         if (outgoing_.size() >= services_.limits.outgoingMessages) {
             // A reader this far behind is not keeping up; it comes back and hears the kept records again.
@@ -109,7 +121,7 @@ private:
         if (writing_ || outgoing_.empty() || closing_) return;
         writing_ = true;
         ws_.text(true);
-        ws_.async_write(net::buffer(outgoing_.front()), [self = this->shared_from_this()](beast::error_code code, std::size_t) {
+        ws_.async_write(net::buffer(*outgoing_.front()), [self = this->shared_from_this()](beast::error_code code, std::size_t) {
             self->writing_ = false;
             self->outgoing_.pop_front();
             if (code) {
@@ -123,8 +135,9 @@ private:
     websocket::stream<Stream> ws_;
     Services services_;
     RoomHub::Upgrade upgrade_;
+    RoomHub::Pass pass_;
     beast::flat_buffer buffer_;
-    std::deque<std::string> outgoing_;
+    std::deque<std::shared_ptr<const std::string>> outgoing_;
     bool writing_ = false;
     bool closing_ = false;
 };
@@ -153,6 +166,10 @@ private:
         parser_->header_limit(headerLimit);
         parser_->body_limit(bodyLimit);
         http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code code, std::size_t) {
+            if (code == http::error::body_limit) {
+                self->refused_ = true;
+                return self->respond(413, "request too large\n");
+            }
             if (code) return;
             self->route(self->parser_->release());
         });
@@ -167,7 +184,7 @@ private:
             RoomHub::Upgrade upgrade{path == "/v2" ? RoomHub::Path::pasture : RoomHub::Path::accountPair,
                                      header("Authorization"), header("X-Meadow"), address_};
             services_.hub.admit(upgrade, [self = this->shared_from_this(), request = std::move(request),
-                                          upgrade](int status) mutable {
+                                          upgrade](int status, RoomHub::Pass pass) mutable {
                 if (status != 0) {
                     platform::logDebug("relay", "An upgrade was refused with " + std::to_string(status));
                     return self->respond(status, status == 401   ? "ticket rejected\n"
@@ -176,7 +193,8 @@ private:
                                                                  : "unavailable\n");
                 }
                 beast::get_lowest_layer(self->stream_).expires_never();
-                auto socket = std::make_shared<RoomSocket<Stream>>(std::move(self->stream_), self->services_, upgrade);
+                auto socket = std::make_shared<RoomSocket<Stream>>(std::move(self->stream_), self->services_, upgrade,
+                                                                   std::move(pass));
                 socket->start(std::move(request));
             });
             return;
@@ -225,6 +243,16 @@ private:
     }
 
     void finish() {
+        if (refused_) {
+            // The client may still be sending the body: what it sends is read and dropped until it closes or the
+            // request's time is up, since closing with bytes unread would reset the connection and could lose the
+            // answer.
+            if constexpr (!secure) {
+                beast::error_code ignored;
+                stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            }
+            return drain();
+        }
         if constexpr (secure) {
             stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) {
                 beast::error_code ignored;
@@ -236,11 +264,21 @@ private:
         }
     }
 
+    void drain() {
+        stream_.async_read_some(net::buffer(scratch_), [self = this->shared_from_this()](beast::error_code code, std::size_t) {
+            if (!code) return self->drain();
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->stream_).socket().close(ignored);
+        });
+    }
+
     Stream stream_;
     Services services_;
     std::string address_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    std::array<char, 4096> scratch_{};
+    bool refused_ = false; // a body over the limit, still arriving
 };
 
 } // namespace
@@ -259,7 +297,7 @@ RelayServer::RelayServer(RelayConfig config, StoreMaker makeStore, const platfor
       tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
       hub_(store_, tickets_, config_.limits, clock_), desk_(store_, tickets_, config_.limits),
       tls_(net::ssl::context::tls_server), acceptor_(context_), ticker_(context_), grace_(context_),
-      self_(std::make_shared<RelayServer*>(this)) {
+      acceptPause_(context_), self_(std::make_shared<RelayServer*>(this)) {
     tls_.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
                      net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
 }
@@ -269,12 +307,14 @@ RelayServer::RelayServer(RelayConfig config, RoomStore& store, const platform::C
       tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
       hub_(store_, tickets_, config_.limits, clock_), desk_(store_, tickets_, config_.limits),
       tls_(net::ssl::context::tls_server), acceptor_(context_), ticker_(context_), grace_(context_),
-      self_(std::make_shared<RelayServer*>(this)) {
+      acceptPause_(context_), self_(std::make_shared<RelayServer*>(this)) {
     tls_.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
                      net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
 }
 
-RelayServer::~RelayServer() = default;
+RelayServer::~RelayServer() {
+    if (reserve_ >= 0) ::close(reserve_);
+}
 
 platform::Result<std::uint16_t> RelayServer::listen() {
     using platform::Error;
@@ -298,6 +338,7 @@ platform::Result<std::uint16_t> RelayServer::listen() {
     }
     if (!code) acceptor_.bind(endpoint, code);
     if (!code) acceptor_.listen(net::socket_base::max_listen_connections, code);
+    if (reserve_ < 0) reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (code) return Error("Cannot listen on " + config_.address + ":" + std::to_string(config_.port) + ": " + code.message());
     const std::uint16_t port = acceptor_.local_endpoint().port();
     platform::logInfo("relay", "Listening on " + config_.address + ":" + std::to_string(port) +
@@ -316,23 +357,70 @@ void RelayServer::accept() {
         if (!self) return;
         RelayServer& server = **self;
         if (code == net::error::operation_aborted || !server.acceptor_.is_open()) return;
-        if (!code) {
-            beast::error_code ignored;
-            const auto remote = socket.remote_endpoint(ignored);
-            const std::string address = ignored ? std::string("unknown") : remote.address().to_string();
-            const Services services{server.hub_, server.desk_, server.store_, server.tickets_, server.config_.limits,
-                                    server.alive_};
-            if (server.config_.secure()) {
-                using Stream = beast::ssl_stream<beast::tcp_stream>;
-                std::make_shared<HttpExchange<Stream>>(Stream(std::move(socket), server.tls_), services, address)->start();
-            } else {
-                std::make_shared<HttpExchange<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), services, address)
-                    ->start();
-            }
+        if (code) return server.acceptFailed(code);
+        server.acceptBackoff_ = 0;
+        beast::error_code ignored;
+        const auto remote = socket.remote_endpoint(ignored);
+        const std::string address = ignored ? std::string("unknown") : remote.address().to_string();
+        auto connection = server.connectionOf(ClientAddress::bucket(address));
+        if (!connection) {
+            // Over its address's bound: closed before a byte is read, costing the relay nothing more.
+            socket.close(ignored);
+            return server.accept();
+        }
+        socket.set_option(tcp::no_delay(true), ignored);
+        const Services services{server.hub_,          server.desk_, server.store_, server.tickets_, server.config_.limits,
+                                server.alive_,        std::move(connection)};
+        if (server.config_.secure()) {
+            using Stream = beast::ssl_stream<beast::tcp_stream>;
+            std::make_shared<HttpExchange<Stream>>(Stream(std::move(socket), server.tls_), services, address)->start();
         } else {
-            platform::logWarning("relay", "Accepting a connection failed: " + code.message());
+            std::make_shared<HttpExchange<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), services, address)
+                ->start();
         }
         server.accept();
+    });
+}
+
+void RelayServer::acceptFailed(const boost::system::error_code& code) {
+    ++acceptFailures_;
+    const double now = clock_.uptime();
+    if (now - acceptLogged_ >= 10) {
+        platform::logWarning("relay", "Accepting a connection failed: " + code.message() + " (" +
+                                          std::to_string(acceptFailures_) + " times since the last report)");
+        acceptLogged_ = now;
+        acceptFailures_ = 0;
+    }
+    if ((code == net::error::no_descriptors || code.value() == ENFILE) && reserve_ >= 0) {
+        // The reserve makes room for one descriptor: the waiting connection is taken and closed at once, so that
+        // its client hears a refusal instead of waiting in the queue.
+        ::close(reserve_);
+        const int shed = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (shed >= 0) ::close(shed);
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    acceptBackoff_ = std::clamp(acceptBackoff_ * 2, 0.01, 1.0);
+    acceptPause_.expires_after(std::chrono::duration_cast<net::steady_timer::duration>(std::chrono::duration<double>(acceptBackoff_)));
+    acceptPause_.async_wait([weak = std::weak_ptr<RelayServer*>(self_)](beast::error_code wait) {
+        if (auto self = weak.lock(); self && !wait && (*self)->acceptor_.is_open()) (*self)->accept();
+    });
+}
+
+std::shared_ptr<void> RelayServer::connectionOf(const std::string& address) {
+    std::size_t& held = connections_[address];
+    if (held >= config_.limits.connectionsPerAddress) {
+        if (held == 0) connections_.erase(address);
+        return nullptr;
+    }
+    ++held;
+    // The pointer only marks the place as taken; the server is not the place's to delete.
+    return std::shared_ptr<void>(static_cast<void*>(this), [weak = std::weak_ptr<RelayServer*>(self_), address](void*) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& connections = (*self)->connections_;
+        if (auto found = connections.find(address); found != connections.end() && --found->second == 0) {
+            connections.erase(found);
+        }
     });
 }
 
@@ -365,6 +453,7 @@ void RelayServer::stop() {
         platform::logInfo("relay", "Stopping: closing " + std::to_string(server.hub_.sockets()) + " sockets");
         beast::error_code ignored;
         server.acceptor_.close(ignored);
+        server.acceptPause_.cancel();
         server.ticker_.cancel();
         server.hub_.closeAll(1001, "");
         server.waitForSockets(std::chrono::steady_clock::now() + stopGrace);

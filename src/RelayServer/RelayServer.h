@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,11 @@ public:
 
 private:
     void accept();
+    // After a failed accept: waits, so that a lasting failure (out of descriptors) does not spin, and sheds the
+    // waiting connection with the reserve descriptor so that it does not stay queued.
+    void acceptFailed(const boost::system::error_code& code);
+    // Counts a connection against its address; none when the address holds its limit.
+    std::shared_ptr<void> connectionOf(const std::string& address);
     void tick();
     void waitForSockets(std::chrono::steady_clock::time_point deadline);
 
@@ -74,6 +80,12 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer ticker_;
     boost::asio::steady_timer grace_;
+    boost::asio::steady_timer acceptPause_;
+    double acceptBackoff_ = 0;
+    int reserve_ = -1; // a descriptor kept open to be given up when there are none left
+    std::size_t acceptFailures_ = 0;
+    double acceptLogged_ = -1e9;
+    std::map<std::string, std::size_t> connections_;
     double lastPong_ = 0;
     bool stopping_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -52,45 +52,73 @@ std::size_t RoomHub::sockets(const std::string& room) const {
 }
 
 std::size_t RoomHub::occupied(const std::string& room, Path path, std::string_view ticket) const {
-    const auto found = rooms_.find(room);
-    if (found == rooms_.end()) return 0;
-    if (path != Path::accountPair) return found->second.size();
     // The seat a "/v3" ticket already holds is the one it takes over.
+    const auto takenOver = [&](Path held, const std::string& heldTicket) {
+        return path == Path::accountPair && held == Path::accountPair && heldTicket == ticket;
+    };
     std::size_t count = 0;
-    for (const RoomMember* key : found->second) {
-        const Seat& seat = seats_.at(key);
-        count += !(seat.path == Path::accountPair && seat.ticket == ticket);
+    if (const auto found = rooms_.find(room); found != rooms_.end()) {
+        for (const RoomMember* key : found->second) {
+            const Seat& seat = seats_.at(key);
+            count += !takenOver(seat.path, seat.ticket);
+        }
     }
+    for (const auto& [id, hold] : holds_) count += hold.room == room && !takenOver(hold.path, hold.ticket);
     return count;
 }
 
-void RoomHub::admit(const Upgrade& upgrade, std::function<void(int)> done) {
+void RoomHub::Pass::release() {
+    if (id_ == 0) return;
+    if (auto hub = hub_.lock()) (*hub)->release(id_);
+    id_ = 0;
+}
+
+void RoomHub::release(std::uint64_t id) {
+    const auto hold = holds_.find(id);
+    if (hold == holds_.end()) return;
+    if (auto held = addresses_.find(hold->second.address); held != addresses_.end() && --held->second == 0) {
+        addresses_.erase(held);
+    }
+    holds_.erase(hold);
+}
+
+void RoomHub::admit(const Upgrade& upgrade, std::function<void(int, Pass)> done) {
     const std::string address = ClientAddress::bucket(upgrade.address);
-    // Every attempt counts, good tickets or not, so that a client hammering the door is slowed down either way.
-    store_.count("upgrade/" + address, 60, 1,
+    const auto ticket = bearer(upgrade.authorization);
+    const bool opens = TicketBook::isRoom(upgrade.room) && ticket &&
+                       tickets_.admits(*ticket, upgrade.room, scopeOf(upgrade.path));
+    // Every attempt counts, so that a client hammering the door is slowed down either way; but refusals count apart
+    // from admissions, so that a forger behind an address shared with others does not lock them out.
+    store_.count((opens ? "upgrade/" : "refused/") + address, 60, 1,
                  [weak = std::weak_ptr<RoomHub*>(self_), upgrade, address, done = std::move(done)](
                      std::optional<long long> attempts) {
+                     const auto refuse = [&done](int status) { done(status, Pass()); };
                      auto self = weak.lock();
-                     if (!self) return done(503);
+                     if (!self) return refuse(503);
                      RoomHub& hub = **self;
-                     if (!attempts) return done(503);
-                     if (!TicketBook::isRoom(upgrade.room)) return done(403);
+                     if (!attempts) return refuse(503);
+                     if (!TicketBook::isRoom(upgrade.room)) return refuse(403);
                      const auto ticket = bearer(upgrade.authorization);
                      if (!ticket || !hub.tickets_.admits(*ticket, upgrade.room, scopeOf(upgrade.path))) {
-                         return done(401);
+                         return refuse(*attempts > hub.limits_.upgradesPerMinute ? 429 : 401);
                      }
-                     if (*attempts > hub.limits_.upgradesPerMinute) return done(429);
+                     if (*attempts > hub.limits_.upgradesPerMinute) return refuse(429);
                      const auto held = hub.addresses_.find(address);
-                     if (held != hub.addresses_.end() && held->second >= hub.limits_.socketsPerAddress) return done(429);
+                     if (held != hub.addresses_.end() && held->second >= hub.limits_.socketsPerAddress) return refuse(429);
                      if (hub.occupied(upgrade.room, upgrade.path, *ticket) >= hub.limits_.socketsPerRoom) {
-                         return done(429);
+                         return refuse(429);
                      }
-                     if (!hub.store_.available()) return done(503);
-                     done(0);
+                     if (!hub.store_.available()) return refuse(503);
+                     const std::uint64_t id = ++hub.lastHold_;
+                     hub.holds_.emplace(id, Hold{upgrade.room, upgrade.path, std::string(*ticket), address});
+                     ++hub.addresses_[address];
+                     done(0, Pass(weak, id));
                  });
 }
 
-void RoomHub::join(const std::shared_ptr<RoomMember>& member, const Upgrade& upgrade) {
+void RoomHub::join(const std::shared_ptr<RoomMember>& member, const Upgrade& upgrade, Pass pass) {
+    // The seat moves from the hold to the socket.
+    pass.release();
     const RoomMember* key = member.get();
     const std::string ticket(bearer(upgrade.authorization).value_or(""));
     if (upgrade.path == Path::accountPair) {
@@ -189,6 +217,10 @@ void RoomHub::receive(const RoomMember& member, std::string_view text) {
                     case RoomStore::Kept::full:
                         if (seated) hub.end(*key, policyClose, "invalid");
                         return;
+                    case RoomStore::Kept::crowded:
+                        // Not "invalid", which tells a client that this relay does not keep: it comes back later.
+                        if (seated) hub.end(*key, tryAgainClose, "full");
+                        return;
                     case RoomStore::Kept::unavailable:
                         if (seated) hub.end(*key, unavailableClose, "unavailable");
                         return;
@@ -205,7 +237,8 @@ void RoomHub::deliver(const std::string& room, const std::string& stamped) {
         if (!seat.live) continue;
         if (auto member = seat.member.lock()) members.push_back(std::move(member));
     }
-    for (const auto& member : members) member->deliver(stamped);
+    const auto text = std::make_shared<const std::string>(stamped);
+    for (const auto& member : members) member->deliverShared(text);
 }
 
 void RoomHub::pong() {

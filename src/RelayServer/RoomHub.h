@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fernlow::relay {
 
@@ -43,16 +44,44 @@ public:
     static constexpr int tryAgainClose = 1013;
     static constexpr int activeElsewhere = 4001;
 
+    // The seat an admitted upgrade holds while its handshake runs, counted against the room's and the address's
+    // limits from admission on (so that upgrades at once cannot all pass a limit that only counts joined
+    // sockets), and given back when it is dropped without joining.
+    class Pass {
+    public:
+        Pass() = default;
+        Pass(Pass&& other) noexcept : hub_(std::move(other.hub_)), id_(std::exchange(other.id_, 0)) {}
+        Pass& operator=(Pass&& other) noexcept {
+            if (this != &other) {
+                release();
+                hub_ = std::move(other.hub_);
+                id_ = std::exchange(other.id_, 0);
+            }
+            return *this;
+        }
+        ~Pass() { release(); }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        friend class RoomHub;
+        Pass(std::weak_ptr<RoomHub*> hub, std::uint64_t id) : hub_(std::move(hub)), id_(id) {}
+        void release();
+        std::weak_ptr<RoomHub*> hub_;
+        std::uint64_t id_ = 0;
+    };
+
     RoomHub(RoomStore& store, const TicketBook& tickets, const RelayLimits& limits, const platform::Clock& clock);
     ~RoomHub();
     RoomHub(const RoomHub&) = delete;
     RoomHub& operator=(const RoomHub&) = delete;
 
-    // Decides an upgrade: 0 admits it; otherwise the HTTP status to refuse it with: 403 without a room id, 401 for
-    // a ticket that does not open the room, 429 over a limit, 503 while the store is unavailable.
-    void admit(const Upgrade& upgrade, std::function<void(int status)> done);
-    // Takes an admitted socket into its room.
-    void join(const std::shared_ptr<RoomMember>& member, const Upgrade& upgrade);
+    // Decides an upgrade: 0 admits it, with the pass holding its seat; otherwise the HTTP status to refuse it with:
+    // 403 without a room id, 401 for a ticket that does not open the room, 429 over a limit, 503 while the store
+    // is unavailable.
+    void admit(const Upgrade& upgrade, std::function<void(int status, Pass pass)> done);
+    // Takes an admitted socket into the seat its pass holds.
+    void join(const std::shared_ptr<RoomMember>& member, const Upgrade& upgrade, Pass pass);
     // The socket is gone (closed by either side); nothing more reaches it.
     void leave(const RoomMember& member);
     // One text the member wrote.
@@ -83,7 +112,16 @@ private:
         bool live = false; // replay and "ready" delivered; receives the room's traffic
     };
 
+    // An admitted upgrade's seat, until its socket joins.
+    struct Hold {
+        std::string room;
+        Path path = Path::pasture;
+        std::string ticket;
+        std::string address;
+    };
+
     std::size_t occupied(const std::string& room, Path path, std::string_view ticket) const;
+    void release(std::uint64_t hold);
     void deliver(const std::string& room, const std::string& stamped);
     void end(const RoomMember& member, int code, std::string_view reason);
     std::string stamped(std::string_view frame);
@@ -95,7 +133,9 @@ private:
     const platform::Clock& clock_;
     std::map<const RoomMember*, Seat> seats_;
     std::map<std::string, std::set<const RoomMember*>> rooms_; // every seat, live or joining
-    std::map<std::string, std::size_t> addresses_;
+    std::map<std::uint64_t, Hold> holds_;
+    std::uint64_t lastHold_ = 0;
+    std::map<std::string, std::size_t> addresses_; // seats and holds
     std::int64_t lastStamp_ = 0;
     std::shared_ptr<RoomHub*> self_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@ class RoomMember {
 public:
     virtual ~RoomMember() = default;
     virtual void deliver(const std::string& text) = 0;
+    // One text of a fan-out, the same buffer for every member of the room.
+    virtual void deliverShared(const std::shared_ptr<const std::string>& text) { deliver(*text); }
     // Closes the socket with a close code and reason; nothing more is delivered after it.
     virtual void close(int code, std::string_view reason) = 0;
 };

@@ -19,7 +19,9 @@ public:
         std::string room;
     };
 
-    enum class Kept { kept, full, unavailable };
+    // full: over the room's own bounds; crowded: the relay holds all it may keep, so the record waits for others
+    // to expire (a room within its share of the keeping gets the last part of it).
+    enum class Kept { kept, full, crowded, unavailable };
     enum class Registered { registered, taken, unavailable };
     struct Claim {
         enum class Outcome { claimed, unknown, unavailable };

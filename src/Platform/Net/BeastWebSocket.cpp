@@ -216,6 +216,10 @@ private:
                                         code, "The relay could not be reached"));
                     return;
                 }
+                // A link's messages are small and each is wanted now: none waits for the one before it to be
+                // acknowledged.
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->ws()).socket().set_option(tcp::no_delay(true), ignored);
                 self->secureLayer();
             });
     }

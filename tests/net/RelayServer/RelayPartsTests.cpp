@@ -1,5 +1,5 @@
-// The relay's parts without sockets: tickets, the room words, the allowance, the memory store, the room hub and the
-// pairing desk, on a clock the tests move.
+// The relay's parts without sockets: tickets, the room words, the allowance, the room hub and the pairing desk, on
+// a clock the tests move (the stores' contract is in RelayStoreTests).
 #include "Circle/Wire/PlayWire.h"
 #include "Platform/ManualClock.h"
 #include "RelayServer/ClientAddress.h"
@@ -144,108 +144,6 @@ TEST(RelayConfigTest, ReadsTheFileAndRefusesPlainSocketsOffLoopback) {
     }
 }
 
-class RelayStoreTest : public ::testing::Test {
-protected:
-    static RelayLimits bounded() {
-        RelayLimits limits;
-        limits.keptPerRoom = 3;
-        limits.keptBytesPerRoom = 4096;
-        limits.keptBytesTotal = 6000;
-        return limits;
-    }
-
-    RoomStore::Kept keep(const std::string& room, const std::string& key, const std::string& text, double seconds) {
-        std::optional<RoomStore::Kept> result;
-        store.keep(room, key, text, seconds, [&](RoomStore::Kept kept) { result = kept; });
-        return result.value();
-    }
-    std::vector<std::string> replay(const std::string& room) {
-        std::optional<std::vector<std::string>> result;
-        store.replay(room, [&](std::optional<std::vector<std::string>> texts) { result = std::move(texts.value()); });
-        return result.value();
-    }
-
-    platform::ManualClock clock{1'700'000'000, 50};
-    RelayLimits limits = bounded();
-    MemoryRoomStore store{limits, clock};
-};
-
-TEST_F(RelayStoreTest, KeptRecordsReplaceByKeyReplayInWriteOrderAndExpire) {
-    EXPECT_EQ(keep(roomA, "m1", "1:first", 60), RoomStore::Kept::kept);
-    EXPECT_EQ(keep(roomA, "info", "2:title", 10), RoomStore::Kept::kept);
-    EXPECT_EQ(keep(roomB, "m1", "3:elsewhere", 60), RoomStore::Kept::kept);
-    EXPECT_EQ(keep(roomA, "m1", "4:second", 60), RoomStore::Kept::kept);
-    EXPECT_EQ(replay(roomA), (std::vector<std::string>{"2:title", "4:second"}));
-
-    clock.advance(10);
-    EXPECT_EQ(replay(roomA), (std::vector<std::string>{"4:second"})) << "a record goes when its seconds are up";
-    store.drop(roomA, "m1");
-    store.drop(roomA, "never-kept");
-    EXPECT_TRUE(replay(roomA).empty());
-    EXPECT_EQ(replay(roomB), (std::vector<std::string>{"3:elsewhere"}));
-
-    clock.advance(60);
-    store.tidy();
-    EXPECT_EQ(store.rooms(), 0u);
-    EXPECT_EQ(store.keptBytes(), 0u);
-}
-
-TEST_F(RelayStoreTest, KeptRecordsAreBoundedPerRoomAndOverall) {
-    for (const char* key : {"a", "b", "c"}) EXPECT_EQ(keep(roomA, key, "x", 60), RoomStore::Kept::kept);
-    EXPECT_EQ(keep(roomA, "d", "x", 60), RoomStore::Kept::full) << "a fourth key";
-    EXPECT_EQ(keep(roomA, "c", "y", 60), RoomStore::Kept::kept) << "replacing a key is always room for it";
-    EXPECT_EQ(keep(roomB, "big", std::string(4096, 'z'), 60), RoomStore::Kept::full) << "over the room's bytes";
-    EXPECT_EQ(keep(roomB, "big", std::string(4000, 'z'), 60), RoomStore::Kept::kept);
-    EXPECT_EQ(keep(std::string(64, 'c'), "big", std::string(2000, 'z'), 60), RoomStore::Kept::full)
-        << "over the process's bytes";
-    EXPECT_EQ(replay(roomA).size(), 3u);
-
-    clock.advance(61);
-    EXPECT_EQ(keep(roomA, "d", "x", 60), RoomStore::Kept::kept) << "expired records make room";
-}
-
-TEST_F(RelayStoreTest, CodesAreTakenOnceAndRunOut) {
-    const auto registerCode = [&](const std::string& code, const std::string& secret) {
-        std::optional<RoomStore::Registered> result;
-        store.registerCode(code, {secret, roomA}, 300, [&](RoomStore::Registered r) { result = r; });
-        return result.value();
-    };
-    const auto claim = [&](const std::string& code) {
-        std::optional<RoomStore::Claim> result;
-        store.claimCode(code, [&](RoomStore::Claim c) { result = c; });
-        return result.value();
-    };
-    EXPECT_EQ(registerCode("123456", "S1"), RoomStore::Registered::registered);
-    EXPECT_EQ(registerCode("123456", "S2"), RoomStore::Registered::taken);
-    const auto first = claim("123456");
-    EXPECT_EQ(first.outcome, RoomStore::Claim::Outcome::claimed);
-    EXPECT_EQ(first.code.secret, "S1");
-    EXPECT_EQ(first.code.room, roomA);
-    EXPECT_EQ(claim("123456").outcome, RoomStore::Claim::Outcome::unknown) << "used";
-    EXPECT_EQ(claim("654321").outcome, RoomStore::Claim::Outcome::unknown) << "never registered";
-
-    EXPECT_EQ(registerCode("222222", "S3"), RoomStore::Registered::registered);
-    clock.advance(300);
-    EXPECT_EQ(claim("222222").outcome, RoomStore::Claim::Outcome::unknown) << "expired";
-    EXPECT_EQ(registerCode("333333", "S4"), RoomStore::Registered::registered);
-    clock.advance(301);
-    EXPECT_EQ(registerCode("333333", "S5"), RoomStore::Registered::registered) << "an expired code is free again";
-}
-
-TEST_F(RelayStoreTest, CountersCountPerWindow) {
-    std::vector<long long> seen;
-    const auto count = [&](int add) { store.count("claim/x", 60, add, [&](auto n) { seen.push_back(n.value()); }); };
-    clock.setNow(6000);
-    count(1);
-    count(1);
-    count(0);
-    clock.advance(59.9);
-    count(1);
-    clock.advance(0.1);
-    count(1);
-    EXPECT_EQ(seen, (std::vector<long long>{1, 2, 2, 3, 1}));
-}
-
 struct FakeMember : RoomMember {
     std::vector<std::string> texts;
     std::optional<std::pair<int, std::string>> closed;
@@ -267,15 +165,21 @@ protected:
         limits.messagesPerSecond = 1;
         limits.messageBurst = 5;
         limits.socketsPerRoom = 3;
+        limits.socketsPerAddress = 6;
         limits.keptPerRoom = 3;
         limits.messageBytes = 200;
         return limits;
     }
 
-    int admit(const RoomHub::Upgrade& upgrade) {
+    int admit(const RoomHub::Upgrade& upgrade) { return admitWithPass(upgrade).first; }
+    std::pair<int, RoomHub::Pass> admitWithPass(const RoomHub::Upgrade& upgrade) {
         std::optional<int> status;
-        hub.admit(upgrade, [&](int s) { status = s; });
-        return status.value();
+        RoomHub::Pass pass;
+        hub.admit(upgrade, [&](int s, RoomHub::Pass given) {
+            status = s;
+            pass = std::move(given);
+        });
+        return {status.value(), std::move(pass)};
     }
 
     RoomHub::Upgrade upgrade(const std::string& room = roomA, RoomHub::Path path = RoomHub::Path::pasture,
@@ -285,9 +189,10 @@ protected:
     }
 
     std::shared_ptr<FakeMember> join(const RoomHub::Upgrade& with) {
-        EXPECT_EQ(admit(with), 0);
+        auto [status, pass] = admitWithPass(with);
+        EXPECT_EQ(status, 0);
         auto member = std::make_shared<FakeMember>();
-        hub.join(member, with);
+        hub.join(member, with, std::move(pass));
         members.push_back(member);
         return member;
     }
@@ -323,6 +228,47 @@ TEST_F(RelayHubTest, RefusesUpgradesWithoutTheirRoomsTicketOrOverTheLimits) {
     EXPECT_EQ(admit(upgrade(roomB)), 429) << "too many upgrades from one address in a minute";
     clock.advance(60);
     EXPECT_EQ(admit(upgrade(roomB)), 0);
+}
+
+TEST_F(RelayHubTest, AForgerBehindASharedAddressDoesNotLockOutItsNeighbours) {
+    const auto forged = upgrade(roomA, RoomHub::Path::pasture, TicketBook(keyOf(4)).issue(roomA));
+    std::vector<int> statuses;
+    for (int i = 0; i < 2 * limits.upgradesPerMinute; ++i) statuses.push_back(admit(forged));
+    EXPECT_EQ(statuses.front(), 401);
+    EXPECT_EQ(statuses.back(), 429) << "the forger is slowed down";
+    EXPECT_EQ(admit(upgrade()), 0) << "an honest neighbour behind the same address still gets in";
+}
+
+TEST_F(RelayHubTest, AnAdmittedUpgradeHoldsItsSeatUntilItJoinsOrGivesItBack) {
+    // Handshakes take a while, so upgrades arrive at once: each limit counts the seats admitted and not yet joined.
+    struct Case {
+        const char* limit;
+        std::function<RoomHub::Upgrade(int)> upgradeOf;
+        std::size_t bound;
+    };
+    const std::vector<Case> cases{
+        {"room", [&](int) { return upgrade(roomA); }, limits.socketsPerRoom},
+        {"address", [&](int i) { return upgrade(std::string(62, 'c') + "0123456789abcdef"[i / 16] + "0123456789abcdef"[i % 16]); },
+         limits.socketsPerAddress},
+    };
+    for (const Case& c : cases) {
+        RoomHub fresh{store, tickets, limits, clock};
+        std::vector<RoomHub::Pass> passes;
+        int admitted = 0;
+        for (int i = 0; i < 3 * static_cast<int>(c.bound); ++i) {
+            std::optional<int> status;
+            fresh.admit(c.upgradeOf(i), [&](int s, RoomHub::Pass pass) {
+                status = s;
+                passes.push_back(std::move(pass));
+            });
+            admitted += status == 0;
+        }
+        EXPECT_EQ(admitted, static_cast<int>(c.bound)) << c.limit;
+        passes.clear(); // every handshake failed
+        std::optional<int> again;
+        fresh.admit(c.upgradeOf(0), [&](int s, RoomHub::Pass) { again = s; });
+        EXPECT_EQ(again, 0) << c.limit << ": a failed handshake gives its seat back";
+    }
 }
 
 TEST_F(RelayHubTest, ForwardsStampedTextsToEveryMemberAndKeepsRecordsForLaterOnes) {
@@ -384,6 +330,31 @@ TEST_F(RelayHubTest, ClosesSocketsOverTheRateOrWithUnkeepableRecords) {
     hub.receive(*lily, "keep:nonsense");
     ASSERT_TRUE(lily->closed);
     EXPECT_EQ(lily->closed->second, "invalid");
+}
+
+TEST_F(RelayHubTest, ARelayOnlyFullTellsTheWriterToComeBackNotThatItDoesNotKeep) {
+    // The client reads "invalid" after a record as a relay that does not keep, and stops keeping for good.
+    RelayLimits crowded = limits;
+    crowded.keptPerRoom = 64;
+    crowded.keptBytesTotal = 4096;
+    crowded.keptBytesShare = 1024;
+    MemoryRoomStore small{crowded, clock};
+    RoomHub full{small, tickets, crowded, clock};
+    std::optional<int> status;
+    RoomHub::Pass pass;
+    full.admit(upgrade(), [&](int s, RoomHub::Pass given) {
+        status = s;
+        pass = std::move(given);
+    });
+    ASSERT_EQ(status, 0);
+    auto daisy = std::make_shared<FakeMember>();
+    full.join(daisy, upgrade(), std::move(pass));
+    for (int i = 0; i < 40 && !daisy->closed; ++i) {
+        clock.advance(1);
+        full.receive(*daisy, "keep:k" + std::to_string(i) + ":600:" + std::string(150, 'x'));
+    }
+    ASSERT_TRUE(daisy->closed);
+    EXPECT_EQ(*daisy->closed, (std::pair<int, std::string>{1013, "full"}));
 }
 
 TEST_F(RelayHubTest, TheAccountRelaySaysPongAndAccessAndMovesASeatToItsNewestSocket) {

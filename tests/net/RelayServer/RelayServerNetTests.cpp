@@ -423,6 +423,60 @@ TEST_F(RelayServiceTest, APlainRelayOnLoopbackServesLocalLinks) {
 }
 
 
+TEST_F(RelayServiceTest, AnOversizePairingRequestIsAnsweredTooLarge) {
+    for (const bool tls : {true, false}) {
+        auto& relay = startRelay({}, tls);
+        for (const std::size_t size : {std::size_t(9 * 1024), std::size_t(200 * 1024)}) {
+            platform::HttpRequest request;
+            request.method = "POST";
+            request.url = relay.url("/pair");
+            request.headers.push_back({"Content-Type", "application/json"});
+            request.body = R"({"room":")" + std::string(size, 'a') + R"("})";
+            request.timeout = 10;
+            const auto answer = fetch(request);
+            ASSERT_TRUE(answer) << size << (tls ? " over TLS: " : ": ") << answer.error().message;
+            EXPECT_EQ(answer.value().status, 413) << size;
+        }
+    }
+}
+
+TEST_F(RelayServiceTest, AnAddressHoldsAtMostItsConnectionsBeforeAnyUpgrade) {
+    relay::RelayLimits limits;
+    limits.connectionsPerAddress = 3;
+    auto& relay = startRelay(limits, false);
+    boost::asio::io_context context;
+    const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address("127.0.0.1"), relay.port());
+    const auto closedAtOnce = [&](boost::asio::ip::tcp::socket& socket) {
+        // An idle connection the relay keeps stays silent; one over the bound is closed without a word.
+        socket.non_blocking(true);
+        char byte = 0;
+        for (int i = 0; i < 100; ++i) {
+            boost::system::error_code error;
+            socket.read_some(boost::asio::buffer(&byte, 1), error);
+            if (error == boost::asio::error::eof || error == boost::asio::error::connection_reset) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    std::vector<boost::asio::ip::tcp::socket> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.emplace_back(context);
+        idle.back().connect(endpoint);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(closedAtOnce(idle[i])) << i;
+    EXPECT_TRUE(closedAtOnce(idle[3])) << "the fourth is over the bound";
+    idle.clear();
+    platform::HttpRequest request;
+    request.url = relay.url("/health");
+    std::optional<int> status;
+    for (int i = 0; i < 100 && status != 200; ++i) {
+        const auto answer = fetch(request);
+        status = answer ? std::optional(answer.value().status) : std::nullopt;
+    }
+    EXPECT_EQ(status, 200) << "closed connections give their places back";
+}
+
+
 // Several relay processes over one Redis: each relay here is a server of its own with its own store connections,
 // as a process would have.
 class RelayOverRedisTest : public RelayServiceTest {
