@@ -1,8 +1,24 @@
 #include "SceneBase/FlowerKind.h"
 
+#include "Platform/EnumList.h"
 #include "SceneBase/Text.h"
 
 namespace fernlow::scene {
+
+// A new flower fails to build here until allFlowerKinds lists it and the facts below have its row.
+static_assert(platform::listsEvery(allFlowerKinds, [](FlowerKind kind) {
+    switch (kind) {
+    case FlowerKind::blueStar:
+    case FlowerKind::pinkFive:
+    case FlowerKind::purpleBells:
+    case FlowerKind::orangeDaisy:
+    case FlowerKind::mintLeaves:
+    case FlowerKind::redTulip:
+    case FlowerKind::chamomile:
+    case FlowerKind::clover: return true;
+    }
+    return false;
+}));
 
 namespace {
 
@@ -24,6 +40,7 @@ constexpr std::array<FlowerFacts, 8> facts{{
     {"白洋甘菊", "Chamomile", {1, 0.96, 0.82}, {1, 0.94f, 0.76f}, 210},
     {"四叶草", "Four-leaf clover", {0.34, 0.7, 0.36}, {0.09f, 0.5f, 0.12f}, 330},
 }};
+static_assert(facts.size() == allFlowerKinds.size());
 
 const FlowerFacts& factsOf(FlowerKind kind) { return facts[static_cast<std::size_t>(rawValue(kind))]; }
 

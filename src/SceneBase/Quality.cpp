@@ -1,8 +1,19 @@
 #include "SceneBase/Quality.h"
 
+#include "Platform/EnumList.h"
 #include "SceneBase/Text.h"
 
 namespace fernlow::scene {
+
+// A new quality fails to build here until allQualities lists it, so that reading a stored word finds it.
+static_assert(platform::listsEvery(allQualities, [](Quality quality) {
+    switch (quality) {
+    case Quality::saver:
+    case Quality::balanced:
+    case Quality::smooth: return true;
+    }
+    return false;
+}));
 
 std::string_view rawValue(Quality quality) {
     switch (quality) {

@@ -1,5 +1,6 @@
 #include "SceneBase/SheepLook.h"
 
+#include "Platform/EnumList.h"
 #include "SceneBase/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,21 @@
 #include <random>
 
 namespace fernlow::scene {
+
+// A new wool fails to build here until allWools lists it and woolFacts has its row.
+static_assert(platform::listsEvery(SheepLook::allWools, [](SheepLook::Wool wool) {
+    switch (wool) {
+    case SheepLook::Wool::ivory:
+    case SheepLook::Wool::apricot:
+    case SheepLook::Wool::peach:
+    case SheepLook::Wool::lilac:
+    case SheepLook::Wool::sky:
+    case SheepLook::Wool::sage:
+    case SheepLook::Wool::caramel:
+    case SheepLook::Wool::mist: return true;
+    }
+    return false;
+}));
 
 namespace {
 
@@ -28,6 +44,7 @@ constexpr std::array<WoolFacts, 8> woolFacts{{
     {0xC58C62, {0.62f, 0.34f, 0.18f}, "焦糖棕", "Caramel"},
     {0x9DA6B9, {0.41f, 0.46f, 0.56f}, "雾灰", "Mist grey"},
 }};
+static_assert(woolFacts.size() == SheepLook::allWools.size());
 
 const WoolFacts& factsOf(SheepLook::Wool wool) { return woolFacts[static_cast<std::size_t>(rawValue(wool))]; }
 
@@ -50,16 +67,27 @@ int fallbackWool(SheepLook::Wool wool) {
     case SheepLook::Wool::sage: return rawValue(SheepLook::Wool::sky);
     case SheepLook::Wool::caramel: return rawValue(SheepLook::Wool::apricot);
     case SheepLook::Wool::mist: return rawValue(SheepLook::Wool::ivory);
-    default: return rawValue(wool);
+    case SheepLook::Wool::ivory:
+    case SheepLook::Wool::apricot:
+    case SheepLook::Wool::peach:
+    case SheepLook::Wool::lilac:
+    case SheepLook::Wool::sky: return rawValue(wool);
     }
+    return rawValue(wool);
 }
 
 int fallbackFlower(FlowerKind kind) {
     switch (kind) {
     case FlowerKind::chamomile: return rawValue(FlowerKind::orangeDaisy);
     case FlowerKind::clover: return rawValue(FlowerKind::mintLeaves);
-    default: return rawValue(kind);
+    case FlowerKind::blueStar:
+    case FlowerKind::pinkFive:
+    case FlowerKind::purpleBells:
+    case FlowerKind::orangeDaisy:
+    case FlowerKind::mintLeaves:
+    case FlowerKind::redTulip: return rawValue(kind);
     }
+    return rawValue(kind);
 }
 
 // A JSON number that holds a whole value (an integer, or a float without a fraction, as some writers send them).

@@ -184,9 +184,28 @@ bool PanelSymbol::filled(Name name) {
     case Name::gearshape:
     case Name::playCircleFill:
         return true;
-    default:
+    case Name::xmark:
+    case Name::checkmark:
+    case Name::chevronForward:
+    case Name::arrowUpRight:
+    case Name::pencilAndScribble:
+    case Name::power:
+    case Name::antenna:
+    case Name::playRectangle:
+    case Name::cursorMotion:
+    case Name::speedometer:
+    case Name::pauseCircle:
+    case Name::playCircle:
+    case Name::arrowCounterclockwise:
+    case Name::tshirt:
+    case Name::desktopPanel:
+    case Name::faceSmiling:
+    case Name::trayIcon:
+    case Name::plus:
+    case Name::chevronDown:
         return false;
     }
+    return false;
 }
 
 double PanelSymbol::strokeWidth(Name name) {
@@ -197,9 +216,29 @@ double PanelSymbol::strokeWidth(Name name) {
     case Name::plus:
     case Name::chevronDown:
         return 2.6;
-    default:
+    case Name::arrowUpRight:
+    case Name::chartBarFill:
+    case Name::handTapFill:
+    case Name::cloudFill:
+    case Name::pencilAndScribble:
+    case Name::playFill:
+    case Name::gearshape:
+    case Name::power:
+    case Name::antenna:
+    case Name::playRectangle:
+    case Name::cursorMotion:
+    case Name::speedometer:
+    case Name::pauseCircle:
+    case Name::playCircle:
+    case Name::playCircleFill:
+    case Name::arrowCounterclockwise:
+    case Name::tshirt:
+    case Name::desktopPanel:
+    case Name::faceSmiling:
+    case Name::trayIcon:
         return 1.8;
     }
+    return 1.8;
 }
 
 void PanelSymbol::paint(QPainter& painter, Name name, const QRectF& box, const QColor& colour) {

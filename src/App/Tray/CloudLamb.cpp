@@ -1,8 +1,22 @@
 #include "App/Tray/CloudLamb.h"
 
+#include "Platform/EnumList.h"
 #include "SceneBase/Text.h"
 
 namespace fernlow::app {
+
+// A new expression fails to build here until the preview menu lists it.
+static_assert(platform::listsEvery(allCloudLambs, [](CloudLamb lamb) {
+    switch (lamb) {
+    case CloudLamb::idle:
+    case CloudLamb::visit:
+    case CloudLamb::happy:
+    case CloudLamb::wink:
+    case CloudLamb::sleep:
+    case CloudLamb::reconnecting: return true;
+    }
+    return false;
+}));
 
 std::string_view rawValue(CloudLamb lamb) {
     switch (lamb) {

@@ -2,6 +2,7 @@
 
 #include "App/Welcome/DemoMeadow.h"
 #include "App/Welcome/WelcomePalette.h"
+#include "Platform/EnumList.h"
 #include "SceneBase/Text.h"
 #include "Scene/Pasture/Simulation.h"
 
@@ -11,6 +12,17 @@
 #include <cmath>
 
 namespace fernlow::app {
+
+// A new page fails to build here until the walk through the pages holds it.
+static_assert(platform::listsEvery(WelcomeFlow::allPages, [](WelcomeFlow::Page page) {
+    switch (page) {
+    case WelcomeFlow::Page::cloud:
+    case WelcomeFlow::Page::weather:
+    case WelcomeFlow::Page::friends:
+    case WelcomeFlow::Page::dress: return true;
+    }
+    return false;
+}));
 
 using scene::L;
 

@@ -216,7 +216,9 @@ std::optional<std::int64_t> CircleHub::myFlower() {
     switch (mode_.kind) {
     case ModeKind::relay: mayChoose = live_ && live_->ready(); break;
     case ModeKind::folder: mayChoose = true; break;
-    default: mayChoose = !heard_.members.empty(); break;
+    case ModeKind::off:
+    case ModeKind::cloud:
+    case ModeKind::play: mayChoose = !heard_.members.empty(); break;
     }
     if (!mayChoose) return std::nullopt;
 

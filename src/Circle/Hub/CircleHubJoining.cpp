@@ -21,7 +21,9 @@ void CircleHub::inviteToRelay(std::function<void(std::optional<std::string>)> do
     switch (mode_.kind) {
     case ModeKind::off: keep = fresh(); break;
     case ModeKind::relay: keep = relayKeep(); if (!keep) keep = fresh(); break;
-    default: return done(std::nullopt);
+    case ModeKind::cloud:
+    case ModeKind::folder:
+    case ModeKind::play: return done(std::nullopt);
     }
     if (!keep->owner) return done(std::nullopt);
     if (snapshot_.members.size() >= RelayKeep::mostMembers) {
@@ -49,7 +51,9 @@ void CircleHub::inviteToRelay(std::function<void(std::optional<std::string>)> do
                                  hub.enterRelay(keep);
                                  break;
                              case ModeKind::relay: break;
-                             default:
+                             case ModeKind::cloud:
+                             case ModeKind::folder:
+                             case ModeKind::play:
                                  hub.working_ = false;
                                  hub.changed();
                                  return done(std::nullopt);

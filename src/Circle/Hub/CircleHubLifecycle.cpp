@@ -94,7 +94,10 @@ void CircleHub::watchTheMachine() {
         // Linux reports the machine going to sleep; the displays go dark with it.
         case Event::sleep: hub.goingToSleep(); break;
         case Event::wake: hub.setScreensAsleep(false); break;
-        default: break;
+        case Event::sessionActive:
+        case Event::sessionInactive:
+        case Event::powerChanged:
+        case Event::thermalChanged: break;
         }
     });
 }

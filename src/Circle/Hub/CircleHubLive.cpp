@@ -25,8 +25,15 @@ bool countsAsFriendAction(PlayEvent::Kind kind) {
     case PlayEvent::Kind::rescue:
     case PlayEvent::Kind::ball:
     case PlayEvent::Kind::lick: return true;
-    default: return false;
+    case PlayEvent::Kind::hello:
+    case PlayEvent::Kind::welcome:
+    case PlayEvent::Kind::mood:
+    case PlayEvent::Kind::down:
+    case PlayEvent::Kind::move:
+    case PlayEvent::Kind::cancel:
+    case PlayEvent::Kind::bye: return false;
     }
+    return false;
 }
 
 } // namespace

@@ -265,7 +265,8 @@ void CircleHub::mergeThread(const TouchThread& thread) {
         case TouchState::delivered: TouchFeed::moment(TouchMoment::Kind::delivered, moved.friendId); break;
         case TouchState::opened: TouchFeed::moment(TouchMoment::Kind::opened, moved.friendId); break;
         case TouchState::replied: TouchFeed::moment(TouchMoment::Kind::replied, moved.friendId); break;
-        default: break;
+        case TouchState::pending:
+        case TouchState::sent: break;
         }
     }
     if (!ledger_->dirty().empty()) flushSoon();

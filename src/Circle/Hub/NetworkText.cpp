@@ -51,8 +51,11 @@ std::optional<std::string> NetworkText::of(const platform::Error& error) {
         case platform::NetError::secureConnectionFailed: return text(Kind::secure);
         case platform::NetError::messageTooLarge:
         case platform::NetError::refused: return text(Kind::badAnswer);
-        default: return text(Kind::failed);
+        case platform::NetError::badAddress:
+        case platform::NetError::cancelled:
+        case platform::NetError::other: return text(Kind::failed);
         }
+        return text(Kind::failed);
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "Circle/Records/CircleMember.h"
 
 #include "Circle/Records/TimeZone.h"
+#include "Platform/EnumList.h"
 #include "SceneBase/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,26 @@
 #include <cmath>
 
 namespace fernlow::circle {
+
+// A new mood or presence fails to build here until the lists that read stored words hold it.
+static_assert(platform::listsEvery(CircleMember::allMoods, [](CircleMember::Mood mood) {
+    switch (mood) {
+    case CircleMember::Mood::calm:
+    case CircleMember::Mood::happy:
+    case CircleMember::Mood::missing:
+    case CircleMember::Mood::tired:
+    case CircleMember::Mood::busy: return true;
+    }
+    return false;
+}));
+static_assert(platform::listsEvery(CircleMember::allPresences, [](CircleMember::Presence presence) {
+    switch (presence) {
+    case CircleMember::Presence::active:
+    case CircleMember::Presence::away:
+    case CircleMember::Presence::asleep: return true;
+    }
+    return false;
+}));
 
 using scene::L;
 

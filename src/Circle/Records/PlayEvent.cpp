@@ -3,6 +3,7 @@
 #include "Circle/Records/GlassDrawing.h"
 
 #include "Platform/Base64.h"
+#include "Platform/EnumList.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,26 @@ namespace {
 constexpr std::array<std::string_view, 13> words{"hello",  "welcome", "mood",   "down",   "move",
                                                  "tap",    "rub",     "launch", "cancel", "rescue",
                                                  "ball",   "lick",    "bye"};
+
+// One wire word per kind, in raw order: a new kind fails to build here until it has its word.
+static_assert(words.size() == platform::enumCount<PlayEvent::Kind>([](PlayEvent::Kind kind) {
+    switch (kind) {
+    case PlayEvent::Kind::hello:
+    case PlayEvent::Kind::welcome:
+    case PlayEvent::Kind::mood:
+    case PlayEvent::Kind::down:
+    case PlayEvent::Kind::move:
+    case PlayEvent::Kind::tap:
+    case PlayEvent::Kind::rub:
+    case PlayEvent::Kind::launch:
+    case PlayEvent::Kind::cancel:
+    case PlayEvent::Kind::rescue:
+    case PlayEvent::Kind::ball:
+    case PlayEvent::Kind::lick:
+    case PlayEvent::Kind::bye: return true;
+    }
+    return false;
+}));
 
 constexpr std::size_t longestId = 180;
 constexpr std::size_t longestTouchId = 24;

@@ -1,8 +1,19 @@
 #include "Circle/Records/VisitReason.h"
 
+#include "Platform/EnumList.h"
 #include "SceneBase/Text.h"
 
 namespace fernlow::circle {
+
+// A new reason fails to build here until the visit menus list it.
+static_assert(platform::listsEvery(allVisitReasons, [](VisitReason reason) {
+    switch (reason) {
+    case VisitReason::hello:
+    case VisitReason::water:
+    case VisitReason::stretch: return true;
+    }
+    return false;
+}));
 
 std::string title(VisitReason reason) {
     switch (reason) {

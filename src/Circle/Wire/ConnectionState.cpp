@@ -1,5 +1,6 @@
 #include "Circle/Wire/ConnectionState.h"
 
+#include "Platform/EnumList.h"
 #include "SceneBase/Text.h"
 
 #include <array>
@@ -29,6 +30,25 @@ constexpr std::array<StateText, 12> states{{
     // Not a word for "unknown": the state means the link cannot yet tell.
     {"unknown", "暂时无法确认", "Unconfirmed"},
 }};
+
+// One row per state, in raw order: a new state fails to build here until it has its name and title.
+static_assert(states.size() == platform::enumCount<ConnectionState>([](ConnectionState state) {
+    switch (state) {
+    case ConnectionState::connected:
+    case ConnectionState::connecting:
+    case ConnectionState::reconnecting:
+    case ConnectionState::waiting:
+    case ConnectionState::offline:
+    case ConnectionState::unavailable:
+    case ConnectionState::pairing:
+    case ConnectionState::auth:
+    case ConnectionState::sync:
+    case ConnectionState::update:
+    case ConnectionState::paused:
+    case ConnectionState::unknown: return true;
+    }
+    return false;
+}));
 
 } // namespace
 

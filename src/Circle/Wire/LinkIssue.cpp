@@ -1,5 +1,6 @@
 #include "Circle/Wire/LinkIssue.h"
 
+#include "Platform/EnumList.h"
 #include "SceneBase/Text.h"
 
 #include <array>
@@ -27,6 +28,24 @@ constexpr std::array<IssueText, 11> issues{{
     {"rate", "中继限制连接或消息频率。", "Relay connection or message limit reached."},
     {"rejected", "实时连接请求被拒绝，原因待确认。", "Live connection refused. Cause unconfirmed."},
 }};
+
+// One row per issue, in raw order: a new issue fails to build here until it has its word and texts.
+static_assert(issues.size() == platform::enumCount<LinkIssue>([](LinkIssue issue) {
+    switch (issue) {
+    case LinkIssue::auth:
+    case LinkIssue::unavailable:
+    case LinkIssue::timeout:
+    case LinkIssue::channel:
+    case LinkIssue::overflow:
+    case LinkIssue::sync:
+    case LinkIssue::legacy:
+    case LinkIssue::protocolGap:
+    case LinkIssue::invalidPair:
+    case LinkIssue::rate:
+    case LinkIssue::rejected: return true;
+    }
+    return false;
+}));
 
 } // namespace
 

@@ -143,7 +143,10 @@ std::size_t SheepChoice::hash() const {
         mix(static_cast<std::size_t>(dewKind_));
         mix(std::hash<std::string>{}(friend_));
         break;
-    default: break;
+    case Kind::cloud:
+    case Kind::note:
+    case Kind::wake:
+    case Kind::bedsideHeart: break;
     }
     return h;
 }

@@ -1,5 +1,6 @@
 #include "Scene/Sheepdog/Collie.h"
 
+#include "Platform/EnumList.h"
 #include "SceneBase/Terrain.h"
 #include "Scene/Pasture/Simulation.h"
 
@@ -8,6 +9,20 @@
 #include <numbers>
 
 namespace fernlow::scene {
+
+// A new mode fails to build here until allModes lists it.
+static_assert(platform::listsEvery(Collie::allModes, [](Collie::Mode mode) {
+    switch (mode) {
+    case Collie::Mode::sit:
+    case Collie::Mode::watch:
+    case Collie::Mode::walk:
+    case Collie::Mode::trot:
+    case Collie::Mode::stalk:
+    case Collie::Mode::nap:
+    case Collie::Mode::greet: return true;
+    }
+    return false;
+}));
 
 namespace {
 

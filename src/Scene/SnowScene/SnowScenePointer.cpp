@@ -114,9 +114,15 @@ std::optional<ScreenRect> ChristmasSimulation::rect(HitTarget target) const {
         const float half = std::max(m * 0.11f, 9.0f) + 10;
         return ScreenRect{centre - float2{half, half}, centre + float2{half, half}};
     }
-    default:
+    case HitTarget::Kind::cloud:
+    case HitTarget::Kind::star:
+    case HitTarget::Kind::firefly:
+    case HitTarget::Kind::collie:
+    case HitTarget::Kind::dew:
+    case HitTarget::Kind::bubble:
         return std::nullopt;
     }
+    return std::nullopt;
 }
 
 void ChristmasSimulation::pointerMoved(std::optional<float2> to) {
@@ -171,7 +177,12 @@ bool ChristmasSimulation::pointerDown(float2 p) {
             if (s->mode == Mode::asleep) wake(*s, false, rng.range(0, 0.8f));
         }
         break;
-    default:
+    case HitTarget::Kind::cloud:
+    case HitTarget::Kind::star:
+    case HitTarget::Kind::firefly:
+    case HitTarget::Kind::collie:
+    case HitTarget::Kind::dew:
+    case HitTarget::Kind::bubble:
         return false;
     }
     hovered = target;
