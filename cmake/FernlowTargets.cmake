@@ -51,7 +51,7 @@ function(fernlow_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} testing GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE FERNLOW_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                              FERNLOW_TEST_OUTPUT="${PROJECT_BINARY_DIR}/test-output")

@@ -11,4 +11,5 @@ add_link_options(-fsanitize=address,undefined)
 
 # The layers keep their own CMake files; none of their targets is built unless a fuzz target needs it.
 add_subdirectory(src EXCLUDE_FROM_ALL)
+add_subdirectory(tests/testing EXCLUDE_FROM_ALL)
 add_subdirectory(fuzz)
