@@ -62,7 +62,15 @@ TEST(SheepRing, ADragSelectsByPositionThenByDirection) {
     RingWorld world;
     SheepRing ring(items, sheep, 30, screen, {}, nullptr, nullptr, world.loop);
     ring.pressOrigin = sheep;
-    EXPECT_NEAR(ring.deadZone, 0.38 * 71, 1e-9);
+    // Short of four tenths of the ring's radius (71) a drag chooses nothing, so that a press that wobbles picks no
+    // item; just past it the direction chooses.
+    const RingPoint hopDrop = ring.layout.point(SheepChoice::mood(Mood::happy));
+    const auto towardTheHop = [&](double by) {
+        const double dx = hopDrop.x - sheep.x, dy = hopDrop.y - sheep.y, length = std::hypot(dx, dy);
+        return RingPoint{sheep.x + dx / length * by, sheep.y + dy / length * by};
+    };
+    EXPECT_EQ(ring.choiceForDrag(towardTheHop(26.5)), std::nullopt);
+    EXPECT_EQ(ring.choiceForDrag(towardTheHop(27.5)), SheepChoice::mood(Mood::happy));
 
     EXPECT_EQ(ring.choiceForDrag({sheep.x + 3, sheep.y}), std::nullopt) << "the drag has not started";
     EXPECT_EQ(ring.choiceForDrag(toward(sheep, 20, pi / 6)), std::nullopt) << "inside the dead zone";
