@@ -65,9 +65,14 @@ TEST(RelayCommandLine, AnswersEveryOptionWithItsExitCode) {
         SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
         const ProgramRun run = ProgramRun::of(FERNLOW_RELAY_PROGRAM, c.arguments, {{"NOTIFY_SOCKET", std::nullopt}});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        if (c.onStdout.empty()) EXPECT_EQ(run.out, "");
-        else EXPECT_NE(run.out.find(c.onStdout), std::string::npos) << run.out;
-        if (!c.onStderr.empty()) EXPECT_NE(run.err.find(c.onStderr), std::string::npos) << run.err;
+        if (c.onStdout.empty()) {
+            EXPECT_EQ(run.out, "");
+        } else {
+            EXPECT_NE(run.out.find(c.onStdout), std::string::npos) << run.out;
+        }
+        if (!c.onStderr.empty()) {
+            EXPECT_NE(run.err.find(c.onStderr), std::string::npos) << run.err;
+        }
     }
 }
 

@@ -46,10 +46,16 @@ ProgramRun::Environment bareSession(const TemporaryFolder& runtime) {
 void expectAnswer(const ProgramRun& run, const Answer& answer, const std::string& what) {
     SCOPED_TRACE(what);
     EXPECT_EQ(run.exitCode, answer.exitCode) << run.err;
-    if (answer.onStdout.empty()) EXPECT_EQ(run.out, "");
-    else EXPECT_NE(run.out.find(answer.onStdout), std::string::npos) << run.out;
-    if (answer.onStderr.empty()) EXPECT_EQ(run.err, "");
-    else EXPECT_NE(run.err.find(answer.onStderr), std::string::npos) << run.err;
+    if (answer.onStdout.empty()) {
+        EXPECT_EQ(run.out, "");
+    } else {
+        EXPECT_NE(run.out.find(answer.onStdout), std::string::npos) << run.out;
+    }
+    if (answer.onStderr.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(answer.onStderr), std::string::npos) << run.err;
+    }
 }
 
 TEST(CommandLine, AnswersWithoutADisplay) {
