@@ -1,4 +1,4 @@
-#include "Circle/Records/GlassDrawing.h"
+#include "Records/GlassDrawing.h"
 #include "Scene/Visits/GlassWriting.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The cost of live play and the dews in a pasture of six people: one sub-step of the touch update with twelve
 // drops fanned out on the ring, the sprite pass that draws them, the play poses of a held lean, and the labels.
-#include "Circle/Records/TouchFeed.h"
+#include "Records/TouchFeed.h"
 #include "Scene/Play/PlayBus.h"
 #include "Scene/Pasture/Simulation.h"
 

@@ -1,5 +1,5 @@
 // A peer's capability block, as it comes inside a greeting's envelope.
-#include "Circle/Wire/LinkFeatures.h"
+#include "Wire/LinkFeatures.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 // The days with friends as the user defaults keep them: a damaged or hostile value must not stop the program.
-#include "Circle/Records/Calendar.h"
-#include "Circle/Records/TimeZone.h"
+#include "Records/Calendar.h"
+#include "Records/TimeZone.h"
 #include "Platform/MemoryDefaults.h"
 #include "Scene/Settings/CompanionDays.h"
 #include "fuzz/FuzzCheck.h"

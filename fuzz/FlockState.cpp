@@ -1,8 +1,8 @@
 // The shared flock's binary state, as a peer sends it over the live link and as the user defaults keep it, and the
 // flock room's pulses, and the room taking either as a record from the link. The input is one state, or two (the
 // first two bytes give the first one's length), or a pulse's JSON.
-#include "Circle/Records/FlockRoom.h"
-#include "Circle/Records/FlockState.h"
+#include "Records/FlockRoom.h"
+#include "Records/FlockState.h"
 #include "Platform/ManualClock.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"

@@ -1,6 +1,6 @@
 // A handwritten note's bytes, as they come inside a lick event.
-#include "Circle/Records/GlassDrawing.h"
-#include "Circle/Wire/PlayEventWire.h"
+#include "Records/GlassDrawing.h"
+#include "Wire/PlayEventWire.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The records of a shared pasture as members publish them (members, nudges, the flower book, touches), in both
 // date forms the stores use. The first byte picks the record, the rest is its JSON.
-#include "Circle/Records/CircleMember.h"
-#include "Circle/Records/CircleNudge.h"
-#include "Circle/Records/FlowerBook.h"
-#include "Circle/Records/Touch.h"
+#include "Records/CircleMember.h"
+#include "Records/CircleNudge.h"
+#include "Records/FlowerBook.h"
+#include "Records/Touch.h"
 #include "fuzz/FuzzCheck.h"
 
 using namespace fernlow;

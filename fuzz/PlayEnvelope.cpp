@@ -1,7 +1,7 @@
 // An opened frame's plaintext as the live link reads it: the envelope's JSON, with its play event and capability
 // block. What reads must write back to the same value, and what is sealed must open to the same text.
-#include "Circle/Wire/PlayEventWire.h"
-#include "Circle/Wire/PlayWire.h"
+#include "Wire/PlayEventWire.h"
+#include "Wire/PlayWire.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cmath>

@@ -4,8 +4,8 @@
 // delivers only valid events of the members it allows and keeps its peer tables within bounds.
 #include "Circle/Link/LiveLink.h"
 #include "Circle/Link/PathWatch.h"
-#include "Circle/Wire/PlayEventWire.h"
-#include "Circle/Wire/PlayWire.h"
+#include "Wire/PlayEventWire.h"
+#include "Wire/PlayWire.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
 #include "Platform/PathMonitor.h"

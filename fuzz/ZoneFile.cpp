@@ -1,6 +1,6 @@
 // A compiled zone file, as the zone database on disk holds it.
-#include "Circle/Records/Calendar.h"
-#include "Circle/Records/TimeZone.h"
+#include "Records/Calendar.h"
+#include "Records/TimeZone.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // POST "/pair" bodies, one per line of the input, answered in order by one pairing desk (so that a claim may follow
 // a create). Every answer is a status the clients know with a JSON object; a ticket goes out only for the room the
 // secret derives.
-#include "Circle/Wire/PlayWire.h"
+#include "Wire/PlayWire.h"
 #include "Platform/ManualClock.h"
 #include "RelayServer/MemoryRoomStore.h"
 #include "RelayServer/PairingDesk.h"

@@ -1,7 +1,7 @@
 #include "RelayServer/PairingDesk.h"
 
-#include "Circle/Records/Uuid.h"
-#include "Circle/Wire/PlayWire.h"
+#include "Records/Uuid.h"
+#include "Wire/PlayWire.h"
 #include "RelayServer/ClientAddress.h"
 
 #include <nlohmann/json.hpp>

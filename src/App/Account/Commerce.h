@@ -5,7 +5,7 @@
 #include "App/Account/AccountInvitationReply.h"
 #include "App/Account/AccountLogin.h"
 #include "App/Shell/DesktopHandoff.h"
-#include "Circle/Records/Uuid.h"
+#include "Records/Uuid.h"
 #include "Platform/Keychain.h"
 #include "Platform/Result.h"
 #include "Platform/RunLoop.h"

@@ -6,7 +6,7 @@
 #include "App/Account/InvitationWindow.h"
 #include "Circle/Link/PathWatch.h"
 #include "Circle/Relay/PairingService.h"
-#include "Circle/Wire/PlayWire.h"
+#include "Wire/PlayWire.h"
 
 #include <QWidget>
 #include "Platform/RunLoop.h"

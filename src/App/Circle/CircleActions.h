@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Circle/Link/LiveLink.h"
-#include "Circle/Records/CircleMember.h"
-#include "Circle/Records/CircleSnapshot.h"
+#include "Records/CircleMember.h"
+#include "Records/CircleSnapshot.h"
 #include "Circle/Relay/Pairing.h"
-#include "Circle/Wire/ConnectionState.h"
+#include "Wire/ConnectionState.h"
 #include "Platform/Result.h"
 
 #include <functional>

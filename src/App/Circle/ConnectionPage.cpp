@@ -2,8 +2,8 @@
 
 #include "Circle/Link/LinkHistory.h"
 #include "Circle/Relay/RelayHost.h"
-#include "Circle/Wire/LinkFeatures.h"
-#include "Circle/Wire/LinkIssue.h"
+#include "Wire/LinkFeatures.h"
+#include "Wire/LinkIssue.h"
 #include "Platform/Files.h"
 #include "SceneBase/Text.h"
 

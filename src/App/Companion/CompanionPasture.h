@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Circle/Records/CircleMember.h"
-#include "Circle/Records/CircleSnapshot.h"
-#include "Circle/Records/Touch.h"
-#include "Circle/Wire/ConnectionState.h"
+#include "Records/CircleMember.h"
+#include "Records/CircleSnapshot.h"
+#include "Records/Touch.h"
+#include "Wire/ConnectionState.h"
 
 #include <map>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "App/Circle/CircleMenu.h"
 #include "App/Account/Commerce.h"
 #include "App/MainWindow/PasturePanel.h"
-#include "Circle/Records/CircleFeed.h"
+#include "Records/CircleFeed.h"
 #include "Circle/Touch/TouchLedger.h"
 #include "Platform/Log.h"
 #include "Platform/RunLoop.h"

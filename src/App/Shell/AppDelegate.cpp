@@ -8,7 +8,7 @@
 #include "App/Shell/DockIconChoice.h"
 #include "App/Shell/StoreNoticeText.h"
 #include "App/Companion/ExampleCompanions.h"
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "Platform/DBus/DesktopNotifications.h"
 #include "Platform/Log.h"
 #include "Platform/Qt/QtUrlHandoff.h"

@@ -1,6 +1,6 @@
 #include "Circle/Hub/CircleHub.h"
 
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "Circle/Relay/RelayBackend.h"
 #include "Platform/Log.h"
 

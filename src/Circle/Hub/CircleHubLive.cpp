@@ -2,7 +2,7 @@
 
 #include "Circle/Hub/FlockLink.h"
 #include "Circle/Hub/LiveRelayLink.h"
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "Circle/Relay/RelayBackend.h"
 #include "Circle/Relay/RelayRecord.h"
 #include "Platform/Fatal.h"

@@ -2,9 +2,9 @@
 
 #include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
-#include "Circle/Records/FlockRoom.h"
-#include "Circle/Records/FlowerBook.h"
-#include "Circle/Records/TouchFeed.h"
+#include "Records/FlockRoom.h"
+#include "Records/FlowerBook.h"
+#include "Records/TouchFeed.h"
 #include "Circle/Relay/RelayBackend.h"
 #include "Platform/Log.h"
 

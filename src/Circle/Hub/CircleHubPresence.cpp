@@ -2,7 +2,7 @@
 
 #include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "Circle/Relay/RelayBackend.h"
 
 namespace fernlow::circle {

@@ -1,6 +1,6 @@
 #include "Circle/Hub/CircleHub.h"
 
-#include "Circle/Records/TouchFeed.h"
+#include "Records/TouchFeed.h"
 #include "Circle/Relay/RelayRecord.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Circle/Hub/CloudBackend.h"
 
 #include "Circle/Hub/CircleError.h"
-#include "Circle/Records/TimeZone.h"
+#include "Records/TimeZone.h"
 #include "Platform/CloudError.h"
 #include "Platform/Entitlements.h"
 #include "Platform/RunLoop.h"

@@ -1,6 +1,6 @@
 #include "Circle/Hub/FlockLink.h"
 
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 
 namespace fernlow::circle {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Circle/Records/CircleMember.h"
-#include "Circle/Records/CircleNudge.h"
+#include "Records/CircleMember.h"
+#include "Records/CircleNudge.h"
 #include "Circle/Touch/TouchThread.h"
 #include "Platform/Result.h"
 

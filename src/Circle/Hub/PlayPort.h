@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Circle/Hub/SceneTouch.h"
-#include "Circle/Records/CircleMember.h"
-#include "Circle/Records/PlayEvent.h"
+#include "Records/CircleMember.h"
+#include "Records/PlayEvent.h"
 
 #include <functional>
 #include <optional>

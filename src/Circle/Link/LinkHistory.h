@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Wire/LinkIssue.h"
+#include "Wire/LinkIssue.h"
 #include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 

@@ -1,6 +1,6 @@
 #include "Circle/Link/LiveLink.h"
 
-#include "Circle/Wire/PlayEventWire.h"
+#include "Wire/PlayEventWire.h"
 #include "Platform/Log.h"
 #include "Platform/NetError.h"
 #include "Platform/Paths.h"

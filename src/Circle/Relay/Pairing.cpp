@@ -1,6 +1,6 @@
 #include "Circle/Relay/Pairing.h"
 
-#include "Circle/Records/RecordJson.h"
+#include "Records/RecordJson.h"
 #include "Circle/Relay/RelayHost.h"
 #include "Circle/Relay/RelayRandom.h"
 #include "Platform/RunLoop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Records/Uuid.h"
+#include "Records/Uuid.h"
 #include "Platform/HttpClient.h"
 
 #include <functional>

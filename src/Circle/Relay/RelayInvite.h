@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Records/Uuid.h"
+#include "Records/Uuid.h"
 #include "Circle/Relay/PairingService.h"
 #include "Circle/Relay/RelayKeep.h"
 #include "Platform/Result.h"

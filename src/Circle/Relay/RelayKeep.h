@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Records/Uuid.h"
+#include "Records/Uuid.h"
 #include "Circle/Relay/LinkEndpoint.h"
 #include "Platform/Defaults.h"
 #include "Platform/Result.h"

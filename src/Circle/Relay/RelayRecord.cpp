@@ -1,6 +1,6 @@
 #include "Circle/Relay/RelayRecord.h"
 
-#include "Circle/Records/RecordJson.h"
+#include "Records/RecordJson.h"
 
 #include <openssl/evp.h>
 

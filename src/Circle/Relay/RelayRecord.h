@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Circle/Hub/PastureStore.h"
-#include "Circle/Records/CircleMember.h"
-#include "Circle/Records/CircleNudge.h"
+#include "Records/CircleMember.h"
+#include "Records/CircleNudge.h"
 
 #include <optional>
 #include <string>

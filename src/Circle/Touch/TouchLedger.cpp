@@ -1,6 +1,6 @@
 #include "Circle/Touch/TouchLedger.h"
 
-#include "Circle/Records/RecordJson.h"
+#include "Records/RecordJson.h"
 #include "Platform/Log.h"
 #include "Platform/RunLoop.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Circle/Records/CircleNudge.h"
-#include "Circle/Records/Touch.h"
-#include "Circle/Records/TouchState.h"
+#include "Records/CircleNudge.h"
+#include "Records/Touch.h"
+#include "Records/TouchState.h"
 #include "Circle/Touch/TouchThread.h"
 #include "Platform/Clock.h"
 #include "Platform/Defaults.h"

@@ -1,7 +1,7 @@
 // The receiving half of the ledger: friends' threads, live taps, nudges, and opening what arrived.
 #include "Circle/Touch/TouchLedger.h"
 
-#include "Circle/Records/Uuid.h"
+#include "Records/Uuid.h"
 
 #include <algorithm>
 

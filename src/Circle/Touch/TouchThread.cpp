@@ -1,6 +1,6 @@
 #include "Circle/Touch/TouchThread.h"
 
-#include "Circle/Records/RecordJson.h"
+#include "Records/RecordJson.h"
 
 #include <nlohmann/json.hpp>
 

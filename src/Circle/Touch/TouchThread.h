@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Circle/Records/Touch.h"
-#include "Circle/Records/TouchState.h"
+#include "Records/Touch.h"
+#include "Records/TouchState.h"
 #include "Platform/Result.h"
 
 #include <nlohmann/json_fwd.hpp>

@@ -1,6 +1,6 @@
 #include "Scene/Clouds/FrameClouds.h"
 
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "Frame/FrameCapacity.h"
 #include "Scene/Live/FrameLanes.h"
 #include "Scene/Pasture/Simulation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Records/TouchFeed.h"
+#include "Records/TouchFeed.h"
 #include "SceneBase/Vector.h"
 
 #include <functional>

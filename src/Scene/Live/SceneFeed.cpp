@@ -1,6 +1,6 @@
 #include "Scene/Live/SceneFeed.h"
 
-#include "Circle/Records/CircleFeed.h"
+#include "Records/CircleFeed.h"
 #include "Scene/Play/PlayBus.h"
 #include "Scene/Pasture/Simulation.h"
 

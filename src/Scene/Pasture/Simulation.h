@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Circle/Records/CircleMember.h"
-#include "Circle/Records/CircleSnapshot.h"
-#include "Circle/Records/Uuid.h"
+#include "Records/CircleMember.h"
+#include "Records/CircleSnapshot.h"
+#include "Records/Uuid.h"
 #include "Frame/FrameData.h"
 #include "Platform/Clock.h"
 #include "SceneBase/Camera.h"

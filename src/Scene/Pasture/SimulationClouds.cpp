@@ -1,6 +1,6 @@
 #include "Scene/Pasture/Simulation.h"
 
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "SceneBase/Terrain.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Scene/Pasture/Simulation.h"
 
-#include "Circle/Records/TouchFeed.h"
+#include "Records/TouchFeed.h"
 #include "SceneBase/Text.h"
 #include "Scene/Play/PlayClock.h"
 

@@ -1,8 +1,8 @@
 #include "Scene/Pasture/Simulation.h"
 
-#include "Circle/Records/CircleNudge.h"
-#include "Circle/Records/FlockRoom.h"
-#include "Circle/Records/MemberPath.h"
+#include "Records/CircleNudge.h"
+#include "Records/FlockRoom.h"
+#include "Records/MemberPath.h"
 #include "SceneBase/Motion.h"
 #include "SceneBase/Terrain.h"
 

@@ -1,6 +1,6 @@
 #include "Scene/Pasture/Simulation.h"
 
-#include "Circle/Records/GlassDrawing.h"
+#include "Records/GlassDrawing.h"
 #include "SceneBase/Motion.h"
 #include "Scene/Play/PlayBus.h"
 

@@ -1,7 +1,7 @@
 #include "Scene/Pasture/Simulation.h"
 
-#include "Circle/Records/FlockRoom.h"
-#include "Circle/Records/MemberPath.h"
+#include "Records/FlockRoom.h"
+#include "Records/MemberPath.h"
 #include "SceneBase/Terrain.h"
 #include "Scene/Play/PlayBus.h"
 

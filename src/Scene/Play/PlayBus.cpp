@@ -1,6 +1,6 @@
 #include "Scene/Play/PlayBus.h"
 
-#include "Circle/Records/CircleFeed.h"
+#include "Records/CircleFeed.h"
 #include "Scene/Pasture/Simulation.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Records/PlayEvent.h"
+#include "Records/PlayEvent.h"
 #include "SceneBase/Vector.h"
 
 namespace fernlow::scene {

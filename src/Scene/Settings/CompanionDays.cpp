@@ -1,6 +1,6 @@
 #include "Scene/Settings/CompanionDays.h"
 
-#include "Circle/Records/RecordJson.h"
+#include "Records/RecordJson.h"
 #include "Platform/Clock.h"
 
 #include <nlohmann/json.hpp>

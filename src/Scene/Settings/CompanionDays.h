@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Records/Calendar.h"
+#include "Records/Calendar.h"
 #include "Platform/Defaults.h"
 
 #include <cstdint>

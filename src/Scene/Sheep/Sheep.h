@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Records/CircleMember.h"
+#include "Records/CircleMember.h"
 #include "SceneBase/Vector.h"
 #include "Scene/Bedroom/ChristmasEve.h"
 #include "Scene/Pasture/FlockPath.h"

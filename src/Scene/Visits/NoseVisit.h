@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Circle/Records/GlassDrawing.h"
-#include "Circle/Records/VisitReason.h"
+#include "Records/GlassDrawing.h"
+#include "Records/VisitReason.h"
 #include "Frame/GpuRecords.h"
 #include "SceneBase/Vector.h"
 #include "Scene/Visits/GlassWriting.h"

@@ -1,6 +1,6 @@
 #include "Wallpaper/Hosting/WallpaperController.h"
 
-#include "Circle/Records/CircleFeed.h"
+#include "Records/CircleFeed.h"
 #include "Platform/Fatal.h"
 #include "Platform/Log.h"
 #include "Platform/X11/DesktopProbeX11.h"

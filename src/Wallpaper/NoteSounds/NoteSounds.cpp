@@ -1,6 +1,6 @@
 #include "Wallpaper/NoteSounds/NoteSounds.h"
 
-#include "Circle/Records/GlassDrawing.h"
+#include "Records/GlassDrawing.h"
 #include "Platform/SerialQueue.h"
 #include "Wallpaper/NoteSounds/NoteVoice.h"
 

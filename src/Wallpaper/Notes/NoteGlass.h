@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Records/GlassDrawing.h"
+#include "Records/GlassDrawing.h"
 #include "SceneBase/Vector.h"
 
 #include <QRectF>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Circle/Records/CircleSnapshot.h"
-#include "Circle/Records/GlassDrawing.h"
-#include "Circle/Records/VisitReason.h"
+#include "Records/CircleSnapshot.h"
+#include "Records/GlassDrawing.h"
+#include "Records/VisitReason.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Records/VisitReason.h"
+#include "Records/VisitReason.h"
 #include "Platform/Clock.h"
 
 #include <QObject>

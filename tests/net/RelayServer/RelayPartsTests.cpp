@@ -1,6 +1,6 @@
 // The relay's parts without sockets: tickets, the room words, the allowance, the room hub and the pairing desk, on
 // a clock the tests move (the stores' contract is in RelayStoreTests).
-#include "Circle/Wire/PlayWire.h"
+#include "Wire/PlayWire.h"
 #include "Platform/ManualClock.h"
 #include "RelayServer/ClientAddress.h"
 #include "RelayServer/MemoryRoomStore.h"

@@ -8,7 +8,7 @@
 #include "Circle/Relay/PairingService.h"
 #include "Circle/Relay/RelayInvite.h"
 #include "Circle/Relay/RelayKeep.h"
-#include "Circle/Wire/PlayWire.h"
+#include "Wire/PlayWire.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
 #include "Platform/Net/BeastHttpClient.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Circle/Records/CircleMember.h"
-#include "Circle/Records/CircleSnapshot.h"
-#include "Circle/Records/FlockRoom.h"
+#include "Records/CircleMember.h"
+#include "Records/CircleSnapshot.h"
+#include "Records/FlockRoom.h"
 #include "Platform/ManualClock.h"
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ReduceMotionSource.h"

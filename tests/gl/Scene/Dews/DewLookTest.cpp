@@ -1,6 +1,6 @@
 #include "gl/Render/Compose/ComposeSupport.h"
 
-#include "Circle/Records/TouchFeed.h"
+#include "Records/TouchFeed.h"
 #include "Scene/Pasture/Simulation.h"
 
 #include <gtest/gtest.h>

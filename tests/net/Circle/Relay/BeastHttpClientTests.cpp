@@ -4,7 +4,7 @@
 #include "Circle/Relay/Pairing.h"
 #include "Circle/Relay/RelayInvite.h"
 #include "Circle/Relay/RelayKeep.h"
-#include "Circle/Wire/PlayWire.h"
+#include "Wire/PlayWire.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/Net/BeastHttpClient.h"
 #include "Platform/Net/NetworkThread.h"

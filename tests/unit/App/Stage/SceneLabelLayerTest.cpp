@@ -1,6 +1,6 @@
 #include "unit/App/Stage/StageTestSupport.h"
 
-#include "Circle/Records/TouchFeed.h"
+#include "Records/TouchFeed.h"
 #include "Scene/Pasture/Simulation.h"
 #include "Wallpaper/Labels/SceneLabelLayer.h"
 #include "Wallpaper/Labels/SceneLabelPanel.h"

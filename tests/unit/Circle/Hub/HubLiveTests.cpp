@@ -1,6 +1,6 @@
 #include "unit/Circle/Hub/HubFixture.h"
 
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 
 namespace fernlow::circle {
 namespace {

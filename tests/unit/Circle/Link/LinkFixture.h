@@ -2,7 +2,7 @@
 
 #include "Circle/Link/LiveLink.h"
 #include "Circle/Link/PathWatch.h"
-#include "Circle/Wire/PlayWire.h"
+#include "Wire/PlayWire.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedWebSocket.h"

@@ -1,4 +1,4 @@
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "Scene/Clouds/FrameClouds.h"
 #include "Scene/Pasture/Simulation.h"
 

@@ -1,4 +1,4 @@
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "Scene/Pasture/FlockPath.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Scene/Pasture/FlockPath.h"
 
-#include "Circle/Records/FlockRoom.h"
-#include "Circle/Records/MemberPath.h"
+#include "Records/FlockRoom.h"
+#include "Records/MemberPath.h"
 #include "SceneBase/SplitMix64.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "Scene/Pasture/Simulation.h"
 
 #include <gtest/gtest.h>

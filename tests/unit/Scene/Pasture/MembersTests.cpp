@@ -1,6 +1,6 @@
 #include "unit/Scene/PointerSupport.h"
 
-#include "Circle/Records/MemberPath.h"
+#include "Records/MemberPath.h"
 
 #include <gtest/gtest.h>
 

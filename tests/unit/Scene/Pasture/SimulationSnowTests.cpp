@@ -1,4 +1,4 @@
-#include "Circle/Records/FlockRoom.h"
+#include "Records/FlockRoom.h"
 #include "SceneBase/Terrain.h"
 #include "Scene/Pasture/Simulation.h"
 

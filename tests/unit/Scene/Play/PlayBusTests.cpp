@@ -1,6 +1,6 @@
 #include "Scene/Play/PlayBus.h"
 
-#include "Circle/Records/CircleFeed.h"
+#include "Records/CircleFeed.h"
 #include "unit/Scene/PointerSupport.h"
 #include "Scene/Live/SceneFactory.h"
 #include "Scene/Live/SceneFeed.h"

@@ -2,8 +2,8 @@
 
 #include "unit/Scene/PointerSupport.h"
 
-#include "Circle/Records/CircleFeed.h"
-#include "Circle/Records/TouchFeed.h"
+#include "Records/CircleFeed.h"
+#include "Records/TouchFeed.h"
 #include "Scene/Play/PlayBus.h"
 
 #include <gtest/gtest.h>

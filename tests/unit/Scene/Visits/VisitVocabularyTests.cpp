@@ -1,4 +1,4 @@
-#include "Circle/Records/VisitReason.h"
+#include "Records/VisitReason.h"
 #include "Scene/Visits/VisitReminder.h"
 
 #include <gtest/gtest.h>
