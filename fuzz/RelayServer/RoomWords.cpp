@@ -68,9 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto join = [&] {
         auto member = std::make_shared<fuzz::RecordingMember>();
         std::optional<int> status;
-        hub.admit(upgrade, [&](int s) { status = s; });
+        RoomHub::Pass seat;
+        hub.admit(upgrade, [&](int s, RoomHub::Pass pass) {
+            status = s;
+            seat = std::move(pass);
+        });
         FUZZ_CHECK(status == 0);
-        hub.join(member, upgrade);
+        hub.join(member, upgrade, std::move(seat));
         return member;
     };
     auto writer = join();

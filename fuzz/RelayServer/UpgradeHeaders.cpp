@@ -35,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ClientAddress::bucket(address);
     const auto ticket = RoomHub::bearer(upgrade.authorization);
     std::optional<int> status;
-    hub.admit(upgrade, [&](int s) { status = s; });
+    RoomHub::Pass seat;
+    hub.admit(upgrade, [&](int s, RoomHub::Pass pass) {
+        status = s;
+        seat = std::move(pass);
+    });
     FUZZ_CHECK(status.has_value());
     FUZZ_CHECK(*status == 0 || *status == 401 || *status == 403 || *status == 429 || *status == 503);
     if (*status == 0) {
@@ -43,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(tickets.admits(*ticket, room, scope));
         FUZZ_CHECK(TicketBook::isRoom(room));
         auto member = std::make_shared<fuzz::RecordingMember>();
-        hub.join(member, upgrade);
+        hub.join(member, upgrade, std::move(seat));
         FUZZ_CHECK(!member->texts.empty() && member->texts.back() == "ready");
         hub.leave(*member);
     }
