@@ -12,6 +12,8 @@ MeadowClose::MeadowClose(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(26, 26);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // Reached with Tab, not taken by a click, so the ring below shows only where the keyboard put the focus.
+    setFocusPolicy(Qt::TabFocus);
     const QString close = QString::fromStdString(scene::L("关闭", "Close"));
     setToolTip(close);
     setAccessibleName(close);
@@ -31,6 +33,11 @@ void MeadowClose::paintEvent(QPaintEvent*) {
     // The cross is as tall as an 11-pixel letter.
     PanelSymbol::paint(painter, PanelSymbol::Name::xmark, QRectF(QPointF(13 - 6.5, 13 - 6.5), QSizeF(13, 13)),
                        secondary);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void MeadowClose::enterEvent(QEnterEvent* event) {

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace fernlow::app {
 
@@ -48,6 +50,8 @@ public:
         : QAbstractButton(parent), panel_(panel), theme_(std::move(theme)) {
         setObjectName(qs("tile-" + theme_.id));
         setCursor(Qt::PointingHandCursor);
+        // Reached with Tab, not taken by a click: the focus is drawn only where the keyboard put it.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         connect(this, &QAbstractButton::clicked, this, [this] { panel_.select(theme_); });
     }
@@ -132,10 +136,19 @@ protected:
         p.setFont(font);
         QColor caption = palette().color(QPalette::WindowText);
         if (!selected) caption.setAlphaF(0.6f);
-        p.setPen(caption);
         const QString words = qs(theme_.collection() + (compact_ ? "\n" : " · ") + theme_.timeTitle());
-        p.drawText(QRectF(0, picture.bottom() + 8, width(), captionHeight()),
-                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, words);
+        const QRectF captionBox(0, picture.bottom() + 8, width(), captionHeight());
+        if (hasFocus()) {
+            // The tile under the keyboard's focus carries its caption on the selection colour, apart from the ring
+            // that marks the chosen scene.
+            const QRectF used = p.boundingRect(captionBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, words);
+            p.setPen(Qt::NoPen);
+            p.setBrush(palette().color(QPalette::Highlight));
+            p.drawRoundedRect(used.adjusted(-6, -1, 6, 1), 5, 5);
+            caption = palette().color(QPalette::HighlightedText);
+        }
+        p.setPen(caption);
+        p.drawText(captionBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, words);
     }
 
 private:
@@ -168,6 +181,20 @@ private:
     PasturePanel& panel_;
 };
 
+// The capsule of the wallpaper's state. While the desktop bakes, the share done fills it from the leading edge in
+// the meadow's green, so that the bake is seen to move; the white title reads on both parts.
+QString stateStyle(std::optional<double> fraction) {
+    QString background = QStringLiteral("rgba(0,0,0,107)");
+    if (fraction && *fraction > 0) {
+        const double done = std::clamp(*fraction, 0.0, 0.999);
+        background = QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgba(48,94,74,230), "
+                                    "stop:%1 rgba(48,94,74,230), stop:%2 rgba(0,0,0,107), stop:1 rgba(0,0,0,107))")
+                         .arg(done, 0, 'f', 3)
+                         .arg(done + 0.001, 0, 'f', 3);
+    }
+    return QStringLiteral("color: white; background: %1; border-radius: 15px; padding: 0 13px;").arg(background);
+}
+
 } // namespace
 
 // ---- the stage area
@@ -197,11 +224,12 @@ StageArea::StageArea(PasturePanel& panel, QWidget* stage, QWidget* parent)
     apply_->setStyleSheet(MeadowStyle::actionStyleSheet(false, 15, QStringLiteral("0 14px")) +
                           QStringLiteral("QPushButton:disabled { background: rgba(0,0,0,107); color: rgba(255,255,255,217); }"));
     apply_->setCursor(Qt::PointingHandCursor);
+    apply_->setFocusPolicy(Qt::TabFocus);
     connect(apply_, &QPushButton::clicked, this,
             [this] { panel_.perform(PasturePanel::Action::of(PasturePanel::Action::Kind::apply)); });
     status_ = new QLabel(this);
     status_->setObjectName("wallpaperState");
-    status_->setStyleSheet("color: white; background: rgba(0,0,0,107); border-radius: 15px; padding: 0 13px;");
+    status_->setStyleSheet(stateStyle(std::nullopt));
     status_->setFixedHeight(30);
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
     greeting_ = new QLabel(this);
@@ -229,7 +257,12 @@ void StageArea::update() {
     title_->setText(qs(panel_.selection().sceneTitle()));
     title_->setVisible(!writing);
     const bool stateShown = panel_.applied() || panel_.applying();
-    status_->setText(qs((panel_.applying() ? "" : "✓  ") + panel_.controlsTitle()));
+    const std::string detail = panel_.bakeDetail();
+    status_->setText(qs((panel_.applying() ? "" : "✓  ") + panel_.controlsTitle() +
+                        (detail.empty() ? std::string() : "  " + detail)));
+    status_->setAccessibleDescription(qs(detail));
+    const QString capsule = stateStyle(panel_.bakeFraction());
+    if (status_->styleSheet() != capsule) status_->setStyleSheet(capsule);
     status_->setVisible(!writing && stateShown);
     apply_->setText(qs(panel_.controlsTitle()));
     apply_->setVisible(!writing && !stateShown);
@@ -322,6 +355,8 @@ MeadowGallery::MeadowGallery(PasturePanel& panel, QWidget* stage, QWidget* paren
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through what the column holds, which the scroll area brings into view; the area itself is no stop.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll_);
 
     auto* column = new QWidget();
@@ -341,6 +376,7 @@ MeadowGallery::MeadowGallery(PasturePanel& panel, QWidget* stage, QWidget* paren
     resume_->setObjectName("resume");
     resume_->setIcon(PanelSymbol::icon(PanelSymbol::Name::playFill, palette().color(QPalette::ButtonText), 12));
     resume_->setIconSize(QSize(12, 12));
+    resume_->setFocusPolicy(Qt::TabFocus);
     connect(resume_, &QPushButton::clicked, this,
             [this] { panel_.perform(PasturePanel::Action::of(PasturePanel::Action::Kind::pause)); });
     resumeRow->addWidget(resume_);
@@ -380,7 +416,8 @@ MeadowGallery::MeadowGallery(PasturePanel& panel, QWidget* stage, QWidget* paren
         "QToolButton { color: black; background: rgba(255,255,255,205); border: 1px solid rgba(0,0,0,28);"
         " border-radius: %1px; padding: %2; }"
         "QToolButton:hover { background: rgba(255,255,255,235); }"
-        "QToolButton:pressed { background: rgba(225,225,225,235); }");
+        "QToolButton:pressed { background: rgba(225,225,225,235); }"
+        "QToolButton:focus { border: 2px solid rgb(48,94,74); }");
     notes_->setStyleSheet(glass.arg(15).arg("5px 12px"));
     notes_->setMinimumHeight(32);
     notes_->setToolTip(qs(L("小羊传话", "Sheep Notes")) + QStringLiteral("  Ctrl+L"));
@@ -398,6 +435,7 @@ MeadowGallery::MeadowGallery(PasturePanel& panel, QWidget* stage, QWidget* paren
     connect(settingsButton_, &QToolButton::clicked, this, [this] { panel_.setShowingSettings(true); });
     tools->addWidget(notes_);
     tools->addWidget(settingsButton_);
+    for (QToolButton* tool : {notes_, settingsButton_}) tool->setFocusPolicy(Qt::TabFocus);
 
     panel_.observers.push_back([self = QPointer<MeadowGallery>(this)] {
         if (self) self->update();
@@ -425,6 +463,16 @@ void MeadowGallery::update() {
     toolbar_->setVisible(!writing);
     syncSettingsSheet();
     placeOverlays();
+    orderTabStops();
+}
+
+void MeadowGallery::orderTabStops() {
+    // The toolbar floats over the column, and the companion panel makes its controls anew as it changes; each joins
+    // the ring of Tab stops where it was made. The ring is put in order again from the top of the window down: the
+    // toolbar, the stage's button, the scenes, and then the panel below them.
+    std::vector<QWidget*> stops{notes_, settingsButton_, &stageArea_->applyButton()};
+    stops.insert(stops.end(), strip_->tiles().begin(), strip_->tiles().end());
+    for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 void MeadowGallery::syncSettingsSheet() {

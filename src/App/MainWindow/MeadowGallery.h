@@ -47,6 +47,7 @@ private:
     void placeOverlays();
     void paintBackground();
     void syncSettingsSheet();
+    void orderTabStops();
 
     PasturePanel& panel_;
     QScrollArea* scroll_;

@@ -19,7 +19,9 @@ QString MeadowStyle::actionStyleSheet(bool dark, int radius, const QString& padd
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: %4;"
                           " font-weight: 600; font-size: 13px; }"
                           "QPushButton:pressed { background: %5; }"
-                          "QPushButton:disabled { background: %6; color: %7; }")
+                          "QPushButton:disabled { background: %6; color: %7; }"
+                          // A capsule reached with Tab is ringed in its label's colour, inside its own edge.
+                          "QPushButton:focus { border: 2px solid %2; }")
         .arg(rgba(1.0), label)
         .arg(radius)
         .arg(padding, rgba(0.76), rgba(0.13), rgba(0.82));

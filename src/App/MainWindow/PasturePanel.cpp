@@ -1,9 +1,12 @@
 #include "App/MainWindow/PasturePanel.h"
 
 #include "Circle/Hub/CircleHub.h"
+#include "Platform/RunLoop.h"
 #include "SceneBase/Text.h"
+#include "Wallpaper/Hosting/ScreenHost.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fernlow::app {
 
@@ -65,8 +68,51 @@ std::string PasturePanel::controlsTitle() const {
     return L("仅在本机设置", "Set on this computer");
 }
 
+std::optional<BakeEstimate::Passes> PasturePanel::bakePasses() const {
+    BakeEstimate::Passes passes;
+    bool baking = false;
+    for (const auto& [display, host] : controller_.hosts()) {
+        const std::optional<float> progress = host->bakeProgress();
+        if (!progress) continue;
+        baking = true;
+        const int total = std::max(host->drawableSize().passes, 1);
+        passes.total += total;
+        passes.done += std::clamp(static_cast<int>(std::lround(*progress * total)), 0, total);
+    }
+    if (!baking) return std::nullopt;
+    return passes;
+}
+
+std::optional<double> PasturePanel::bakeFraction() const {
+    if (!applying()) return std::nullopt;
+    const auto& passes = bakeEstimate_.passes();
+    if (!passes || passes->total <= 0) return 0.0;
+    return static_cast<double>(passes->done) / passes->total;
+}
+
+std::string PasturePanel::bakeDetail() const {
+    if (!applying()) return {};
+    const auto& passes = bakeEstimate_.passes();
+    if (!passes) return {};
+    std::string detail = L("已完成 {0}/{1} 遍", "{0} of {1} passes", std::to_string(passes->done),
+                           std::to_string(passes->total));
+    if (const std::optional<double> left = bakeEstimate_.secondsLeft()) {
+        if (*left < 60) {
+            detail += L(" · 不到一分钟", " · under a minute left");
+        } else {
+            const long minutes = std::lround(std::ceil(*left / 60));
+            detail += L(" · 约剩 {0} 分钟", " · about {0} min left", std::to_string(minutes));
+        }
+    }
+    return detail;
+}
+
 void PasturePanel::refresh(bool checkLogin) {
     if (checkLogin) login = loginEnabled ? loginEnabled() : false;
+    // Every pass a screen's bake finishes comes through here while the window shows, and so is timed.
+    const platform::Clock& clock =
+        platform::RunLoop::hasMain() ? platform::RunLoop::main().clock() : platform::systemClock();
+    bakeEstimate_.sample(bakePasses(), clock.uptime());
     changed();
 }
 

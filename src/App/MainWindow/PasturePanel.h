@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/MainWindow/BakeEstimate.h"
 #include "SceneBase/Theme.h"
 #include "SceneBase/Quality.h"
 #include "Scene/Settings/Settings.h"
@@ -87,10 +88,17 @@ public:
     bool applying() const;
     // What applying the selected scene will do, or what the desktop is doing with it.
     std::string controlsTitle() const;
+    // The passes the screens' bakes have done and still have to do, over every screen that bakes or waits.
+    std::optional<BakeEstimate::Passes> bakePasses() const;
+    // While the desktop prepares the selected scene: the passes done and, once known, the time left; else empty.
+    std::string bakeDetail() const;
+    // The share of the bakes' passes done, 0 to 1, while the desktop prepares the selected scene.
+    std::optional<double> bakeFraction() const;
     // Whether the pasture hub's snapshot has a shared flock room, whose scene and flock every member shares.
     bool hasFlockRoom() const;
 
-    // Reads the login item again when asked, and in every case makes every view recompute.
+    // Reads the login item again when asked, takes a reading of the bakes, and in every case makes every view
+    // recompute.
     void refresh(bool checkLogin = false);
 
 private:
@@ -114,6 +122,7 @@ private:
     bool writing_ = false;
     bool previewPending_ = false;
     std::optional<scene::Theme> renderedTheme_;
+    BakeEstimate bakeEstimate_;
 };
 
 } // namespace fernlow::app

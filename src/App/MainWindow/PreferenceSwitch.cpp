@@ -19,6 +19,8 @@ constexpr QSize switchSize(32, 18);
 PreferenceSwitch::PreferenceSwitch(const QString& title, PanelSymbol::Name icon, QWidget* parent)
     : QCheckBox(title, parent), icon_(icon) {
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab, not taken by a click; the focus is drawn as a ring round the switch.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -46,6 +48,14 @@ void PreferenceSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        // The track runs to the row's right edge; the ring keeps inside it.
+        const QRectF ring = track.adjusted(-2.5, -2.5, 0.25, 2.5);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
 }
 
 } // namespace fernlow::app

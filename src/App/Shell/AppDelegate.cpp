@@ -2,6 +2,7 @@
 
 #include "App/Shell/CircleHub.h"
 #include "App/Tray/CloudLambPainter.h"
+#include "App/Tray/TrayMnemonics.h"
 #include "App/Account/Commerce.h"
 #include "App/Account/InvitationActions.h"
 #include "App/Circle/CircleProgress.h"
@@ -363,6 +364,7 @@ void AppDelegate::buildStatusMenu() {
     add(menu, L("Fernlow 帮助", "Fernlow Help"), [this] { showHelpPage(); }, "help");
     menu->addSeparator();
     add(menu, L("退出 Fernlow", "Quit Fernlow"), [this] { quit(); }, "quit");
+    TrayMnemonics::keep(*menu);
 }
 
 void AppDelegate::refreshPauseItem() {

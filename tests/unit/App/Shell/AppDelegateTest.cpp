@@ -3,6 +3,7 @@
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/CircleHub.h"
 #include "App/Tray/CloudLambStatus.h"
+#include "App/Tray/TrayMnemonics.h"
 #include "App/Account/Commerce.h"
 #include "Platform/CapturedLog.h"
 #include "Platform/Log.h"
@@ -16,7 +17,9 @@
 #include "Wallpaper/Hosting/ScreenList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -26,6 +29,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,25 @@ using LaunchWindow = LaunchRules::FirstWindow;
 
 const std::string signIn(const char digit) {
     return "com.quorrin.fernlow://signin/" + std::string(64, digit);
+}
+
+// An item's title as the menu shows it: a single "&" marks the mnemonic and is not drawn, a doubled one is.
+std::string shownText(const QAction& item) {
+    const QString text = item.text();
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown.toStdString();
+}
+
+// A key pressed and let go on a widget, as the keyboard delivers it.
+void press(QWidget& widget, int key, const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&widget, &up);
 }
 
 class NoScreens : public wallpaper::ScreenList {
@@ -310,6 +333,46 @@ TEST_F(AppDelegateTest, TheLambReactsToATouchAndTellsThePause) {
     EXPECT_EQ(app.statusItem()->toolTip().toStdString(), "Fernlow · " + app.controller()->theme().sceneTitle());
 }
 
+// Opened from the keyboard, every item of the tray menu and of its submenus has a letter of its own, and the letter
+// works the item.
+TEST_F(AppDelegateTest, TheTrayMenuIsWorkedWithItsMnemonics) {
+    welcomed();
+    AppDelegate& app = make({"--no-welcome"});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    QMenu* menu = app.statusMenu();
+    ASSERT_TRUE(menu);
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(testing::runEventsUntil([menu] { return menu->isVisible(); }));
+
+    std::vector<QMenu*> menus{menu};
+    for (QAction* item : menu->actions()) {
+        if (QMenu* sub = item->menu()) {
+            emit sub->aboutToShow();
+            menus.push_back(sub);
+        }
+    }
+    ASSERT_GE(menus.size(), 3u) << "the notes, the lamb's previews and the shared pasture";
+    for (QMenu* each : menus) {
+        std::set<char16_t> letters;
+        for (QAction* item : each->actions()) {
+            if (item->isSeparator() || !item->isVisible() || item->text().isEmpty()) continue;
+            const QChar letter = TrayMnemonics::mnemonic(item->text());
+            EXPECT_FALSE(letter.isNull()) << "no mnemonic on " << item->text().toStdString();
+            if (!letter.isNull()) {
+                EXPECT_TRUE(letters.insert(letter.unicode()).second)
+                    << "two items of " << each->title().toStdString() << " share " << QString(letter).toStdString();
+            }
+        }
+    }
+    QAction* pause = menu->findChild<QAction*>("pause");
+    ASSERT_TRUE(pause);
+    const QChar letter = TrayMnemonics::mnemonic(pause->text());
+    ASSERT_FALSE(letter.isNull());
+    ASSERT_FALSE(app.settings().paused());
+    press(*menu, Qt::Key_A + (letter.unicode() - u'a'), QString(letter));
+    EXPECT_TRUE(app.settings().paused()) << "the letter of " << pause->text().toStdString() << " pauses";
+}
+
 TEST_F(AppDelegateTest, TheTrayMenuPausesAndResumesAndPreviewsTheLamb) {
     welcomed();
     AppDelegate& app = make({"--no-welcome"});
@@ -319,17 +382,19 @@ TEST_F(AppDelegateTest, TheTrayMenuPausesAndResumesAndPreviewsTheLamb) {
     ASSERT_TRUE(menu);
     QAction* pause = menu->findChild<QAction*>("pause");
     ASSERT_TRUE(pause);
-    EXPECT_EQ(pause->text().toStdString(), "Pause Wallpaper");
+    // What the item reads, without the mnemonic's mark that the open menu gives it.
+    auto reads = [pause] { return shownText(*pause); };
+    EXPECT_EQ(reads(), "Pause Wallpaper");
     pause->trigger();
     EXPECT_TRUE(app.settings().paused());
     EXPECT_EQ(lamb.showing(), CloudLamb::sleep);
     // Paused from elsewhere: the item reads right the next time the menu opens.
     app.settings().setPaused(false);
     emit menu->aboutToShow();
-    EXPECT_EQ(pause->text().toStdString(), "Pause Wallpaper");
+    EXPECT_EQ(reads(), "Pause Wallpaper");
     pause->trigger();
     emit menu->aboutToShow();
-    EXPECT_EQ(pause->text().toStdString(), "Resume Wallpaper");
+    EXPECT_EQ(reads(), "Resume Wallpaper");
     pause->trigger();
 
     // One expression shows for two seconds, then the lamb is back to its state and its tooltip.
