@@ -1,5 +1,7 @@
 #include "Scene/Pasture/Simulation.h"
 
+#include "Scene/Pasture/SimulationControls.h"
+
 #include "Records/FlockRoom.h"
 #include "Platform/Clock.h"
 #include "SceneBase/Motion.h"
@@ -27,7 +29,7 @@ float depthOf(const Camera& camera, float3 point) { return dot(camera.forward, p
 
 Simulation::Simulation(float2 size, const Theme& theme, std::uint64_t seed)
     : size(size), camera(Camera::scene(size.x / size.y, theme)), theme(theme), rng(seed),
-      desktopGuests(size, camera, seed) {
+      desktopGuests(size, camera, seed), controls_(std::make_shared<SimulationControls>(*this)) {
     desktopGuests.flowers = theme.flowerDensity > 0;
     skyLimit = std::max(scanSkyLimit() - 0.03f, 0.0f);
     if (theme.kind == Theme::Kind::pasture) {

@@ -15,6 +15,7 @@
 #include "Scene/Clouds/Cloud.h"
 #include "Scene/Sheepdog/Collie.h"
 #include "Scene/Pasture/FlockPath.h"
+#include "Scene/Pasture/PastureControls.h"
 #include "Scene/Guests/Guests.h"
 #include "Scene/Live/LiveScene.h"
 #include "Scene/Visits/NoseVisit.h"
@@ -131,6 +132,8 @@ public:
     std::vector<float2> keptFiles() const override;
     void restoreFiles(const std::vector<float2>& points) override;
     void applyCircle(const circle::CircleSnapshot& snapshot) override;
+    PastureControls* pasture() override { return controls_.get(); }
+    const PastureControls* pasture() const override { return controls_.get(); }
     // One sub-step of at most 0.05 s, in a fixed order of updates.
     void step(float dt) override;
     frame::FrameData frame(float scale) const override;
@@ -226,11 +229,7 @@ public:
         float2 direction; // not normalised
         bool walking = false;
     };
-    // The middle and half size of the menu sheep's rectangle, points.
-    struct MenuAnchor {
-        float2 center;
-        float2 half;
-    };
+    using MenuAnchor = PastureControls::MenuAnchor;
     // Drops every interaction in progress, for when the meadow is rebuilt.
     void clearInteraction();
     // None without a dog or when it does not show.
@@ -395,6 +394,9 @@ public:
     double pointerMovedAt = -100;
 
 private:
+    // Made with the scene and never replaced; shared so that the note bar can hold it weakly.
+    std::shared_ptr<PastureControls> controls_;
+
     float skyUnit() const { return size.y / 100.0f; }
     void trackPointer(float dt);
     void renewCloud(Cloud& cloud);

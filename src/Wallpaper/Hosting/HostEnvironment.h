@@ -15,7 +15,7 @@
 #include <optional>
 
 namespace fernlow::scene {
-class Simulation;
+class PastureControls;
 }
 
 namespace fernlow::wallpaper {
@@ -60,7 +60,7 @@ struct HostEnvironment {
     // makeLiveScene unless set.
     SceneMaker makeScene;
     // The note bar over a screen's scene, with the room kept free at its bottom; without it no note opens.
-    using NotesMaker = std::function<std::unique_ptr<InlineNotes>(scene::Simulation& scene, NoteAudio& audio,
+    using NotesMaker = std::function<std::unique_ptr<InlineNotes>(scene::PastureControls& scene, NoteAudio& audio,
                                                                   const ScreenInfo& screen, int bottomInset)>;
     NotesMaker makeNotes;
     // The panel a host shows its sheep ring in, made when the first ring opens; a Qt panel unless set, when the

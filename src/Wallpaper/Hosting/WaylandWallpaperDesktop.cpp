@@ -180,7 +180,7 @@ platform::Result<std::shared_ptr<WaylandWallpaperDesktop>> WaylandWallpaperDeskt
         return ring;
     };
     // The note too: an overlay surface that takes the pointer over its paper and bar and the keyboard while lifted.
-    services.hosts.makeNotes = [self, weak](scene::Simulation& scene, NoteAudio& audio, const ScreenInfo& screen,
+    services.hosts.makeNotes = [self, weak](scene::PastureControls& scene, NoteAudio& audio, const ScreenInfo& screen,
                                             int bottomInset) -> std::unique_ptr<InlineNotes> {
         wl_output* output = self->outputFor(screen);
         // Without its output the note would open on whichever output the compositor picks.

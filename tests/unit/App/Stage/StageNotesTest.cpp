@@ -25,7 +25,7 @@ TEST(StageNoteBarTest, TheBarLiesOverTheStageInTheWindowAndGoesWithItsClose) {
     window.resize(720, 900);
     int closes = 0;
     {
-        StageNotes notes(scene, audio, window, QRect(0, 0, 720, 450));
+        StageNotes notes(*scene.pasture(), audio, window, QRect(0, 0, 720, 450));
         notes.onClose = [&closes] { ++closes; };
         ASSERT_NE(notes.bar(), nullptr);
         EXPECT_EQ(notes.bar()->parentWidget(), &window);

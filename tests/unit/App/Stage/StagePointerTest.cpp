@@ -24,7 +24,7 @@ protected:
         stage->show(scene::Theme::standard());
         bakeAll();
         ASSERT_TRUE(stage->revealed());
-        pasture = stage->simulation();
+        pasture = app::testing::pastureScene(*stage);
         ASSERT_NE(pasture, nullptr);
         controller->onAnimalTouch = [this] { ++animalTouches; };
     }

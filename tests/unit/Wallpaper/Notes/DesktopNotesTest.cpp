@@ -22,7 +22,7 @@ TEST(DesktopNotesTest, TheNoteWindowTakesTheScreenWhileLiftedAndLetsGoOnClose) {
     NotePasture nobody;
     int closes = 0;
     {
-        DesktopNotes notes(scene, audio, QRect(0, 0, 1280, 800), 40, &nobody);
+        DesktopNotes notes(*scene.pasture(), audio, QRect(0, 0, 1280, 800), 40, &nobody);
         notes.onClose = [&closes] { ++closes; };
         ASSERT_NE(notes.window(), nullptr);
         EXPECT_FALSE(notes.window()->isVisible()) << "nothing shows before the host lifts it";

@@ -24,7 +24,7 @@ protected:
     }
 
     NoteBar& open() {
-        bar = std::make_unique<NoteBar>(scene, audio, QRect(0, 0, 1260, 800), std::nullopt, &hooks);
+        bar = std::make_unique<NoteBar>(*scene.pasture(), audio, QRect(0, 0, 1260, 800), std::nullopt, &hooks);
         bar->onClose = [this] { ++closes; };
         bar->mount(&view);
         return *bar;

@@ -48,7 +48,7 @@ struct NotesHost : HostWorld {
         // The panel along the bottom takes 40 points.
         screen.visibleFrame = {0, 40, 1280, 760};
         screens.list = {screen};
-        environment.makeNotes = [this](scene::Simulation&, NoteAudio&, const ScreenInfo&, int inset) {
+        environment.makeNotes = [this](scene::PastureControls&, NoteAudio&, const ScreenInfo&, int inset) {
             insets.push_back(inset);
             auto notes = std::make_unique<FakeNotes>(calls);
             made = notes.get();
