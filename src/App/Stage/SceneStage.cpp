@@ -58,7 +58,13 @@ SceneStage::SceneStage(wallpaper::WallpaperController& controller, Services serv
             return std::make_unique<SceneStageGpuRenderer>(source.gpu);
         };
     }
-    if (!services_.makeScene) services_.makeScene = scene::makeLiveScene;
+    if (!services_.makeScene) {
+        // The preview's pasture tells the hub what the user does there, as the desktop's scenes do.
+        services_.makeScene = [reports = controller_.sceneReports()](scene::float2 size, const scene::Theme& theme,
+                                                                     std::uint64_t seed) {
+            return scene::makeLiveScene(size, theme, seed, reports);
+        };
+    }
     labels_ = new wallpaper::SceneLabelLayer();
 }
 

@@ -16,6 +16,7 @@
 #include "Scene/Sheepdog/Collie.h"
 #include "Scene/Pasture/FlockPath.h"
 #include "Scene/Pasture/PastureControls.h"
+#include "Scene/Pasture/PastureReports.h"
 #include "Scene/Guests/Guests.h"
 #include "Scene/Live/LiveScene.h"
 #include "Scene/Visits/NoseVisit.h"
@@ -91,25 +92,14 @@ public:
         float depth = 0; // metres from the camera
     };
 
-    // What the hub answers for a completed touch on a friend's sheep.
-    struct TouchReceipt {
-        std::string id;
-        int count = 0;
-        std::optional<std::string> reply;
-    };
+    using TouchReceipt = PastureReports::TouchReceipt;
 
     // The rate of the slow cloud-shape clock; the frame carries (cloudChurn × clock) mod 5.
     static constexpr float cloudChurn = 0.012f;
-    // Hooks through which the pasture hub hears what the user does; main thread only, unset until the hub starts.
-    static std::function<void(circle::CircleMember::Mood)> onMyMood;
-    static std::function<void(const std::string& member)> onMemberTap;
-    static std::function<std::optional<TouchReceipt>(const std::string& friendId)> onTouch;
-    // A dew was opened (the friend's touches are read), or a touch was answered with the tap-back bubble.
-    static std::function<void(const std::string& friendId)> onOpenDew;
-    static std::function<void(const std::string& friendId, const std::string& touch)> onTapBack;
-
-    // Pulls a wider, softer sky over the pasture themes; other kinds keep the plain cloud style.
-    Simulation(float2 size, const Theme& theme, std::uint64_t seed);
+    // Pulls a wider, softer sky over the pasture themes; other kinds keep the plain cloud style. What the user does
+    // to the sheep, and the live play that leaves the machine, go to `reports`; a scene without one tells no one.
+    Simulation(float2 size, const Theme& theme, std::uint64_t seed,
+               std::shared_ptr<PastureReports> reports = nullptr);
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 
@@ -134,6 +124,8 @@ public:
     void applyCircle(const circle::CircleSnapshot& snapshot) override;
     PastureControls* pasture() override { return controls_.get(); }
     const PastureControls* pasture() const override { return controls_.get(); }
+    // The hub's side of the scene, or none.
+    PastureReports* reports() const { return reports_.get(); }
     // One sub-step of at most 0.05 s, in a fixed order of updates.
     void step(float dt) override;
     frame::FrameData frame(float scale) const override;
@@ -396,6 +388,7 @@ public:
 private:
     // Made with the scene and never replaced; shared so that the note bar can hold it weakly.
     std::shared_ptr<PastureControls> controls_;
+    std::shared_ptr<PastureReports> reports_;
 
     float skyUnit() const { return size.y / 100.0f; }
     void trackPointer(float dt);

@@ -251,9 +251,7 @@ bool Simulation::pointerDown(float2 p) {
             s->hop = 0;
             s->hopVel = 0;
             if (!nuzzleDemo) {
-                if (onMemberTap) {
-                    onMemberTap(*s->member);
-                } else {
+                if (!reports_ || !reports_->memberTap(*s->member)) {
                     PlayBus::local(*circle.me, *s->member);
                 }
             } else {

@@ -16,6 +16,7 @@
 
 namespace fernlow::scene {
 class PastureControls;
+class PastureReports;
 }
 
 namespace fernlow::wallpaper {
@@ -59,6 +60,9 @@ struct HostEnvironment {
     std::function<bool()> desktopFollows;
     // makeLiveScene unless set.
     SceneMaker makeScene;
+    // What the pasture scenes made by makeLiveScene tell the pasture hub; the composition root hands in the hub's
+    // side. Scenes made without it tell no one.
+    std::shared_ptr<scene::PastureReports> reports;
     // The note bar over a screen's scene, with the room kept free at its bottom; without it no note opens.
     using NotesMaker = std::function<std::unique_ptr<InlineNotes>(scene::PastureControls& scene, NoteAudio& audio,
                                                                   const ScreenInfo& screen, int bottomInset)>;

@@ -121,7 +121,8 @@ scene::PastureControls* ScreenHost::pastureControls() const { return sim_ ? sim_
 double ScreenHost::mediaNow() const { return env_.mediaClock().uptime(); }
 
 void ScreenHost::makeScene(std::uint64_t seed, const std::optional<scene::SheepLook>& look) {
-    sim_ = env_.makeScene ? env_.makeScene(pointSize_, theme_, seed) : scene::makeLiveScene(pointSize_, theme_, seed);
+    sim_ = env_.makeScene ? env_.makeScene(pointSize_, theme_, seed)
+                          : scene::makeLiveScene(pointSize_, theme_, seed, env_.reports);
     if (!sim_) platform::fatal("the scene maker gave no scene");
     if (scene::PastureControls* controls = pastureControls()) {
         controls->setLocalLook(look);

@@ -61,6 +61,7 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
     services.probe = desktop->probe_.get();
     services.drags = desktop->drags_.get();
     services.usage = options.usage;
+    services.hosts.reports = options.reports;
     services.gpu = desktop->gpu_;
     desktop->background_ = platform::DesktopBackground::system();
     services.background = desktop->background_.get();

@@ -114,6 +114,7 @@ platform::Result<std::shared_ptr<WaylandWallpaperDesktop>> WaylandWallpaperDeskt
     services.system = events;
     services.probe = desktop->probe_.get();
     services.usage = options.usage;
+    services.hosts.reports = options.reports;
     services.gpu = desktop->gpu_;
     desktop->background_ = platform::DesktopBackground::system();
     services.background = desktop->background_.get();
