@@ -135,7 +135,7 @@ void Simulation::populate() {
 }
 
 bool Simulation::isLively() const {
-    if (visit) return true;
+    if (visits.visit()) return true;
     if (std::any_of(sheep.begin(), sheep.end(), [](const auto& s) { return s->dropAt.has_value(); })) return true;
     if (dog && dog->lively()) return true;
     if (isDragging()) return true;

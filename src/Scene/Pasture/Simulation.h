@@ -19,6 +19,7 @@
 #include "Scene/Pasture/PastureReports.h"
 #include "Scene/Guests/Guests.h"
 #include "Scene/Live/LiveScene.h"
+#include "Scene/Visits/GlassVisits.h"
 #include "Scene/Visits/NoseVisit.h"
 #include "Scene/Play/Nuzzle.h"
 #include "Scene/Pasture/PastureSnow.h"
@@ -287,7 +288,7 @@ public:
                       const std::optional<circle::GlassDrawing>& drawing = std::nullopt, bool scribe = false);
     void advanceVisit();
     // The clock of visit expiries and reminders; they keep counting while the scene is paused.
-    double uptime() const { return uptimeClock->uptime(); }
+    double uptime() const { return visits.uptime(); }
 
     // --- frame building ---
     // None for a sheep tucked away in the bedroom or behind the camera; a bedded sheep is placed by its bed alone.
@@ -299,16 +300,8 @@ public:
     void advanceSnow(PastureSnow& snow, float dt);
 
     // --- stored state, in declaration order ---
-    std::optional<NoseVisit> visit;
-    VisitReminder visitReminder;
-    double visitCooldown = 0;
-    std::optional<VisitRequest> pendingVisit;
-    std::optional<int> lastVisitor;
-    VisitSurface visitSurface = VisitSurface::none;
-    std::optional<float2> writingCursor;
-    std::vector<float4> draftInk;
-    // Tests put a manual clock here.
-    const platform::Clock* uptimeClock = &platform::systemClock();
+    // The visits at the glass, their queue, and the note being written there.
+    GlassVisits visits;
     float2 size;
     const Camera camera;
     Theme theme;

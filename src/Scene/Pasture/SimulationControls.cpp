@@ -12,7 +12,7 @@ float2 SimulationControls::size() const { return scene_.size; }
 bool SimulationControls::hasMembers() const { return !scene_.circle.members.empty(); }
 
 void SimulationControls::setHoldOpensMenu(bool opens) { scene_.holdOpensMenu = opens; }
-void SimulationControls::setVisitSurface(VisitSurface surface) { scene_.visitSurface = surface; }
+void SimulationControls::setVisitSurface(VisitSurface surface) { scene_.visits.setSurface(surface); }
 void SimulationControls::setDesktopShows(std::function<bool(float2)> shows) { scene_.desktopShows = std::move(shows); }
 void SimulationControls::setSomeoneThere(std::function<bool()> there) { scene_.someoneThere = std::move(there); }
 void SimulationControls::setDewSafe(std::optional<ScreenRect> safe) { scene_.dewSafe = safe; }
@@ -32,12 +32,12 @@ void SimulationControls::joinPlay() { PlayBus::attach(scene_); }
 std::vector<SceneLabel> SimulationControls::sceneLabels(bool showNames) const { return scene_.sceneLabels(showNames); }
 
 double SimulationControls::time() const { return scene_.time; }
-std::optional<NoseVisit>& SimulationControls::visit() { return scene_.visit; }
-const std::optional<NoseVisit>& SimulationControls::visit() const { return scene_.visit; }
-std::optional<VisitRequest>& SimulationControls::pendingVisit() { return scene_.pendingVisit; }
-const std::optional<VisitRequest>& SimulationControls::pendingVisit() const { return scene_.pendingVisit; }
-std::vector<float4>& SimulationControls::draftInk() { return scene_.draftInk; }
-std::optional<float2>& SimulationControls::writingCursor() { return scene_.writingCursor; }
+std::optional<NoseVisit>& SimulationControls::visit() { return scene_.visits.visit(); }
+const std::optional<NoseVisit>& SimulationControls::visit() const { return scene_.visits.visit(); }
+std::optional<VisitRequest>& SimulationControls::pendingVisit() { return scene_.visits.pendingVisit(); }
+const std::optional<VisitRequest>& SimulationControls::pendingVisit() const { return scene_.visits.pendingVisit(); }
+std::vector<float4>& SimulationControls::draftInk() { return scene_.visits.draftInk(); }
+std::optional<float2>& SimulationControls::writingCursor() { return scene_.visits.writingCursor(); }
 void SimulationControls::requestVisit(circle::VisitReason reason, const std::optional<std::string>& from,
                                       const std::optional<circle::GlassDrawing>& drawing, bool scribe) {
     scene_.requestVisit(reason, from, drawing, scribe);

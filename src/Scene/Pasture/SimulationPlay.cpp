@@ -232,7 +232,7 @@ void Simulation::react(const circle::PlayEvent& event) {
         return;
     case Kind::lick:
         if (!event.visitReason || !event.valid()) return;
-        if (circle.me == event.to && visitSurface != VisitSurface::none) {
+        if (circle.me == event.to && visits.surface() != VisitSurface::none) {
             visitFromPeer(*event.visitReason, event.from, event.handwriting);
         } else if (circle.me == event.from) {
             S.wear.bloom(2.4f);

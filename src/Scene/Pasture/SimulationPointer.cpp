@@ -64,7 +64,7 @@ void Simulation::pointerMoved(std::optional<float2> to) {
 }
 
 std::optional<HitTarget> Simulation::hitTest(float2 p) const {
-    if (visit || waitingForFlock) {
+    if (visits.visit() || waitingForFlock) {
         return std::nullopt;
     }
     if (const std::optional<HitTarget> dew = dewHit(p)) {

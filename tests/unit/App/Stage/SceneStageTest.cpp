@@ -176,7 +176,7 @@ TEST_F(SceneStageTest, ThemesOfTheSameLensKeepTheirSceneOthersGetANewOne) {
     scene::LiveScene* first = stage.scene();
     ASSERT_NE(app::testing::pastureScene(stage), nullptr);
     EXPECT_TRUE(app::testing::pastureScene(stage)->holdOpensMenu);
-    EXPECT_EQ(app::testing::pastureScene(stage)->visitSurface, scene::VisitSurface::gallery)
+    EXPECT_EQ(app::testing::pastureScene(stage)->visits.surface(), scene::VisitSurface::gallery)
         << "a first-time user's meadow lives in the window only";
 
     stage.show(scene::Theme::named("meadow-dusk"));

@@ -84,9 +84,9 @@ TEST_F(Pointer, NothingIsHitDuringAVisitOrWhileTheRoomSettles) {
     const auto s = put({0, -16});
     const float2 p = body(*s);
     ASSERT_EQ(scene.hitTest(p), HitTarget::sheep(s->id));
-    scene.visit = NoseVisit{};
+    scene.visits.visit() = NoseVisit{};
     EXPECT_FALSE(scene.hitTest(p));
-    scene.visit.reset();
+    scene.visits.visit().reset();
     scene.waitingForFlock = true;
     EXPECT_FALSE(scene.hitTest(p));
     EXPECT_FALSE(scene.pointerDown(p));

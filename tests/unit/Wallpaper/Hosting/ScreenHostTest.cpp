@@ -360,7 +360,7 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     ASSERT_NE(pasture, nullptr);
     EXPECT_EQ(pasture->reports(), reports.get()) << "the desktop's scenes tell the hub what the user does";
     EXPECT_TRUE(pasture->holdOpensMenu);
-    EXPECT_EQ(pasture->visitSurface, scene::VisitSurface::desktop);
+    EXPECT_EQ(pasture->visits.surface(), scene::VisitSurface::desktop);
     EXPECT_TRUE(pasture->localLook.has_value());
     ASSERT_TRUE(pasture->someoneThere);
     EXPECT_TRUE(pasture->someoneThere());

@@ -12,9 +12,9 @@ namespace {
 class NoteAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scene.visit = scene::NoseVisit{};
-        scene.visit->actor = 3;
-        scene.visit->start = 100;
+        scene.visits.visit() = scene::NoseVisit{};
+        scene.visits.visit()->actor = 3;
+        scene.visits.visit()->start = 100;
     }
     void at(double elapsed) { scene.time = 100 + elapsed; }
     // Whether an arrival chime waits for the audio thread; the thread then takes it.
@@ -43,11 +43,11 @@ TEST_F(NoteAudioTest, TheArrivalChimePlaysOncePerSheepAsItReachesTheGlass) {
     at(2.5);
     audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_FALSE(chimed()) << "once per arriving sheep";
-    scene.visit->actor = 4;
-    scene.visit->departing = true;
+    scene.visits.visit()->actor = 4;
+    scene.visits.visit()->departing = true;
     audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_FALSE(chimed()) << "never while the sheep leaves";
-    scene.visit->departing = false;
+    scene.visits.visit()->departing = false;
     audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_TRUE(chimed());
 }

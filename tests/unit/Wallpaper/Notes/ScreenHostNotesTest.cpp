@@ -93,12 +93,12 @@ TEST(ScreenHostNotesTest, TheBarWaitsForAFriendsVisitThenLiftsAboveThePanels) {
     scene::VisitRequest request;
     request.from = "ann";
     request.expiry = 1e12;
-    world.pasture().pendingVisit = request;
+    world.pasture().visits.pendingVisit() = request;
     EXPECT_TRUE(world.host->writeNote());
     EXPECT_TRUE(world.host->notePending());
     EXPECT_FALSE(world.host->isWritingNote());
 
-    world.pasture().pendingVisit.reset();
+    world.pasture().visits.pendingVisit().reset();
     world.loop.advance(0.1);
     EXPECT_TRUE(world.host->isWritingNote());
     EXPECT_FALSE(world.host->notePending());
