@@ -248,7 +248,7 @@ TEST_F(NoteBarTest, InkLandsUnderThePointer) {
     for (const QSize size : {QSize(1260, 800), QSize(1920, 1080), QSize(1000, 900)}) {
         view.resize(size);
         scene.size = {static_cast<float>(size.width()), static_cast<float>(size.height())};
-        bar = std::make_unique<NoteBar>(scene, audio, QRect(QPoint(0, 0), size), std::nullopt, &hooks);
+        bar = std::make_unique<NoteBar>(*scene.pasture(), audio, QRect(QPoint(0, 0), size), std::nullopt, &hooks);
         bar->mount(&view);
         bringScribe();
         NoteGlass& glass = bar->glass();
@@ -271,8 +271,8 @@ TEST_F(NoteBarTest, InkLandsUnderThePointer) {
         EXPECT_NEAR(end.x(), to.x(), 1) << size.width();
         EXPECT_NEAR(end.y(), to.y(), 1) << size.width();
         bar->close(false, true);
-        scene.visit.reset();
-        scene.pendingVisit.reset();
+        scene.visits.visit().reset();
+        scene.visits.pendingVisit().reset();
     }
 }
 
@@ -286,7 +286,7 @@ TEST_F(NoteBarTest, ThePreviewedDoodleComesBack) {
     bar->tryWriting();
     ASSERT_TRUE(bar->previewing());
     // The preview plays to its end; the bar goes on with the drawing.
-    for (int i = 0; i < 900 && (scene.visit || scene.pendingVisit); ++i) {
+    for (int i = 0; i < 900 && (scene.visits.visit() || scene.visits.pendingVisit()); ++i) {
         clock.advance(1.0 / 30);
         scene.step(1.0f / 30);
         scene.advanceVisit();
