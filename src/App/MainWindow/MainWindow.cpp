@@ -4,7 +4,7 @@
 #include "App/Stage/StageNotes.h"
 #include "App/Stage/StageRing.h"
 #include "SceneBase/Text.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -262,7 +262,7 @@ void MainWindow::accessChanged() {
 }
 
 void MainWindow::updateCompanion() {
-    if (scene::Simulation* pasture = stage_->simulation()) pasture->setLocalLook(controller_.localLook());
+    if (scene::PastureControls* pasture = stage_->pastureControls()) pasture->setLocalLook(controller_.localLook());
     panel_->refresh(false);
 }
 

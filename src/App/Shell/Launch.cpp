@@ -4,6 +4,7 @@
 #include "App/Account/CommerceHubAccount.h"
 #include "App/Portraits/SheepPortraitPainter.h"
 #include "Circle/Hub/CircleHub.h"
+#include "Circle/Hub/ScenePlayPort.h"
 #include "Circle/Link/LiveLink.h"
 #include "Circle/Link/PathWatch.h"
 #include "Platform/DBus/SystemEventsDBus.h"
@@ -88,6 +89,10 @@ Launch::Launch(const LaunchOptions& options) : loop_(std::make_unique<platform::
     if (auto opened = platform::DesktopProbeX11::open()) idleProbe_ = std::move(opened.value());
     circle::CircleHub::Environment& hub = circle::CircleHub::sharedEnvironment();
     hub.systemEvents = systemEvents_.get();
+    // One port joins the hub and the pasture scenes: the hub plays through it and installs its hooks in it, and
+    // every scene the desktop and the preview make reports to it.
+    scenePort_ = std::make_shared<circle::ScenePlayPort>();
+    hub.play = scenePort_;
     if (idleProbe_) hub.idleSeconds = [probe = idleProbe_.get()] { return probe->idleSeconds(); };
     // The hub keeps a copy of its environment, so the account is in it before the hub is first asked for.
     hub.account = std::make_shared<CommerceHubAccount>(Commerce::shared());
@@ -97,10 +102,13 @@ Launch::Launch(const LaunchOptions& options) : loop_(std::make_unique<platform::
     platform::SystemEvents* events = systemEvents_.get();
     const bool previewOnly = options.previewOnly;
     const wallpaper::HostPlatform platform = wallpaper::HostPlatform::detect(options.forceX11);
-    delegate_ = std::make_unique<AppDelegate>(options, [previewOnly, events, platform](scene::Settings& settings) {
+    std::shared_ptr<scene::PastureReports> reports = scenePort_;
+    delegate_ = std::make_unique<AppDelegate>(options, [previewOnly, events, platform,
+                                                        reports](scene::Settings& settings) {
         wallpaper::WallpaperDesktop::Options desktop;
         desktop.previewOnly = previewOnly;
         desktop.systemEvents = events;
+        desktop.reports = reports;
         // The compositor ending is the session ending: the program quits as at a logout.
         return wallpaper::HostedDesktop::makeController(platform, settings, desktop,
                                                         [] { QCoreApplication::exit(0); });
@@ -111,6 +119,8 @@ Launch::Launch(const LaunchOptions& options) : loop_(std::make_unique<platform::
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, lifetime_.get(),
                      [this] { delegate_->applicationWillTerminate(); });
 }
+
+std::shared_ptr<scene::PastureReports> Launch::sceneReports() const { return scenePort_; }
 
 Launch::~Launch() {
     lifetime_.reset();

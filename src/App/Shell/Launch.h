@@ -15,6 +15,14 @@ class SerialQueue;
 class SystemEventsDBus;
 } // namespace fernlow::platform
 
+namespace fernlow::circle {
+class ScenePlayPort;
+} // namespace fernlow::circle
+
+namespace fernlow::scene {
+class PastureReports;
+} // namespace fernlow::scene
+
 namespace fernlow::app {
 
 // The program's composition as it starts: the main run loop, the network path, the live link's sockets and the
@@ -30,6 +38,8 @@ public:
     Launch& operator=(const Launch&) = delete;
 
     AppDelegate& delegate() { return *delegate_; }
+    // What the pasture scenes this launch makes report to: the pasture hub's play port.
+    std::shared_ptr<scene::PastureReports> sceneReports() const;
     // The launch in its order, and the application's run until it quits; the exit code. 1 when the program cannot
     // run here (the user has been told).
     int run();
@@ -42,6 +52,7 @@ private:
     std::unique_ptr<platform::ReduceMotionSource> motion_;
     std::unique_ptr<platform::SystemEventsDBus> systemEvents_;
     std::unique_ptr<platform::DesktopProbeX11> idleProbe_;
+    std::shared_ptr<circle::ScenePlayPort> scenePort_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<QObject> lifetime_;
 };

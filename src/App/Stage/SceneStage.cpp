@@ -12,7 +12,7 @@
 #include "SceneBase/Quality.h"
 #include "Scene/Live/SceneFactory.h"
 #include "Scene/Live/SceneFeed.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Bake/GpuMeadowBakery.h"
 #include "Wallpaper/Labels/SceneLabelLayer.h"
@@ -58,7 +58,13 @@ SceneStage::SceneStage(wallpaper::WallpaperController& controller, Services serv
             return std::make_unique<SceneStageGpuRenderer>(source.gpu);
         };
     }
-    if (!services_.makeScene) services_.makeScene = scene::makeLiveScene;
+    if (!services_.makeScene) {
+        // The preview's pasture tells the hub what the user does there, as the desktop's scenes do.
+        services_.makeScene = [reports = controller_.sceneReports()](scene::float2 size, const scene::Theme& theme,
+                                                                     std::uint64_t seed) {
+            return scene::makeLiveScene(size, theme, seed, reports);
+        };
+    }
     labels_ = new wallpaper::SceneLabelLayer();
 }
 
@@ -74,7 +80,7 @@ SceneStage::~SceneStage() {
     if (labels_ && !labels_->parent()) delete labels_.data();
 }
 
-scene::Simulation* SceneStage::simulation() const { return dynamic_cast<scene::Simulation*>(sim_.get()); }
+scene::PastureControls* SceneStage::pastureControls() const { return sim_ ? sim_->pasture() : nullptr; }
 
 double SceneStage::mediaNow() const { return clock_.uptime(); }
 
@@ -231,20 +237,20 @@ void SceneStage::install(const wallpaper::SceneSource& source) {
     if (link_) link_->resume();
     if (!renderer_) renderer_ = services_.makeRenderer(source);
     software_ = source.gpu && SceneStageGpuRenderer::isSoftware(*source.gpu);
-    scene::Simulation* pasture = simulation();
-    if (pasture && pasture->size == source.size && source.theme.usesOriginLens() &&
-        pasture->theme.usesOriginLens()) {
+    scene::PastureControls* pasture = pastureControls();
+    if (pasture && pasture->size() == source.size && source.theme.usesOriginLens() &&
+        pasture->theme().usesOriginLens()) {
         // Between two themes of the same lens the scene keeps its sheep and only changes its look.
         pasture->changeWeather(source.theme);
     } else {
         const auto seed = static_cast<std::uint64_t>(std::floor(clock_.now() * 1000));
         sim_ = services_.makeScene(source.size, source.theme, seed);
-        pasture = simulation();
+        pasture = pastureControls();
         if (pasture) pasture->setLocalLook(controller_.localLook());
     }
     if (pasture) {
-        pasture->holdOpensMenu = true;
-        pasture->visitSurface = surfaceFor(controller_);
+        pasture->setHoldOpensMenu(true);
+        pasture->setVisitSurface(surfaceFor(controller_));
     }
     circleSeen_ = -1;
     lastStep_ = 0;
@@ -361,8 +367,8 @@ void SceneStage::tick(double now) {
     lastStep_ = now;
     const int n = std::max(1, static_cast<int>(std::ceil(30 * dt)));
 
-    scene::Simulation* pasture = simulation();
-    if (pasture) pasture->visitSurface = surfaceFor(controller_);
+    scene::PastureControls* pasture = pastureControls();
+    if (pasture) pasture->setVisitSurface(surfaceFor(controller_));
     scene::bring(*sim_, circleSeen_);
     for (int i = 0; i < n; ++i) sim_->step(static_cast<float>(dt / n));
 
@@ -437,15 +443,15 @@ void SceneStage::syncLabels(scene::float2 size) {
     if (labels_->geometry() != geometry()) labels_->setGeometry(geometry());
 
     const double k = width() / static_cast<double>(size.x);
-    if (scene::Simulation* pasture = simulation(); pasture && !pasture->circle.members.empty()) {
+    if (scene::PastureControls* pasture = pastureControls(); pasture && pasture->hasMembers()) {
         const QRectF safe = ringSafe(hostRect().size()).translated(-pos());
-        pasture->dewSafe = scene::ScreenRect{
+        pasture->setDewSafe(scene::ScreenRect{
             {static_cast<float>(safe.left() / k), static_cast<float>(safe.top() / k)},
-            {static_cast<float>(safe.right() / k), static_cast<float>(safe.bottom() / k)}};
+            {static_cast<float>(safe.right() / k), static_cast<float>(safe.bottom() / k)}});
         const QRectF corner = QRectF(hostRect().width() - 230, 0, 230, 58).translated(-pos());
-        pasture->dewAvoid = {scene::ScreenRect{
+        pasture->setDewAvoid({scene::ScreenRect{
             {static_cast<float>(corner.left() / k), static_cast<float>(corner.top() / k)},
-            {static_cast<float>(corner.right() / k), static_cast<float>(corner.bottom() / k)}}};
+            {static_cast<float>(corner.right() / k), static_cast<float>(corner.bottom() / k)}}});
     }
     labels_->update(sim_.get(), k);
 }

@@ -28,7 +28,7 @@
 #include <string>
 
 namespace fernlow::scene {
-class Simulation;
+class PastureControls;
 class WallpaperUsage;
 } // namespace fernlow::scene
 
@@ -50,7 +50,7 @@ class SceneStage final : public QWidget {
 public:
     // What the note bar is made from; the bar mounts itself in the host.
     struct NotesRequest {
-        scene::Simulation* scene = nullptr;
+        scene::PastureControls* scene = nullptr;
         wallpaper::NoteAudio* audio = nullptr;
         // The stage's frame in the host.
         QRect frame;
@@ -150,7 +150,8 @@ public:
 
     // The state, for the window and its tests.
     scene::LiveScene* scene() const { return sim_.get(); }
-    scene::Simulation* simulation() const;
+    // The pasture scene's own controls, or none while another kind of scene shows.
+    scene::PastureControls* pastureControls() const;
     bool isPreparing() const { return previewWork_ != nullptr; }
     bool revealed() const { return revealed_; }
     bool linkPaused() const { return link_ && link_->isPaused(); }

@@ -2,7 +2,7 @@
 
 #include "App/Stage/SceneStage.h"
 
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Labels/SceneLabelLayer.h"
 #include "Wallpaper/Hosting/WallpaperController.h"
@@ -110,7 +110,7 @@ void SceneStage::pressedAt(QPointF local) {
             ring_->setHighlighted(item);
             return;
         }
-        scene::Simulation* pasture = simulation();
+        scene::PastureControls* pasture = pastureControls();
         std::optional<scene::HitTarget> target = pasture ? pasture->menuTarget() : std::nullopt;
         closeRing();
         // A press beside the ring only closes it, unless it lands on something else than the ring's own sheep.
@@ -187,9 +187,9 @@ void SceneStage::releasedAt(QPointF local) {
 // ---- the ring
 
 void SceneStage::syncRing(bool held) {
-    scene::Simulation* pasture = simulation();
+    scene::PastureControls* pasture = pastureControls();
     if (!pasture) return;
-    std::optional<scene::Simulation::MenuAnchor> anchor = pasture->menuAnchor();
+    std::optional<scene::PastureControls::MenuAnchor> anchor = pasture->menuAnchor();
     if (ring_) {
         // The scene closed its menu.
         if (!anchor) closeRing();
@@ -225,7 +225,7 @@ void SceneStage::syncRing(bool held) {
 }
 
 void SceneStage::closeRing() {
-    if (scene::Simulation* pasture = simulation()) pasture->closeMenu();
+    if (scene::PastureControls* pasture = pastureControls()) pasture->closeMenu();
     if (ring_) std::exchange(ring_, nullptr)->dismiss(std::nullopt);
     ringHeld_ = false;
     ringTap_.reset();
@@ -233,7 +233,7 @@ void SceneStage::closeRing() {
 }
 
 void SceneStage::dropRing() {
-    if (scene::Simulation* pasture = simulation()) {
+    if (scene::PastureControls* pasture = pastureControls()) {
         pasture->cancelGesture();
         pasture->closeMenu();
     }
@@ -243,7 +243,7 @@ void SceneStage::dropRing() {
 }
 
 void SceneStage::choose(const scene::SheepChoice& choice) {
-    scene::Simulation* pasture = simulation();
+    scene::PastureControls* pasture = pastureControls();
     if (!pasture || !ring_) return;
     std::exchange(ring_, nullptr)->dismiss(choice);
     ringHeld_ = false;
@@ -274,15 +274,15 @@ void SceneStage::writeNote() {
 
 void SceneStage::presentNotesIfReady() {
     if (!pendingWrite_ || !revealed_ || !source_ || !theme_ || source_->theme != *theme_) return;
-    scene::Simulation* pasture = simulation();
+    scene::PastureControls* pasture = pastureControls();
     QWidget* host = parentWidget();
     if (!pasture || !host || !window()) return;
     // A sheep at the glass, or a friend's visit waiting, goes first; the note opens on the first frame after.
-    if (pasture->visit || (pasture->pendingVisit && pasture->pendingVisit->from)) return;
+    if (pasture->visitBusy()) return;
     pendingWrite_ = false;
     if (!services_.openNotes) return;
     dropRing();
-    pasture->pointerMoved(std::nullopt);
+    sim_->pointerMoved(std::nullopt);
     pressed_ = false;
     notes_ = services_.openNotes(NotesRequest{pasture, &noteAudio_, geometry(), host});
     if (!notes_) return;

@@ -4,7 +4,7 @@
 
 namespace fernlow::app {
 
-StageNotes::StageNotes(scene::Simulation& scene, wallpaper::NoteAudio& audio, QWidget& host, QRect frame) {
+StageNotes::StageNotes(scene::PastureControls& scene, wallpaper::NoteAudio& audio, QWidget& host, QRect frame) {
     bar_ = new wallpaper::NoteBar(scene, audio, QRect(QPoint(0, 0), frame.size()), std::nullopt);
     bar_->onClose = [this] {
         if (onClose) {

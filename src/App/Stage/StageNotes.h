@@ -14,7 +14,7 @@ namespace fernlow::app {
 // needs no window of its own. Main thread only.
 class StageNotes final : public wallpaper::InlineNotes {
 public:
-    StageNotes(scene::Simulation& scene, wallpaper::NoteAudio& audio, QWidget& host, QRect frame);
+    StageNotes(scene::PastureControls& scene, wallpaper::NoteAudio& audio, QWidget& host, QRect frame);
     ~StageNotes() override;
 
     void advance(double now) override;

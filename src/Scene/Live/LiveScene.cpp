@@ -8,5 +8,7 @@ void LiveScene::fileDropped(std::optional<float2>) {}
 std::vector<float2> LiveScene::keptFiles() const { return {}; }
 void LiveScene::restoreFiles(const std::vector<float2>&) {}
 void LiveScene::applyCircle(const circle::CircleSnapshot&) {}
+PastureControls* LiveScene::pasture() { return nullptr; }
+const PastureControls* LiveScene::pasture() const { return nullptr; }
 
 } // namespace fernlow::scene

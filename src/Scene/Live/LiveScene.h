@@ -18,6 +18,8 @@ struct FrameData;
 
 namespace fernlow::scene {
 
+class PastureControls;
+
 // What a host (a desktop screen, the main window's stage) sees of the scene it shows. Hosts drive their scene only
 // through these members, on the main thread. Screen points are in the view's points: origin top-left, y down.
 //
@@ -62,6 +64,11 @@ public:
 
     // A newer pasture snapshot.
     virtual void applyCircle(const circle::CircleSnapshot& snapshot);
+
+    // The pasture scene's own controls (the sheep menu, the theme and look in place, the glass), which only the
+    // pasture scene has; none for the seasonal scenes. Hosts ask this instead of guessing the scene's class.
+    virtual PastureControls* pasture();
+    virtual const PastureControls* pasture() const;
 
     // Advances the scene by one sub-step of dt seconds.
     virtual void step(float dt) = 0;

@@ -1,8 +1,7 @@
 #include "Scene/Live/SceneFeed.h"
 
 #include "Records/CircleFeed.h"
-#include "Scene/Play/PlayBus.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 
 namespace fernlow::scene {
 
@@ -10,9 +9,7 @@ bool bring(LiveScene& scene, std::int64_t& seen) {
     return circle::CircleFeed::bring(
         [&scene](const circle::CircleSnapshot& snapshot) {
             scene.applyCircle(snapshot);
-            if (auto* pasture = dynamic_cast<Simulation*>(&scene)) {
-                PlayBus::attach(*pasture);
-            }
+            if (PastureControls* pasture = scene.pasture()) pasture->joinPlay();
         },
         seen);
 }

@@ -212,11 +212,11 @@ FrameSheep FrameSheep::build(const Simulation& scene, frame::FrameData& frame, f
         }
 
         float order = delta;
-        if (scene.visit && scene.visit->actor == q.id) {
-            frame.visit = scene.visit->pose(scene, q, inst, order, s, frame.ink);
-            if (scene.visit->writing) {
+        if (const std::optional<NoseVisit>& showing = scene.visits.visit(); showing && showing->actor == q.id) {
+            frame.visit = showing->pose(scene, q, inst, order, s, frame.ink);
+            if (showing->writing) {
                 std::vector<frame::float4> drops;
-                for (const float4& d : scene.visit->writing->droplets) {
+                for (const float4& d : showing->writing->droplets) {
                     drops.push_back(lanes(d));
                 }
                 frame.inkDrops = std::move(drops);

@@ -1,5 +1,7 @@
 #include "Scene/Pasture/Simulation.h"
 
+#include "Scene/Pasture/SimulationControls.h"
+
 #include "Records/FlockRoom.h"
 #include "Platform/Clock.h"
 #include "SceneBase/Motion.h"
@@ -11,10 +13,6 @@
 
 namespace fernlow::scene {
 
-std::function<void(circle::CircleMember::Mood)> Simulation::onMyMood;
-std::function<void(const std::string& member)> Simulation::onMemberTap;
-std::function<std::optional<Simulation::TouchReceipt>(const std::string& friendId)> Simulation::onTouch;
-
 namespace {
 
 // The ground is looked for this far along each ray of the sky-limit scan, metres.
@@ -25,9 +23,10 @@ float depthOf(const Camera& camera, float3 point) { return dot(camera.forward, p
 
 } // namespace
 
-Simulation::Simulation(float2 size, const Theme& theme, std::uint64_t seed)
+Simulation::Simulation(float2 size, const Theme& theme, std::uint64_t seed, std::shared_ptr<PastureReports> reports)
     : size(size), camera(Camera::scene(size.x / size.y, theme)), theme(theme), rng(seed),
-      desktopGuests(size, camera, seed) {
+      desktopGuests(size, camera, seed), controls_(std::make_shared<SimulationControls>(*this)),
+      reports_(std::move(reports)) {
     desktopGuests.flowers = theme.flowerDensity > 0;
     skyLimit = std::max(scanSkyLimit() - 0.03f, 0.0f);
     if (theme.kind == Theme::Kind::pasture) {
@@ -136,7 +135,7 @@ void Simulation::populate() {
 }
 
 bool Simulation::isLively() const {
-    if (visit) return true;
+    if (visits.visit()) return true;
     if (std::any_of(sheep.begin(), sheep.end(), [](const auto& s) { return s->dropAt.has_value(); })) return true;
     if (dog && dog->lively()) return true;
     if (isDragging()) return true;

@@ -15,8 +15,11 @@
 #include "Scene/Clouds/Cloud.h"
 #include "Scene/Sheepdog/Collie.h"
 #include "Scene/Pasture/FlockPath.h"
+#include "Scene/Pasture/PastureControls.h"
+#include "Scene/Pasture/PastureReports.h"
 #include "Scene/Guests/Guests.h"
 #include "Scene/Live/LiveScene.h"
+#include "Scene/Visits/GlassVisits.h"
 #include "Scene/Visits/NoseVisit.h"
 #include "Scene/Play/Nuzzle.h"
 #include "Scene/Pasture/PastureSnow.h"
@@ -90,25 +93,14 @@ public:
         float depth = 0; // metres from the camera
     };
 
-    // What the hub answers for a completed touch on a friend's sheep.
-    struct TouchReceipt {
-        std::string id;
-        int count = 0;
-        std::optional<std::string> reply;
-    };
+    using TouchReceipt = PastureReports::TouchReceipt;
 
     // The rate of the slow cloud-shape clock; the frame carries (cloudChurn × clock) mod 5.
     static constexpr float cloudChurn = 0.012f;
-    // Hooks through which the pasture hub hears what the user does; main thread only, unset until the hub starts.
-    static std::function<void(circle::CircleMember::Mood)> onMyMood;
-    static std::function<void(const std::string& member)> onMemberTap;
-    static std::function<std::optional<TouchReceipt>(const std::string& friendId)> onTouch;
-    // A dew was opened (the friend's touches are read), or a touch was answered with the tap-back bubble.
-    static std::function<void(const std::string& friendId)> onOpenDew;
-    static std::function<void(const std::string& friendId, const std::string& touch)> onTapBack;
-
-    // Pulls a wider, softer sky over the pasture themes; other kinds keep the plain cloud style.
-    Simulation(float2 size, const Theme& theme, std::uint64_t seed);
+    // Pulls a wider, softer sky over the pasture themes; other kinds keep the plain cloud style. What the user does
+    // to the sheep, and the live play that leaves the machine, go to `reports`; a scene without one tells no one.
+    Simulation(float2 size, const Theme& theme, std::uint64_t seed,
+               std::shared_ptr<PastureReports> reports = nullptr);
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 
@@ -131,6 +123,10 @@ public:
     std::vector<float2> keptFiles() const override;
     void restoreFiles(const std::vector<float2>& points) override;
     void applyCircle(const circle::CircleSnapshot& snapshot) override;
+    PastureControls* pasture() override { return controls_.get(); }
+    const PastureControls* pasture() const override { return controls_.get(); }
+    // The hub's side of the scene, or none.
+    PastureReports* reports() const { return reports_.get(); }
     // One sub-step of at most 0.05 s, in a fixed order of updates.
     void step(float dt) override;
     frame::FrameData frame(float scale) const override;
@@ -226,11 +222,7 @@ public:
         float2 direction; // not normalised
         bool walking = false;
     };
-    // The middle and half size of the menu sheep's rectangle, points.
-    struct MenuAnchor {
-        float2 center;
-        float2 half;
-    };
+    using MenuAnchor = PastureControls::MenuAnchor;
     // Drops every interaction in progress, for when the meadow is rebuilt.
     void clearInteraction();
     // None without a dog or when it does not show.
@@ -296,7 +288,7 @@ public:
                       const std::optional<circle::GlassDrawing>& drawing = std::nullopt, bool scribe = false);
     void advanceVisit();
     // The clock of visit expiries and reminders; they keep counting while the scene is paused.
-    double uptime() const { return uptimeClock->uptime(); }
+    double uptime() const { return visits.uptime(); }
 
     // --- frame building ---
     // None for a sheep tucked away in the bedroom or behind the camera; a bedded sheep is placed by its bed alone.
@@ -308,16 +300,8 @@ public:
     void advanceSnow(PastureSnow& snow, float dt);
 
     // --- stored state, in declaration order ---
-    std::optional<NoseVisit> visit;
-    VisitReminder visitReminder;
-    double visitCooldown = 0;
-    std::optional<VisitRequest> pendingVisit;
-    std::optional<int> lastVisitor;
-    VisitSurface visitSurface = VisitSurface::none;
-    std::optional<float2> writingCursor;
-    std::vector<float4> draftInk;
-    // Tests put a manual clock here.
-    const platform::Clock* uptimeClock = &platform::systemClock();
+    // The visits at the glass, their queue, and the note being written there.
+    GlassVisits visits;
     float2 size;
     const Camera camera;
     Theme theme;
@@ -395,6 +379,10 @@ public:
     double pointerMovedAt = -100;
 
 private:
+    // Made with the scene and never replaced; shared so that the note bar can hold it weakly.
+    std::shared_ptr<PastureControls> controls_;
+    std::shared_ptr<PastureReports> reports_;
+
     float skyUnit() const { return size.y / 100.0f; }
     void trackPointer(float dt);
     void renewCloud(Cloud& cloud);

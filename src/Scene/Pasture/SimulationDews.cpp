@@ -12,9 +12,6 @@
 
 namespace fernlow::scene {
 
-std::function<void(const std::string& friendId)> Simulation::onOpenDew;
-std::function<void(const std::string& friendId, const std::string& touch)> Simulation::onTapBack;
-
 namespace {
 
 using Phase = DewCluster::Phase;
@@ -92,8 +89,8 @@ void openDew(Simulation& scene, const std::string& friendId) {
     dews.opening = DewCluster::Opening{friendId, scene.time};
     closeDews(dews);
     dews.pending = DewCluster::Pending{friendId, scene.time + (Motion::reduced() ? 0.3 : 0.55), touches};
-    if (const auto callback = Simulation::onOpenDew) {
-        callback(friendId);
+    if (PastureReports* reports = scene.reports()) {
+        reports->openDew(friendId);
     }
 }
 
@@ -512,8 +509,8 @@ void Simulation::bubbleTap() {
     if (!dews.bubble) return;
     const DewCluster::Bubble bubble = *dews.bubble;
     dews.bubble.reset();
-    if (const auto callback = onTapBack) {
-        callback(bubble.friendId, bubble.touch);
+    if (reports_) {
+        reports_->tapBack(bubble.friendId, bubble.touch);
     }
     if (!circle.me) return;
     const std::shared_ptr<Sheep> mine = player(*circle.me);

@@ -134,8 +134,8 @@ void Simulation::setMenuSheepMood(Mood mood) {
     closeMenu();
     if (isOwn(*s, circle)) {
         // The hub publishes the mood; the sheep takes it on when the next snapshot arrives.
-        if (onMyMood) {
-            onMyMood(mood);
+        if (reports_) {
+            reports_->myMood(mood);
         }
         s->squash = 0.9f;
         s->squashVel = 1.2f;

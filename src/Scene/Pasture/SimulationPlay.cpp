@@ -35,7 +35,7 @@ void sendGestureEvent(Simulation& scene, const circle::PlayEvent& event) {
     if (scene.nuzzleDemo) {
         scene.react(event);
     } else {
-        PlayBus::send(event);
+        PlayBus::send(event, scene.reports());
     }
 }
 
@@ -132,8 +132,8 @@ void Simulation::movePlay(std::optional<float2> to, bool up) {
                 e.interval = std::min(now - lastOutgoingTap->at, 2.0);
             }
             lastOutgoingTap = OutgoingTap{friendId, now};
-            if (!nuzzleDemo && onTouch) {
-                if (const std::optional<TouchReceipt> receipt = onTouch(friendId)) {
+            if (!nuzzleDemo && reports_) {
+                if (const std::optional<TouchReceipt> receipt = reports_->touch(friendId)) {
                     e.touch = receipt->id;
                     // Peers refuse a count past 999, which would lose the whole tap.
                     e.touchN = std::clamp(receipt->count, 1, 999);
@@ -232,7 +232,7 @@ void Simulation::react(const circle::PlayEvent& event) {
         return;
     case Kind::lick:
         if (!event.visitReason || !event.valid()) return;
-        if (circle.me == event.to && visitSurface != VisitSurface::none) {
+        if (circle.me == event.to && visits.surface() != VisitSurface::none) {
             visitFromPeer(*event.visitReason, event.from, event.handwriting);
         } else if (circle.me == event.from) {
             S.wear.bloom(2.4f);

@@ -64,7 +64,7 @@ void Simulation::pointerMoved(std::optional<float2> to) {
 }
 
 std::optional<HitTarget> Simulation::hitTest(float2 p) const {
-    if (visit || waitingForFlock) {
+    if (visits.visit() || waitingForFlock) {
         return std::nullopt;
     }
     if (const std::optional<HitTarget> dew = dewHit(p)) {
@@ -251,9 +251,7 @@ bool Simulation::pointerDown(float2 p) {
             s->hop = 0;
             s->hopVel = 0;
             if (!nuzzleDemo) {
-                if (onMemberTap) {
-                    onMemberTap(*s->member);
-                } else {
+                if (!reports_ || !reports_->memberTap(*s->member)) {
                     PlayBus::local(*circle.me, *s->member);
                 }
             } else {

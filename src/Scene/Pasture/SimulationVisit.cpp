@@ -1,82 +1,43 @@
 #include "SceneBase/Motion.h"
 #include "Scene/Pasture/Simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace fernlow::scene {
 
-namespace {
-
-// How long a request may wait for a sheep to be free, seconds of uptime.
-constexpr double localPatience = 60;
-constexpr double partnerPatience = 16;
-// A friend's hello without a note is turned away this long after the last friend's visit began, scene seconds.
-constexpr double partnerCooldown = 20;
-
-} // namespace
-
 void Simulation::requestVisit(circle::VisitReason reason, const std::optional<std::string>& from,
                               const std::optional<circle::GlassDrawing>& drawing, bool scribe) {
-    if (!from && visit) {
-        return;
-    }
-    if (from) {
-        if ((circle.me && *from == *circle.me) || !circle.member(*from)) {
-            return;
-        }
-        if (!drawing && time < visitCooldown) {
-            return;
-        }
-    }
-    if (pendingVisit) {
-        // A note is never pushed aside, and a bare visit does not push aside a friend's.
-        if (pendingVisit->drawing || (pendingVisit->from && !drawing)) {
-            return;
-        }
-    }
-    const double patience = (!from || drawing) ? localPatience : partnerPatience;
-    pendingVisit = VisitRequest{reason, from, uptime() + patience, drawing, scribe};
+    visits.request(reason, from, drawing, scribe, GlassVisits::Askers{circle.me, from && circle.member(*from)}, time);
 }
 
 void Simulation::advanceVisit() {
-    if (visit) {
-        bool ends = visit->isOver(time);
+    if (const std::optional<NoseVisit>& showing = visits.visit()) {
+        bool ends = showing->isOver(time);
         if (!ends) {
-            const int actor = visit->actor;
+            const int actor = showing->actor;
             const auto found = std::find_if(sheep.begin(), sheep.end(),
                                             [actor](const std::shared_ptr<Sheep>& s) { return s->id == actor; });
             ends = found == sheep.end() || (*found)->popping || (*found)->sheltered;
         }
         if (ends) {
-            if (visit->scribe || visit->fromDraft) {
-                draftInk.clear();
-            }
-            visit.reset();
+            visits.end();
         }
         return;
     }
 
-    const double now = uptime();
-    if (visitSurface != VisitSurface::none && VisitReminder::interval > 0 &&
-        now - std::max(VisitReminder::changedAt, visitReminder.last) >= VisitReminder::interval) {
-        visitReminder.last = now;
-        if (!pendingVisit) {
-            requestVisit(VisitReminder::reason);
-        }
-    }
-    if (!pendingVisit) {
-        return;
-    }
-    if (pendingVisit->expiry < now) {
-        pendingVisit.reset();
+    visits.remind(time);
+    if (!visits.keepWaiting()) {
         return;
     }
     if (isDragging() || menuSheep) {
         return;
     }
 
-    const VisitRequest& request = *pendingVisit;
+    const VisitRequest& request = *visits.pendingVisit();
+    const std::optional<int> lastVisitor = visits.lastVisitor();
+
     const bool noted = request.drawing || request.scribe;
     std::shared_ptr<Sheep> actor;
     float best = std::numeric_limits<float>::infinity();
@@ -119,10 +80,8 @@ void Simulation::advanceVisit() {
         return;
     }
 
-    const VisitRequest taken = *pendingVisit;
-    pendingVisit.reset();
+    const VisitRequest taken = visits.take();
     pointerMoved(std::nullopt);
-    lastVisitor = actor->id;
     NoseVisit started;
     started.actor = actor->id;
     started.start = time;
@@ -138,10 +97,7 @@ void Simulation::advanceVisit() {
     started.reduced = Motion::reduced();
     started.writing = GlassWriting::make(taken.reason, taken.drawing);
     started.scribe = taken.scribe;
-    visit = started;
-    if (taken.from) {
-        visitCooldown = time + partnerCooldown;
-    }
+    visits.start(started, taken.from.has_value(), time);
 }
 
 } // namespace fernlow::scene

@@ -73,12 +73,7 @@ void PlayBus::setPeers(std::set<std::string, std::less<>> ids) {
     }
 }
 
-std::function<void(const circle::PlayEvent&)>& PlayBus::transmit() {
-    static std::function<void(const circle::PlayEvent&)> callback;
-    return callback;
-}
-
-void PlayBus::send(const circle::PlayEvent& event) {
+void PlayBus::send(const circle::PlayEvent& event, PastureReports* out) {
     if (!peers().contains(event.to)) {
         return;
     }
@@ -87,9 +82,8 @@ void PlayBus::send(const circle::PlayEvent& event) {
             scene->react(event);
         }
     }
-    // Copied first, so that a callback that clears itself while sending stays alive until it returns.
-    if (const auto callback = transmit()) {
-        callback(event);
+    if (out) {
+        out->transmit(event);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Records/PlayEvent.h"
+#include "Scene/Pasture/PastureReports.h"
 
 #include <functional>
 #include <memory>
@@ -13,9 +14,12 @@ namespace fernlow::scene {
 class Simulation;
 
 // The process-wide meeting point of the pasture scenes and live play, on the main thread: the scenes on screen
-// (held weakly, so a released scene drops out by itself), the members whose live link is up, and the callback through
-// which events leave the machine. Every scene plays what its own user does as well as what the partner does, so an
-// outgoing event is played locally before it is transmitted.
+// (held weakly, so a released scene drops out by itself) and the members whose live link is up. Every scene plays
+// what its own user does as well as what the partner does, so an outgoing event is played locally before the
+// sender's reports (the hub's side, see PastureReports) transmit it.
+//
+// One place sets what it holds: the pasture feed attaches each scene it brings a snapshot to (scene::bring), and the
+// hub's play port (circle::ScenePlayPort) alone replaces the peers and hands it what the live link heard.
 class PlayBus {
 public:
     PlayBus() = delete;
@@ -32,11 +36,9 @@ public:
 
     // Replaces the peers wholesale; every scene lets go of the play of each member who left.
     static void setPeers(std::set<std::string, std::less<>> ids);
-    // Installed by the pasture hub while its live link is open; without it events go nowhere.
-    static std::function<void(const circle::PlayEvent&)>& transmit();
-    // Sends an event to a live peer: the sender's own scenes react first, then it is transmitted. An event for a
-    // member who is not a live peer does nothing at all.
-    static void send(const circle::PlayEvent& event);
+    // Sends an event to a live peer: the sender's own scenes react first, then `out` transmits it (none: it stays on
+    // this machine). An event for a member who is not a live peer does nothing at all.
+    static void send(const circle::PlayEvent& event, PastureReports* out);
     // An event from the live link. The echo of this machine's own message is ignored; a scene that has no sheep
     // for the sender yet first takes the hub's latest snapshot when that lists the sender. The relay's stamp is
     // not used by the scenes.

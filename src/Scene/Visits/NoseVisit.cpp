@@ -156,9 +156,9 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
     instance.state.y *= 1 - presence;
 
     const bool drafting = scribe && !departing;
-    const bool hasInk = drafting ? !scene.draftInk.empty() : writing.has_value();
+    const bool hasInk = drafting ? !scene.visits.draftInk().empty() : writing.has_value();
     const double inkUntil = writing ? 9.93 : 9.12;
-    if (!(presence > 0 || (drafting && !scene.draftInk.empty()) || (t > 5.6 && t < inkUntil))) {
+    if (!(presence > 0 || (drafting && !scene.visits.draftInk().empty()) || (t > 5.6 && t < inkUntil))) {
         return std::nullopt;
     }
 
@@ -192,7 +192,7 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
     // What the eyes follow: the user's pen while they write, the nose's own track while it writes, else the viewer.
     float2 gaze{0, 0.15f};
     if (drafting || watching > 0) {
-        const float2 c = scene.writingCursor.value_or(float2{0.5f, 0.45f});
+        const float2 c = scene.visits.writingCursor().value_or(float2{0.5f, 0.45f});
         const float2 target = toPixels(float2{circle::GlassDrawing::corner[0], circle::GlassDrawing::corner[1]} +
                                        float2{circle::GlassDrawing::span[0], circle::GlassDrawing::span[1]} * c);
         gaze = mix(gaze, (target - head) / (0.5f * U), watching);
@@ -247,7 +247,7 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
 
     const std::size_t before = ink.size();
     if (drafting) {
-        for (const float4& segment : scene.draftInk) {
+        for (const float4& segment : scene.visits.draftInk()) {
             ink.push_back(lanes(segment));
         }
     } else if (writing) {

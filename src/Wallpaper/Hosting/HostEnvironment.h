@@ -15,7 +15,8 @@
 #include <optional>
 
 namespace fernlow::scene {
-class Simulation;
+class PastureControls;
+class PastureReports;
 }
 
 namespace fernlow::wallpaper {
@@ -59,8 +60,11 @@ struct HostEnvironment {
     std::function<bool()> desktopFollows;
     // makeLiveScene unless set.
     SceneMaker makeScene;
+    // What the pasture scenes made by makeLiveScene tell the pasture hub; the composition root hands in the hub's
+    // side. Scenes made without it tell no one.
+    std::shared_ptr<scene::PastureReports> reports;
     // The note bar over a screen's scene, with the room kept free at its bottom; without it no note opens.
-    using NotesMaker = std::function<std::unique_ptr<InlineNotes>(scene::Simulation& scene, NoteAudio& audio,
+    using NotesMaker = std::function<std::unique_ptr<InlineNotes>(scene::PastureControls& scene, NoteAudio& audio,
                                                                   const ScreenInfo& screen, int bottomInset)>;
     NotesMaker makeNotes;
     // The panel a host shows its sheep ring in, made when the first ring opens; a Qt panel unless set, when the

@@ -14,6 +14,7 @@ platform::Result<std::shared_ptr<WallpaperController>> HostedDesktop::makeContro
         wayland.systemEvents = options.systemEvents;
         wayland.usage = options.usage;
         wayland.onSessionEnded = std::move(onSessionEnded);
+        wayland.reports = options.reports;
         auto made = WaylandWallpaperDesktop::makeController(settings, std::move(wayland));
         if (made) return made;
         platform::logWarning("desktop", "The meadow cannot stand on the Wayland background layer, so it runs "

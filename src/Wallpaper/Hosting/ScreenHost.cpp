@@ -4,7 +4,7 @@
 #include "Platform/SerialQueue.h"
 #include "Scene/Live/SceneFactory.h"
 #include "Scene/Live/SceneFeed.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 #include "Wallpaper/Bake/BakeQueue.h"
 #include "Wallpaper/Pacing/DesktopCoverage.h"
 #include "Wallpaper/Hosting/ScreenList.h"
@@ -116,40 +116,41 @@ void ScreenHost::create(const std::optional<scene::SheepLook>& look) {
 
 ScreenHost::~ScreenHost() { invalidate(); }
 
-scene::Simulation* ScreenHost::simulation() const { return dynamic_cast<scene::Simulation*>(sim_.get()); }
+scene::PastureControls* ScreenHost::pastureControls() const { return sim_ ? sim_->pasture() : nullptr; }
 
 double ScreenHost::mediaNow() const { return env_.mediaClock().uptime(); }
 
 void ScreenHost::makeScene(std::uint64_t seed, const std::optional<scene::SheepLook>& look) {
-    sim_ = env_.makeScene ? env_.makeScene(pointSize_, theme_, seed) : scene::makeLiveScene(pointSize_, theme_, seed);
+    sim_ = env_.makeScene ? env_.makeScene(pointSize_, theme_, seed)
+                          : scene::makeLiveScene(pointSize_, theme_, seed, env_.reports);
     if (!sim_) platform::fatal("the scene maker gave no scene");
-    if (auto* pasture = simulation()) {
-        pasture->setLocalLook(look);
+    if (scene::PastureControls* controls = pastureControls()) {
+        controls->setLocalLook(look);
         // A held press on a sheep opens its menu, shown as the ring around it.
-        pasture->holdOpensMenu = true;
-        pasture->visitSurface = scene::VisitSurface::desktop;
+        controls->setHoldOpensMenu(true);
+        controls->setVisitSurface(scene::VisitSurface::desktop);
     }
     // Files that rested on the meadow come back where they were left.
     sim_->restoreFiles(rememberedFiles(pointSize_, env_.userDefaults()));
 }
 
 void ScreenHost::watchSeen() {
-    auto* pasture = simulation();
-    if (!pasture) return;
+    scene::PastureControls* controls = pastureControls();
+    if (!controls) return;
     std::weak_ptr<ScreenHost> weak = weak_from_this();
-    pasture->desktopShows = [weak](scene::float2 p) {
+    controls->setDesktopShows([weak](scene::float2 p) {
         auto host = weak.lock();
         if (!host || !host->env_.coverage) return true;
         const auto& frame = host->screen_.frame;
         return host->env_.coverage->isDesktop({frame.minX() + p.x, frame.maxY() - p.y});
-    };
-    pasture->someoneThere = [weak] {
+    });
+    controls->setSomeoneThere([weak] {
         auto host = weak.lock();
         if (!host || !host->env_.idleSeconds) return true;
         // A session that cannot tell its idle time counts as attended.
         std::optional<double> idle = host->env_.idleSeconds();
         return !idle || *idle < presenceWindow;
-    };
+    });
 }
 
 bool ScreenHost::isPrimary() const {
@@ -228,7 +229,7 @@ void ScreenHost::resetFlock(const std::optional<scene::SheepLook>& look) {
 }
 
 void ScreenHost::updateCompanion(const std::optional<scene::SheepLook>& look) {
-    if (auto* pasture = simulation()) pasture->setLocalLook(look);
+    if (scene::PastureControls* controls = pastureControls()) controls->setLocalLook(look);
 }
 
 void ScreenHost::pointerMoved(Point location, double now) { pointer_.pointerMoved(location, now); }
@@ -296,8 +297,8 @@ void ScreenHost::renderFrame(double now, bool force) {
     } else {
         syncRing(pointer_.pressed());
         // The panel follows a drag, a hovered target and a visiting sheep; otherwise it keeps its place.
-        const scene::Simulation* pasture = simulation();
-        if (sim_->isDragging() || sim_->hoveredTarget() || (pasture && pasture->visit)) pointer_.placeProxy();
+        const scene::PastureControls* controls = pastureControls();
+        if (sim_->isDragging() || sim_->hoveredTarget() || (controls && controls->visit())) pointer_.placeProxy();
         placeLabels();
     }
 
@@ -316,7 +317,7 @@ void ScreenHost::renderFrame(double now, bool force) {
 
     if (!surface_->makeCommandBuffer()) return;
     frame::FrameData frame = sim_->frame(pixelScale_);
-    if (auto* pasture = simulation()) noteAudio_.frame(*pasture, frame.visit, notes_ != nullptr || ownsNoteAudio_);
+    if (const scene::PastureControls* controls = pastureControls()) noteAudio_.frame(*controls, frame.visit, notes_ != nullptr || ownsNoteAudio_);
     surface_->drawAndPresent(frame, meadow, *drawable);
     ++framesDrawn_;
     if (notes_ && notes_->wantsBackdrop()) drawBackdrop(frame, meadow);
@@ -334,8 +335,8 @@ QRect labelFrame(const ScreenInfo& screen) {
 } // namespace
 
 void ScreenHost::placeLabels() {
-    auto* pasture = simulation();
-    if (!pasture || pasture->circle.members.empty()) {
+    scene::PastureControls* controls = pastureControls();
+    if (!controls || !controls->hasMembers()) {
         hideLabels();
         return;
     }
@@ -343,11 +344,11 @@ void ScreenHost::placeLabels() {
     const auto& frame = screen_.frame;
     const auto& visible = screen_.visibleFrame;
     constexpr double inset = 6;
-    pasture->dewSafe = scene::ScreenRect{
+    controls->setDewSafe(scene::ScreenRect{
         {static_cast<float>(visible.minX() - frame.minX() + inset),
          static_cast<float>(frame.maxY() - visible.maxY() + inset)},
         {static_cast<float>(visible.maxX() - frame.minX() - inset),
-         static_cast<float>(frame.maxY() - visible.minY() - inset)}};
+         static_cast<float>(frame.maxY() - visible.minY() - inset)}});
     // The labels take no input, yet a non-interactive meadow shows none: they would promise clicks that do nothing.
     if (!interactive_ && !(labelPanel_ && labelPanel_->isVisible())) return;
     if (!labelPanel_) {

@@ -30,7 +30,7 @@
 #include <vector>
 
 namespace fernlow::scene {
-class Simulation;
+class PastureControls;
 }
 
 namespace fernlow::platform {
@@ -220,7 +220,8 @@ private:
                bool windowOnly);
     void create(const std::optional<scene::SheepLook>& look);
 
-    scene::Simulation* simulation() const;
+    // The pasture scene's own controls, or none while another kind of scene shows.
+    scene::PastureControls* pastureControls() const;
     void makeScene(std::uint64_t seed, const std::optional<scene::SheepLook>& look);
     void watchSeen();
     PointerTracker::Host pointerHost();

@@ -5,7 +5,7 @@
 
 #include "Platform/Log.h"
 #include "Platform/SerialQueue.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 #include "Wallpaper/Bake/BakeQueue.h"
 #include "Wallpaper/DesktopPicture/DesktopPicture.h"
 #include "Wallpaper/Bake/MeadowBakery.h"
@@ -103,7 +103,7 @@ void ScreenHost::install(const render::Meadow& meadow, bool draft) {
     if (pendingWeather_) {
         // The scene's look and the meadow behind it change in the same frame.
         theme_ = *pendingWeather_;
-        if (auto* pasture = simulation()) pasture->changeWeather(theme_);
+        if (scene::PastureControls* controls = pastureControls()) controls->changeWeather(theme_);
         pendingWeather_.reset();
     }
     meadow_ = meadow;

@@ -1,6 +1,6 @@
 #include "Wallpaper/Hosting/ScreenHost.h"
 
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 namespace fernlow::wallpaper {
 
 bool ScreenHost::writeNote() {
-    if (!interactive_ || windowOnly_ || !revealed_ || pace_.isStopped() || !simulation() || !env_.makeNotes) {
+    if (!interactive_ || windowOnly_ || !revealed_ || pace_.isStopped() || !pastureControls() || !env_.makeNotes) {
         return false;
     }
     pendingWrite_ = true;
@@ -17,14 +17,14 @@ bool ScreenHost::writeNote() {
 }
 
 void ScreenHost::presentNotesIfReady() {
-    scene::Simulation* pasture = simulation();
-    if (!pendingWrite_ || !pasture || invalidated_) return;
+    scene::PastureControls* controls = pastureControls();
+    if (!pendingWrite_ || !controls || invalidated_) return;
     if (notes_) {
         pendingWrite_ = false;
         return;
     }
     // A sheep at the glass, or a friend's visit on its way, has the glass first; a local reminder does not.
-    if (pasture->visit || (pasture->pendingVisit && pasture->pendingVisit->from)) return;
+    if (controls->visitBusy()) return;
     pendingWrite_ = false;
     // The glass takes the screen: the ring around a sheep goes first.
     dropRing();
@@ -34,7 +34,7 @@ void ScreenHost::presentNotesIfReady() {
     pointer_.losePointer();
     // The room the panels keep at the bottom of the screen, so the bar stays clear of them.
     double inset = std::max(screen_.visibleFrame.minY() - screen_.frame.minY(), 0.0);
-    notes_ = env_.makeNotes(*pasture, noteAudio_, screen_, static_cast<int>(std::lround(inset)));
+    notes_ = env_.makeNotes(*controls, noteAudio_, screen_, static_cast<int>(std::lround(inset)));
     // The note takes the pointer; a file carried over the meadow is let go of.
     if (notes_) fileAbandoned();
     if (!notes_) return;

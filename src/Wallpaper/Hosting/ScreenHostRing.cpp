@@ -1,6 +1,6 @@
 #include "Wallpaper/Hosting/ScreenHost.h"
 
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 #include "Wallpaper/Pacing/DesktopCoverage.h"
 #include "Wallpaper/Ring/SheepRingPanel.h"
 
@@ -38,7 +38,7 @@ public:
         return host_.ring_ && host_.ring_->releasedInPlace(local);
     }
     void choose(const scene::SheepChoice& choice) override {
-        if (host_.ring_ && host_.simulation()) host_.choose(choice);
+        if (host_.ring_ && host_.pastureControls()) host_.choose(choice);
     }
     void keepOpenForClicks() override {
         if (!host_.ring_) return;
@@ -84,9 +84,9 @@ void ScreenHost::setRingCursor(RingPanel::Cursor cursor) {
 }
 
 void ScreenHost::syncRing(bool held) {
-    scene::Simulation* pasture = simulation();
+    scene::PastureControls* pasture = pastureControls();
     if (!pasture || invalidated_) return;
-    std::optional<scene::Simulation::MenuAnchor> anchor = pasture->menuAnchor();
+    std::optional<scene::PastureControls::MenuAnchor> anchor = pasture->menuAnchor();
 
     if (!ring_ && anchor) {
         const auto& frame = screen_.frame;
@@ -133,7 +133,7 @@ void ScreenHost::syncRing(bool held) {
 
 void ScreenHost::closeRing() {
     if (!ring_) return;
-    if (scene::Simulation* pasture = simulation()) pasture->closeMenu();
+    if (scene::PastureControls* pasture = pastureControls()) pasture->closeMenu();
     ring_->dismiss(std::nullopt);
     ringGone();
 }
@@ -161,7 +161,7 @@ void ScreenHost::ringDown(Point p) {
     if (interactive_) {
         scene::float2 at = PointerTracker::scenePoint(p, screen_.frame);
         std::optional<scene::HitTarget> target = sim_->hitTest(at);
-        const scene::Simulation* pasture = simulation();
+        const scene::PastureControls* pasture = pastureControls();
         std::optional<scene::HitTarget> menuSheep = pasture ? pasture->menuTarget() : std::nullopt;
         // The ring's panel lies over every window, so a press where a window hides the meadow only closes it.
         bool desktop = !env_.coverage || env_.coverage->isDesktop(p);
@@ -185,7 +185,7 @@ void ScreenHost::ringUp(Point p) {
     if (!ring_ || !ringTap_) return;
     scene::SheepChoice tapped = *std::exchange(ringTap_, std::nullopt);
     if (ring_->choiceAt(PointerTracker::localPoint(p, screen_.frame)) == tapped) {
-        if (simulation()) choose(tapped);
+        if (pastureControls()) choose(tapped);
     } else {
         // The press slid off its item.
         ring_->setHighlighted(std::nullopt);
@@ -200,7 +200,7 @@ void ScreenHost::choose(const scene::SheepChoice& choice) {
     if (!ring_) return;
     ring_->dismiss(choice);
     ringGone();
-    scene::Simulation* pasture = simulation();
+    scene::PastureControls* pasture = pastureControls();
     if (!pasture) return;
     std::weak_ptr<ScreenHost> weak = weak_from_this();
     pasture->chooseMenuItem(choice, [weak] {
@@ -235,7 +235,7 @@ void ScreenHost::releaseRingPanel() {
 }
 
 void ScreenHost::dropRing() {
-    if (scene::Simulation* pasture = simulation()) {
+    if (scene::PastureControls* pasture = pastureControls()) {
         pasture->cancelGesture();
         pasture->closeMenu();
     }

@@ -137,6 +137,8 @@ public:
     bool sessionActive() const { return sessionActive_; }
     bool locked() const { return locked_; }
     const std::map<std::uint32_t, std::shared_ptr<ScreenHost>>& hosts() const { return hosts_; }
+    // What the hosts' pasture scenes tell the pasture hub, for other stages that show the same meadow; may be none.
+    const std::shared_ptr<scene::PastureReports>& sceneReports() const { return hostEnvironment_.reports; }
     // Whether desktop file drags and the pointer would be watched now.
     bool watchesFileDrags() const { return watchFileDrags_; }
     bool monitorsPointer() const { return monitorPointer_; }

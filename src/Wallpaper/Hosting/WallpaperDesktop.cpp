@@ -61,6 +61,7 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
     services.probe = desktop->probe_.get();
     services.drags = desktop->drags_.get();
     services.usage = options.usage;
+    services.hosts.reports = options.reports;
     services.gpu = desktop->gpu_;
     desktop->background_ = platform::DesktopBackground::system();
     services.background = desktop->background_.get();
@@ -72,7 +73,7 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
         if (!qscreen) platform::fatal("no Qt screen for the display of " + screen.name);
         return std::make_unique<QtScreenWindow>(self->gpu_, *self->context_, *qscreen, screen, size);
     };
-    services.hosts.makeNotes = [self](scene::Simulation& scene, NoteAudio& audio, const ScreenInfo& screen,
+    services.hosts.makeNotes = [self](scene::PastureControls& scene, NoteAudio& audio, const ScreenInfo& screen,
                                       int bottomInset) -> std::unique_ptr<InlineNotes> {
         QScreen* qscreen = self->screens_->screen(screen.displayNumber);
         if (!qscreen) return nullptr;

@@ -33,6 +33,8 @@ public:
         platform::SystemEvents* systemEvents = nullptr;
         // WallpaperUsage::shared() unless given.
         scene::WallpaperUsage* usage = nullptr;
+        // What the desktop's pasture scenes tell the pasture hub; the composition root hands in the hub's side.
+        std::shared_ptr<scene::PastureReports> reports;
     };
 
     // Fails when there is no X11 display or no OpenGL 4.5 context; the message says which.

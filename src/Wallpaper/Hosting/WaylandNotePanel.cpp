@@ -46,7 +46,7 @@ bool same(const std::vector<platform::WaylandSurface::Rect>& a, const std::vecto
 } // namespace
 
 WaylandNotePanel::WaylandNotePanel(platform::WaylandDisplay& display, wl_output* output, const ScreenInfo& screen,
-                                   platform::RunLoop& loop, scene::Simulation& scene, NoteAudio& audio,
+                                   platform::RunLoop& loop, scene::PastureControls& scene, NoteAudio& audio,
                                    int bottomInset)
     : display_(display), output_(output), screen_(screen), loop_(loop) {
     const QSize size(static_cast<int>(std::lround(screen.frame.width)), static_cast<int>(std::lround(screen.frame.height)));

@@ -21,7 +21,7 @@ class QWidget;
 struct wl_output;
 
 namespace fernlow::scene {
-class Simulation;
+class PastureControls;
 }
 
 namespace fernlow::wallpaper {
@@ -47,7 +47,7 @@ public:
     static constexpr std::uint32_t rightButton = 0x111;
 
     WaylandNotePanel(platform::WaylandDisplay& display, wl_output* output, const ScreenInfo& screen,
-                     platform::RunLoop& loop, scene::Simulation& scene, NoteAudio& audio, int bottomInset);
+                     platform::RunLoop& loop, scene::PastureControls& scene, NoteAudio& audio, int bottomInset);
     ~WaylandNotePanel() override;
     WaylandNotePanel(const WaylandNotePanel&) = delete;
     WaylandNotePanel& operator=(const WaylandNotePanel&) = delete;

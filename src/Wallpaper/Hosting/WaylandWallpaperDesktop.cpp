@@ -114,6 +114,7 @@ platform::Result<std::shared_ptr<WaylandWallpaperDesktop>> WaylandWallpaperDeskt
     services.system = events;
     services.probe = desktop->probe_.get();
     services.usage = options.usage;
+    services.hosts.reports = options.reports;
     services.gpu = desktop->gpu_;
     desktop->background_ = platform::DesktopBackground::system();
     services.background = desktop->background_.get();
@@ -180,7 +181,7 @@ platform::Result<std::shared_ptr<WaylandWallpaperDesktop>> WaylandWallpaperDeskt
         return ring;
     };
     // The note too: an overlay surface that takes the pointer over its paper and bar and the keyboard while lifted.
-    services.hosts.makeNotes = [self, weak](scene::Simulation& scene, NoteAudio& audio, const ScreenInfo& screen,
+    services.hosts.makeNotes = [self, weak](scene::PastureControls& scene, NoteAudio& audio, const ScreenInfo& screen,
                                             int bottomInset) -> std::unique_ptr<InlineNotes> {
         wl_output* output = self->outputFor(screen);
         // Without its output the note would open on whichever output the compositor picks.

@@ -45,6 +45,8 @@ public:
         bool previewOnly = false;
         platform::SystemEvents* systemEvents = nullptr;
         scene::WallpaperUsage* usage = nullptr;
+        // What the desktop's pasture scenes tell the pasture hub.
+        std::shared_ptr<scene::PastureReports> reports;
         // The compositor's socket; $WAYLAND_DISPLAY's when empty.
         std::string socket;
         // What shows a host's surface behind the windows: a layer surface on the background layer of its output

@@ -1,7 +1,8 @@
 #include "Wallpaper/Labels/SceneLabelLayer.h"
 
 #include "SceneBase/FlowerKind.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Live/LiveScene.h"
+#include "Scene/Pasture/PastureControls.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -54,7 +55,7 @@ SceneLabelLayer::Source& SceneLabelLayer::source() {
     return labels;
 }
 
-std::vector<SceneLabelLayer::Label> SceneLabelLayer::sceneLabels(const scene::Simulation& scene, bool showNames) {
+std::vector<SceneLabelLayer::Label> SceneLabelLayer::sceneLabels(const scene::PastureControls& scene, bool showNames) {
     std::vector<Label> labels;
     for (const scene::SceneLabel& made : scene.sceneLabels(showNames)) {
         Label label;
@@ -103,8 +104,8 @@ QColor SceneLabelLayer::flowerColor(int flower) {
 }
 
 void SceneLabelLayer::update(const scene::LiveScene* scene, double scale) {
-    const auto* pasture = dynamic_cast<const scene::Simulation*>(scene);
-    if (!pasture || pasture->circle.members.empty()) {
+    const scene::PastureControls* pasture = scene ? scene->pasture() : nullptr;
+    if (!pasture || !pasture->hasMembers()) {
         if (!last_.empty()) publish({});
         return;
     }

@@ -13,7 +13,7 @@
 
 namespace fernlow::scene {
 class LiveScene;
-class Simulation;
+class PastureControls;
 } // namespace fernlow::scene
 
 namespace fernlow::wallpaper {
@@ -53,10 +53,10 @@ public:
     };
 
     // Where the pasture scene's labels come from: the scene's own label records unless replaced (tests).
-    using Source = std::function<std::vector<Label>(const scene::Simulation& scene, bool showNames)>;
+    using Source = std::function<std::vector<Label>(const scene::PastureControls& scene, bool showNames)>;
     static Source& source();
     // The scene's own label records as the layer draws them.
-    static std::vector<Label> sceneLabels(const scene::Simulation& scene, bool showNames);
+    static std::vector<Label> sceneLabels(const scene::PastureControls& scene, bool showNames);
 
     explicit SceneLabelLayer(QWidget* parent = nullptr);
 

@@ -1,7 +1,7 @@
 #include "Wallpaper/NoteSounds/NoteAudio.h"
 
 #include "Platform/Defaults.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 
 #include <algorithm>
 
@@ -52,9 +52,9 @@ void NoteAudio::lift() {
     licking_ = false;
 }
 
-void NoteAudio::frame(const scene::Simulation& scene, const std::optional<frame::VisitUniforms>& uniforms,
+void NoteAudio::frame(const scene::PastureControls& scene, const std::optional<frame::VisitUniforms>& uniforms,
                       bool audible) {
-    const std::optional<scene::NoseVisit>& visit = scene.visit;
+    const std::optional<scene::NoseVisit>& visit = scene.visit();
     if (!visit) {
         lift();
         arriving_.reset();
@@ -69,7 +69,7 @@ void NoteAudio::frame(const scene::Simulation& scene, const std::optional<frame:
         stop();
         return;
     }
-    auto elapsed = static_cast<float>(scene.time - visit->start);
+    auto elapsed = static_cast<float>(scene.time() - visit->start);
     // The chime greets each arriving sheep once, as it reaches the glass, never as it leaves.
     if (arriving_ != visit->actor && elapsed >= 2.28f && elapsed <= 2.78f && !visit->departing) {
         arriving_ = visit->actor;

@@ -11,7 +11,7 @@ class Defaults;
 }
 
 namespace fernlow::scene {
-class Simulation;
+class PastureControls;
 }
 
 namespace fernlow::wallpaper {
@@ -40,7 +40,7 @@ public:
 
     // Per drawn frame of a pasture scene, with the frame's visit record: while audible and not muted, the scene's
     // visit sounds; when not audible, the sounds stop.
-    void frame(const scene::Simulation& scene, const std::optional<frame::VisitUniforms>& visit, bool audible);
+    void frame(const scene::PastureControls& scene, const std::optional<frame::VisitUniforms>& visit, bool audible);
     // Silences everything at once.
     void stop();
     // Plays the sent chime. It rings out even when the host stops being audible meanwhile (the bar that sent the

@@ -65,7 +65,7 @@ bool DesktopNotes::compositorRuns() {
 
 void DesktopNotes::setCompositorForTesting(std::optional<bool> runs) { pretendedCompositor = runs; }
 
-DesktopNotes::DesktopNotes(scene::Simulation& scene, NoteAudio& audio, QRect geometry, std::optional<int> bottomInset,
+DesktopNotes::DesktopNotes(scene::PastureControls& scene, NoteAudio& audio, QRect geometry, std::optional<int> bottomInset,
                            const NotePasture* pasture) {
     window_ = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
     window_->setAttribute(Qt::WA_TranslucentBackground);

@@ -11,7 +11,7 @@
 
 
 namespace fernlow::scene {
-class Simulation;
+class PastureControls;
 }
 
 namespace fernlow::wallpaper {
@@ -25,7 +25,7 @@ struct NotePasture;
 class DesktopNotes final : public InlineNotes {
 public:
     // geometry: the screen's rectangle in the window system's coordinates.
-    DesktopNotes(scene::Simulation& scene, NoteAudio& audio, QRect geometry, std::optional<int> bottomInset,
+    DesktopNotes(scene::PastureControls& scene, NoteAudio& audio, QRect geometry, std::optional<int> bottomInset,
                  const NotePasture* pasture = nullptr);
     ~DesktopNotes() override;
 

@@ -1,7 +1,7 @@
 #include "Wallpaper/Notes/NoteBar.h"
 
 #include "SceneBase/Text.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Pasture/PastureControls.h"
 #include "Wallpaper/NoteSounds/NoteAudio.h"
 
 #include <QIcon>
@@ -31,9 +31,9 @@ QString barStyle(double radius) {
 
 } // namespace
 
-NoteBar::NoteBar(scene::Simulation& scene, NoteAudio& audio, QRect frame, std::optional<int> bottomInset,
+NoteBar::NoteBar(scene::PastureControls& scene, NoteAudio& audio, QRect frame, std::optional<int> bottomInset,
                  const NotePasture* pasture)
-    : scene_(scene.playBusTicket), audio_(audio), pasture_(pasture ? *pasture : NotePasture::shared()),
+    : scene_(scene.weak_from_this()), audio_(audio), pasture_(pasture ? *pasture : NotePasture::shared()),
       bottomInset_(bottomInset) {
     setGeometry(frame);
     setFocusPolicy(Qt::StrongFocus);
@@ -50,14 +50,14 @@ NoteBar::NoteBar(scene::Simulation& scene, NoteAudio& audio, QRect frame, std::o
         }
     };
     glass_->onGaze = [this](std::optional<NoteGlass::Point> p) {
-        if (scene::Simulation* s = this->scene()) {
-            s->writingCursor = p ? std::optional<scene::float2>(scene::float2{(*p)[0], (*p)[1]}) : std::nullopt;
+        if (scene::PastureControls* s = this->scene()) {
+            s->writingCursor() = p ? std::optional<scene::float2>(scene::float2{(*p)[0], (*p)[1]}) : std::nullopt;
         }
     };
     glass_->onEdit = [this] { syncEditor(); };
     glass_->onInk = [this](const std::vector<NoteGlass::Segment>& ink) {
-        scene::Simulation* s = this->scene();
-        if (s && glassShown() && mounted()) s->draftInk = ink;
+        scene::PastureControls* s = this->scene();
+        if (s && glassShown() && mounted()) s->draftInk() = ink;
     };
 
     bar_ = new QWidget(this);
@@ -95,9 +95,9 @@ QToolButton* NoteBar::makeButton(const std::string& title, const char* icon, voi
     return button;
 }
 
-scene::Simulation* NoteBar::scene() const {
-    auto ticket = scene_.lock();
-    return ticket ? *ticket : nullptr;
+scene::PastureControls* NoteBar::scene() const {
+    // The scene owns its controls; a bar that outlived its scene finds none.
+    return scene_.lock().get();
 }
 
 void NoteBar::mount(QWidget* view) {
@@ -109,28 +109,28 @@ void NoteBar::mount(QWidget* view) {
 }
 
 void NoteBar::resumeDraft() {
-    scene::Simulation* s = scene();
+    scene::PastureControls* s = scene();
     if (!s) return;
     previewing_ = false;
     showingTools_ = false;
     glass_->show();
     // A friend's visit on its way keeps its turn; the scribe visit comes after it.
-    if (!s->visit && (!s->pendingVisit || !s->pendingVisit->from)) {
+    if (!s->visit() && (!s->pendingVisit() || !s->pendingVisit()->from)) {
         s->requestVisit(VisitReason::hello, std::nullopt, std::nullopt, true);
     }
-    s->draftInk = glass_->segments();
+    s->draftInk() = glass_->segments();
     syncEditor();
     layoutBar();
 }
 
 void NoteBar::returnToDrawing() {
-    scene::Simulation* s = scene();
+    scene::PastureControls* s = scene();
     if (!s) return;
     // A friend's visit plays on the glass and is left alone.
     if (previewing_ && !ownsPlayback_) return;
     if (previewing_ && ownsPlayback_) {
-        s->visit.reset();
-        if (!(s->pendingVisit && s->pendingVisit->from)) s->pendingVisit.reset();
+        s->visit().reset();
+        if (!(s->pendingVisit() && s->pendingVisit()->from)) s->pendingVisit().reset();
         ownsPlayback_ = false;
         audio_.stop();
     }
@@ -138,23 +138,23 @@ void NoteBar::returnToDrawing() {
 }
 
 void NoteBar::play(VisitReason reason, const std::optional<circle::GlassDrawing>& drawing) {
-    scene::Simulation* s = scene();
+    scene::PastureControls* s = scene();
     if (!glassShown() || !mounted() || !s) return;
-    bool scribeRuns = s->visit && s->visit->scribe;
-    bool scribeWaits = s->pendingVisit && s->pendingVisit->scribe;
+    bool scribeRuns = s->visit() && s->visit()->scribe;
+    bool scribeWaits = s->pendingVisit() && s->pendingVisit()->scribe;
     if (!scribeRuns && !scribeWaits) return;
-    if (!drawing && s->pendingVisit && s->pendingVisit->from) return;
+    if (!drawing && s->pendingVisit() && s->pendingVisit()->from) return;
     glass_->endStroke();
-    s->writingCursor.reset();
+    s->writingCursor().reset();
     previewing_ = true;
     glass_->hide();
     layoutBar();
     if (drawing && scribeRuns) {
-        s->visit->finishNote(s->time, drawing);
+        s->visit()->finishNote(s->time(), drawing);
     } else {
-        s->visit.reset();
-        s->pendingVisit.reset();
-        s->draftInk.clear();
+        s->visit().reset();
+        s->pendingVisit().reset();
+        s->draftInk().clear();
         s->requestVisit(reason, std::nullopt, drawing, false);
     }
     ownsPlayback_ = true;
@@ -211,23 +211,23 @@ void NoteBar::close(bool sent, bool immediate) {
     if (closed_) return;
     closed_ = true;
     glass_->endStroke();
-    if (scene::Simulation* s = scene()) {
-        s->writingCursor.reset();
-        if (s->pendingVisit && (s->pendingVisit->scribe || (!s->pendingVisit->from && previewing_))) {
-            s->pendingVisit.reset();
+    if (scene::PastureControls* s = scene()) {
+        s->writingCursor().reset();
+        if (s->pendingVisit() && (s->pendingVisit()->scribe || (!s->pendingVisit()->from && previewing_))) {
+            s->pendingVisit().reset();
         }
-        bool leaves = s->visit && s->visit->scribe && !immediate && s->time - s->visit->start >= settleAfter;
+        bool leaves = s->visit() && s->visit()->scribe && !immediate && s->time() - s->visit()->start >= settleAfter;
         if (leaves) {
             // The sheep walks away from the glass; a sent note's ink stays while it goes, with the chime.
-            s->visit->finishNote(s->time, std::nullopt);
+            s->visit()->finishNote(s->time(), std::nullopt);
             if (!sent) {
-                s->draftInk.clear();
+                s->draftInk().clear();
                 audio_.stop();
             }
         } else {
-            if (s->visit && (s->visit->scribe || s->visit->fromDraft)) s->visit.reset();
-            else if (previewing_ && ownsPlayback_) s->visit.reset();
-            s->draftInk.clear();
+            if (s->visit() && (s->visit()->scribe || s->visit()->fromDraft)) s->visit().reset();
+            else if (previewing_ && ownsPlayback_) s->visit().reset();
+            s->draftInk().clear();
             if (!sent) audio_.stop();
         }
     } else if (!sent) {
@@ -242,12 +242,12 @@ void NoteBar::close(bool sent, bool immediate) {
 }
 
 void NoteBar::advance(double now) {
-    scene::Simulation* s = scene();
+    scene::PastureControls* s = scene();
     if (!s || closed_) return;
-    if (!s->visit) {
-        if (s->pendingVisit && s->pendingVisit->from) {
+    if (!s->visit()) {
+        if (s->pendingVisit() && s->pendingVisit()->from) {
             ownsPlayback_ = false;
-        } else if (!s->pendingVisit) {
+        } else if (!s->pendingVisit()) {
             ownsPlayback_ = false;
             // The friend's visit or the preview has gone: the sheep comes back to wait at the glass.
             resumeDraft();

@@ -14,7 +14,7 @@
 class QToolButton;
 
 namespace fernlow::scene {
-class Simulation;
+class PastureControls;
 }
 
 namespace fernlow::wallpaper {
@@ -33,7 +33,7 @@ public:
     // A scribe visit younger than this is removed on close; an older one walks away.
     static constexpr double settleAfter = 2.3;
 
-    NoteBar(scene::Simulation& scene, NoteAudio& audio, QRect frame, std::optional<int> bottomInset,
+    NoteBar(scene::PastureControls& scene, NoteAudio& audio, QRect frame, std::optional<int> bottomInset,
             const NotePasture* pasture = nullptr);
     ~NoteBar() override;
 
@@ -79,7 +79,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    scene::Simulation* scene() const;
+    scene::PastureControls* scene() const;
     bool mounted() const { return parentWidget() != nullptr; }
     bool glassShown() const { return !glass_->isHidden(); }
     void resumeDraft();
@@ -87,7 +87,7 @@ private:
     void updateSpeaker();
     QToolButton* makeButton(const std::string& title, const char* icon, void (NoteBar::*action)());
 
-    std::weak_ptr<scene::Simulation* const> scene_;
+    std::weak_ptr<scene::PastureControls> scene_;
     NoteAudio& audio_;
     const NotePasture& pasture_;
     NoteGlass* glass_;

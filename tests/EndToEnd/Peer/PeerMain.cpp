@@ -150,17 +150,17 @@ json state(app::AppDelegate& delegate) {
                     out["bubbleTakesClicks"] = pasture->hitTest(at) == scene::HitTarget::bubble();
                 }
                 // A friend's note waits for the glass or is being written on it.
-                if (pasture->pendingVisit && pasture->pendingVisit->drawing) {
-                    out["note"] = {{"from", pasture->pendingVisit->from.value_or("")},
-                                   {"strokes", pasture->pendingVisit->drawing->strokes().size()},
+                if (pasture->visits.pendingVisit() && pasture->visits.pendingVisit()->drawing) {
+                    out["note"] = {{"from", pasture->visits.pendingVisit()->from.value_or("")},
+                                   {"strokes", pasture->visits.pendingVisit()->drawing->strokes().size()},
                                    {"atGlass", false}};
-                } else if (pasture->visit && pasture->visit->writing) {
+                } else if (pasture->visits.visit() && pasture->visits.visit()->writing) {
                     std::string from;
                     for (const auto& sheep : pasture->sheep) {
-                        if (sheep->id == pasture->visit->actor) from = sheep->member.value_or("");
+                        if (sheep->id == pasture->visits.visit()->actor) from = sheep->member.value_or("");
                     }
                     out["note"] = {
-                        {"from", from}, {"strokes", pasture->visit->writing->strokes.size()}, {"atGlass", true}};
+                        {"from", from}, {"strokes", pasture->visits.visit()->writing->strokes.size()}, {"atGlass", true}};
                 }
             }
         }

@@ -113,18 +113,18 @@ TEST_F(VisitGlass, AVisitToLookAt) {
     platform::ManualClock clock{0, 100};
     const scene::Theme& theme = scene::Theme::golden();
     scene::Simulation scene({W, H}, theme, 11);
-    scene.uptimeClock = &clock;
+    scene.visits.setClock(&clock);
     for (int i = 0; i < 60; ++i) scene.step(1.0f / 30.0f);
     scene.requestVisit(circle::VisitReason::water);
     scene.step(1.0f / 30.0f);
-    ASSERT_TRUE(scene.visit);
+    ASSERT_TRUE(scene.visits.visit());
     const Meadow& baked = testing::bakedMeadow(theme, W, H);
-    const float duration = scene.visit->writing->duration;
-    const double start = scene.visit->start;
+    const float duration = scene.visits.visit()->writing->duration;
+    const double start = scene.visits.visit()->start;
     std::vector<std::uint8_t> before;
     for (const double at : {1.2, 1.9, 3.5, scene::NoseVisit::penDown + 0.6 * duration, 8.3 + duration, 8.6 + duration}) {
         while (scene.time < start + at) scene.step(1.0f / 30.0f);
-        ASSERT_TRUE(scene.visit) << at;
+        ASSERT_TRUE(scene.visits.visit()) << at;
         const FrameData frame = scene.frame(1);
         const std::vector<std::uint8_t> pixels = testing::compose(*compositor, frame, baked, into);
         char name[64];
@@ -142,11 +142,11 @@ TEST_F(VisitGlass, AVisitToLookAt) {
 TEST_F(VisitGlass, AReminderVisitOfARealSceneWritesOnTheGlass) {
     platform::ManualClock clock{0, 100};
     scene::Simulation scene({W, H}, scene::Theme::golden(), 7);
-    scene.uptimeClock = &clock;
+    scene.visits.setClock(&clock);
     scene.requestVisit(circle::VisitReason::water);
     scene.advanceVisit();
-    ASSERT_TRUE(scene.visit);
-    scene.time += scene::NoseVisit::penDown + scene.visit->writing->duration + 0.5;
+    ASSERT_TRUE(scene.visits.visit());
+    scene.time += scene::NoseVisit::penDown + scene.visits.visit()->writing->duration + 0.5;
     const FrameData frame = scene.frame(1);
     ASSERT_TRUE(frame.visit);
     ASSERT_FALSE(frame.ink.empty());

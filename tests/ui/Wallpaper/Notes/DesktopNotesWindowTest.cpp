@@ -77,7 +77,7 @@ TEST_F(DesktopNotesWindowTest, ANoteTakesThePenAndEscapeGivesTheDesktopBack) {
     }
     XTestFakeButtonEvent(x_, Button1, False, 0);
     XSync(x_, False);
-    ASSERT_TRUE(DesktopSession::runUntil([&] { return pasture->draftInk.size() >= 2; }, 10s))
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return pasture->visits.draftInk().size() >= 2; }, 10s))
         << "the pen's ink reaches the scene's glass";
 
     XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, XK_Escape), True, 0);
@@ -85,7 +85,7 @@ TEST_F(DesktopNotesWindowTest, ANoteTakesThePenAndEscapeGivesTheDesktopBack) {
     XSync(x_, False);
     ASSERT_TRUE(DesktopSession::runUntil([&] { return !host().isWritingNote(); }, 10s))
         << "the note window has the keyboard";
-    EXPECT_TRUE(pasture->draftInk.empty());
+    EXPECT_TRUE(pasture->visits.draftInk().empty());
 }
 
 TEST_F(DesktopNotesWindowTest, WithoutACompositorTheGlassShowsTheMeadowBeneathIt) {

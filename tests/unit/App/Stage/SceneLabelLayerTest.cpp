@@ -29,7 +29,7 @@ Label label(std::string id, Label::Style style = Label::Style::name, bool lit = 
 // The pasture scene's labels while a test's source is installed; the scene's own again once the test is done.
 struct ScopedSource {
     explicit ScopedSource(std::vector<Label> labels) : kept(SceneLabelLayer::source()) {
-        SceneLabelLayer::source() = [labels](const scene::Simulation&, bool) { return labels; };
+        SceneLabelLayer::source() = [labels](const scene::PastureControls&, bool) { return labels; };
     }
     ~ScopedSource() { SceneLabelLayer::source() = kept; }
     SceneLabelLayer::Source kept;
@@ -145,8 +145,8 @@ TEST(SceneLabelLayer, TheStageKeepsItsLabelsDirectlyAboveItselfAndTellsTheDewsWh
     stage.start();
     stage.show(scene::Theme::standard());
     world.bakeAll();
-    ASSERT_NE(stage.simulation(), nullptr);
-    stage.simulation()->applyCircle(withFriend());
+    ASSERT_NE(app::testing::pastureScene(stage), nullptr);
+    app::testing::pastureScene(stage)->applyCircle(withFriend());
     world.loop.advance(0.1);
 
     SceneLabelLayer& labels = stage.labels();
@@ -161,12 +161,12 @@ TEST(SceneLabelLayer, TheStageKeepsItsLabelsDirectlyAboveItselfAndTellsTheDewsWh
     EXPECT_EQ(labels.last()[0].at, QPointF(50, 40)) << "half a view point per scene point";
 
     // The dews stay inside the ring's safe area and out of the toolbar's corner, in scene points.
-    ASSERT_TRUE(stage.simulation()->dewSafe);
+    ASSERT_TRUE(app::testing::pastureScene(stage)->dewSafe);
     const QRectF safe = stage.ringSafe(QSizeF(world.host->size())).translated(-stage.pos());
-    EXPECT_FLOAT_EQ(stage.simulation()->dewSafe->min.x, static_cast<float>(safe.left() * 2));
-    EXPECT_FLOAT_EQ(stage.simulation()->dewSafe->max.y, static_cast<float>(safe.bottom() * 2));
-    ASSERT_EQ(stage.simulation()->dewAvoid.size(), 1u);
-    EXPECT_FLOAT_EQ(stage.simulation()->dewAvoid[0].min.x, static_cast<float>((760 - 230 - 20) * 2));
+    EXPECT_FLOAT_EQ(app::testing::pastureScene(stage)->dewSafe->min.x, static_cast<float>(safe.left() * 2));
+    EXPECT_FLOAT_EQ(app::testing::pastureScene(stage)->dewSafe->max.y, static_cast<float>(safe.bottom() * 2));
+    ASSERT_EQ(app::testing::pastureScene(stage)->dewAvoid.size(), 1u);
+    EXPECT_FLOAT_EQ(app::testing::pastureScene(stage)->dewAvoid[0].min.x, static_cast<float>((760 - 230 - 20) * 2));
 
     stage.unload();
     EXPECT_EQ(labels.parentWidget(), nullptr);

@@ -174,16 +174,16 @@ TEST_F(SceneStageTest, ThemesOfTheSameLensKeepTheirSceneOthersGetANewOne) {
     loop.advance(0.001);
     bakeAll();
     scene::LiveScene* first = stage.scene();
-    ASSERT_NE(stage.simulation(), nullptr);
-    EXPECT_TRUE(stage.simulation()->holdOpensMenu);
-    EXPECT_EQ(stage.simulation()->visitSurface, scene::VisitSurface::gallery)
+    ASSERT_NE(app::testing::pastureScene(stage), nullptr);
+    EXPECT_TRUE(app::testing::pastureScene(stage)->holdOpensMenu);
+    EXPECT_EQ(app::testing::pastureScene(stage)->visits.surface(), scene::VisitSurface::gallery)
         << "a first-time user's meadow lives in the window only";
 
     stage.show(scene::Theme::named("meadow-dusk"));
     loop.advance(0.001);
     bakeAll();
     EXPECT_EQ(stage.scene(), first);
-    EXPECT_EQ(stage.simulation()->theme, scene::Theme::named("meadow-dusk"));
+    EXPECT_EQ(app::testing::pastureScene(stage)->theme, scene::Theme::named("meadow-dusk"));
 
     const scene::Theme night = scene::Theme::named("night");
     ASSERT_FALSE(night.usesOriginLens());
@@ -191,7 +191,7 @@ TEST_F(SceneStageTest, ThemesOfTheSameLensKeepTheirSceneOthersGetANewOne) {
     loop.advance(0.001);
     bakeAll();
     EXPECT_NE(stage.scene(), first);
-    EXPECT_EQ(stage.simulation(), nullptr) << "the summer night is a scene of its own";
+    EXPECT_EQ(app::testing::pastureScene(stage), nullptr) << "the summer night is a scene of its own";
     EXPECT_EQ(renderersMade, 1) << "the renderer is made once and kept";
 
     stage.unload();

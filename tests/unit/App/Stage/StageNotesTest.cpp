@@ -20,17 +20,17 @@ TEST(StageNoteBarTest, TheBarLiesOverTheStageInTheWindowAndGoesWithItsClose) {
     wallpaper::NoteAudio audio{world.audio()};
     platform::ManualClock clock{0, 5000};
     scene::Simulation scene{{720, 450}, scene::Theme::golden(), 7};
-    scene.uptimeClock = &clock;
+    scene.visits.setClock(&clock);
     QWidget window;
     window.resize(720, 900);
     int closes = 0;
     {
-        StageNotes notes(scene, audio, window, QRect(0, 0, 720, 450));
+        StageNotes notes(*scene.pasture(), audio, window, QRect(0, 0, 720, 450));
         notes.onClose = [&closes] { ++closes; };
         ASSERT_NE(notes.bar(), nullptr);
         EXPECT_EQ(notes.bar()->parentWidget(), &window);
         EXPECT_EQ(notes.bar()->geometry(), QRect(0, 0, 720, 450)) << "over the stage, not the whole window";
-        ASSERT_TRUE(scene.pendingVisit) << "a sheep is called to the glass";
+        ASSERT_TRUE(scene.visits.pendingVisit()) << "a sheep is called to the glass";
         notes.lower();
         EXPECT_TRUE(notes.bar()->isHidden());
         notes.lift();

@@ -24,7 +24,7 @@ protected:
         stage->show(scene::Theme::standard());
         bakeAll();
         ASSERT_TRUE(stage->revealed());
-        pasture = stage->simulation();
+        pasture = app::testing::pastureScene(*stage);
         ASSERT_NE(pasture, nullptr);
         controller->onAnimalTouch = [this] { ++animalTouches; };
     }
@@ -184,12 +184,12 @@ TEST_F(StageNotesTest, ANoteWaitsForAVisitingFriendAndOpensAfter) {
     scene::VisitRequest waiting;
     waiting.from = "amy";
     waiting.expiry = 1e12;
-    pasture->pendingVisit = waiting;
+    pasture->visits.pendingVisit() = waiting;
     stage->writeNote();
     EXPECT_TRUE(stage->pendingWrite());
     EXPECT_EQ(stage->notes(), nullptr);
 
-    pasture->pendingVisit.reset();
+    pasture->visits.pendingVisit().reset();
     loop.advance(0.05);
     ASSERT_NE(stage->notes(), nullptr) << "the note opens on the first frame after the visit";
     EXPECT_FALSE(stage->pendingWrite());

@@ -12,6 +12,7 @@
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedDesktopProbe.h"
 #include "Platform/ScriptedSystemEvents.h"
+#include "Scene/Pasture/Simulation.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Hosting/WallpaperController.h"
@@ -24,6 +25,10 @@ namespace fernlow::app::testing {
 using wallpaper::testing::markOf;
 using wallpaper::testing::ScriptedBakery;
 using wallpaper::testing::ScriptedScreenList;
+
+// The stage's pasture scene with all its state, for tests that look behind the controls the stage holds; none while
+// another kind of scene shows.
+inline scene::Simulation* pastureScene(const SceneStage& stage) { return dynamic_cast<scene::Simulation*>(stage.scene()); }
 
 class CountingRenderer : public SceneStageRenderer {
 public:

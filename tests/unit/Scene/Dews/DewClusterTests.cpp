@@ -19,15 +19,13 @@ class Dews : public PlayScene {
 protected:
     Dews() {
         circle::TouchFeed::reset();
-        Simulation::onOpenDew = [this](const std::string& id) { opened.push_back(id); };
-        Simulation::onTapBack = [this](const std::string& id, const std::string& touch) {
+        reports->onOpenDew = [this](const std::string& id) { opened.push_back(id); };
+        reports->onTapBack = [this](const std::string& id, const std::string& touch) {
             tappedBack.push_back(id + "/" + touch);
         };
     }
     ~Dews() override {
         circle::TouchFeed::reset();
-        Simulation::onOpenDew = nullptr;
-        Simulation::onTapBack = nullptr;
     }
 
     void waiting(std::vector<circle::DewInfo> dews) { circle::TouchFeed::post(std::move(dews), {}, false); }

@@ -1,3 +1,4 @@
+#include "unit/Scene/HeardReports.h"
 #include "unit/Scene/PointerSupport.h"
 
 #include "Records/MemberPath.h"
@@ -16,7 +17,7 @@ using Kind = HitTarget::Kind;
 
 class Pointer : public ::testing::Test {
 protected:
-    Pointer() : scene(wide, Theme::golden(), 8) {
+    Pointer() : scene(wide, Theme::golden(), 8, reports) {
         scene.sheep.clear();
         scene.circleEpoch = 1.7e9;
     }
@@ -44,6 +45,7 @@ protected:
     }
 
     ScopedMotion motion;
+    std::shared_ptr<HeardReports> reports = std::make_shared<HeardReports>();
     Simulation scene;
 };
 
@@ -82,9 +84,9 @@ TEST_F(Pointer, NothingIsHitDuringAVisitOrWhileTheRoomSettles) {
     const auto s = put({0, -16});
     const float2 p = body(*s);
     ASSERT_EQ(scene.hitTest(p), HitTarget::sheep(s->id));
-    scene.visit = NoseVisit{};
+    scene.visits.visit() = NoseVisit{};
     EXPECT_FALSE(scene.hitTest(p));
-    scene.visit.reset();
+    scene.visits.visit().reset();
     scene.waitingForFlock = true;
     EXPECT_FALSE(scene.hitTest(p));
     EXPECT_FALSE(scene.pointerDown(p));
@@ -240,11 +242,11 @@ TEST_F(Pointer, PressesOnMembersSheep) {
 
     // A friend's sheep does not hop: the tap goes to the hub, or plays here when no hub listens.
     std::vector<std::string> taps;
-    Simulation::onMemberTap = [&](const std::string& id) { taps.push_back(id); };
+    reports->onMemberTap = [&](const std::string& id) { taps.push_back(id); };
     ASSERT_TRUE(scene.pointerDown(body(*amy)));
     EXPECT_EQ(taps, std::vector<std::string>{"amy"});
     EXPECT_EQ(amy->hopVel, 0);
-    Simulation::onMemberTap = nullptr;
+    reports->onMemberTap = nullptr;
     PlayBus::attach(scene);
     ASSERT_TRUE(scene.pointerDown(body(*amy)));
     ASSERT_TRUE(mine->play.encounter);

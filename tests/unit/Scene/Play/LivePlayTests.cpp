@@ -35,7 +35,7 @@ TEST_F(PlayScene, OnlyALivePeerCanBePlayedWith) {
     // My own sheep with nobody holding it is no play either.
     EXPECT_FALSE(scene.beginPlay(*me, middleOf(*me)));
     // Sending to someone who is not live does nothing here either.
-    PlayBus::send(event(Kind::ball, "me", "bo"));
+    PlayBus::send(event(Kind::ball, "me", "bo"), reports.get());
     EXPECT_FALSE(me->play.encounter);
     EXPECT_TRUE(sent.empty());
 }
@@ -108,7 +108,7 @@ TEST_F(PlayScene, QuickTapsCountTheirIntervalAndAddBeats) {
 }
 
 TEST_F(PlayScene, ATapCarriesTheHubsTouchAndAReplyMeetsForeheads) {
-    Simulation::onTouch = [](const std::string& friendId) -> std::optional<Simulation::TouchReceipt> {
+    reports->onTouch = [](const std::string& friendId) -> std::optional<Simulation::TouchReceipt> {
         EXPECT_EQ(friendId, "amy");
         return Simulation::TouchReceipt{"0123456789ab", 3, std::string("ba9876543210")};
     };
@@ -123,7 +123,7 @@ TEST_F(PlayScene, ATapCarriesTheHubsTouchAndAReplyMeetsForeheads) {
     EXPECT_EQ(me->play.encounter->style, Nuzzle::Style::forehead);
 
     // A count past what peers accept is capped rather than losing the tap.
-    Simulation::onTouch = [](const std::string&) -> std::optional<Simulation::TouchReceipt> {
+    reports->onTouch = [](const std::string&) -> std::optional<Simulation::TouchReceipt> {
         return Simulation::TouchReceipt{"0123456789ab", 1200, std::nullopt};
     };
     scene.time += 5;
@@ -161,7 +161,7 @@ TEST_F(PlayScene, ATapAnsweringTheirsWithinTheWindowMeetsForeheads) {
 
 TEST_F(PlayScene, PressingMyHeldSheepRescuesItOnBothSides) {
     PlayBus::setPeers({"amy", "me"});
-    Simulation theirs(wide, Theme::golden(), 7);
+    Simulation theirs(wide, Theme::golden(), 7, reports);
     theirs.circleEpoch = epoch;
     circle::CircleSnapshot snapshot = scene.circle;
     snapshot.me = "amy";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "unit/Scene/HeardReports.h"
 #include "unit/Scene/PointerSupport.h"
 
 #include "Records/CircleFeed.h"
@@ -19,10 +20,10 @@ using Kind = circle::PlayEvent::Kind;
 constexpr double epoch = 1.7e9;
 
 // A pasture scene of the user "me" with the friends "amy" and "bo" on screen, attached to the play bus with "amy"
-// as a live peer; what the bus transmits is kept in `sent`. The bus is left empty again afterwards.
+// as a live peer; what the scene transmits is kept in `sent`, and what else it reports goes to `reports`. The bus is left empty again afterwards.
 class PlayScene : public ::testing::Test {
 protected:
-    PlayScene() : scene(wide, Theme::golden(), 6) {
+    PlayScene() : scene(wide, Theme::golden(), 6, reports) {
         scene.circleEpoch = epoch;
         circle::CircleSnapshot snapshot;
         snapshot.me = "me";
@@ -36,13 +37,11 @@ protected:
         bo = scene.player("bo");
         PlayBus::attach(scene);
         PlayBus::setPeers({"amy"});
-        PlayBus::transmit() = [this](const circle::PlayEvent& e) { sent.push_back(e); };
+        reports->onTransmit = [this](const circle::PlayEvent& e) { sent.push_back(e); };
     }
 
     ~PlayScene() override {
-        PlayBus::transmit() = nullptr;
         PlayBus::setPeers({});
-        Simulation::onTouch = nullptr;
     }
 
     // The screen point in the middle of a sheep.
@@ -62,6 +61,7 @@ protected:
     }
 
     ScopedMotion motion;
+    std::shared_ptr<HeardReports> reports = std::make_shared<HeardReports>();
     Simulation scene;
     std::shared_ptr<Sheep> me;
     std::shared_ptr<Sheep> amy;

@@ -1,3 +1,4 @@
+#include "unit/Scene/HeardReports.h"
 #include "unit/Scene/PointerSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,10 @@ std::string items(const std::vector<SheepChoice>& choices) {
 
 class SheepMenu : public ::testing::Test {
 protected:
-    SheepMenu() : scene(wide, Theme::golden(), 12) {
+    SheepMenu() : scene(wide, Theme::golden(), 12, reports) {
         scene.circleEpoch = 1.7e9;
         meadow = scene.sheep.front();
     }
-    ~SheepMenu() override { Simulation::onMyMood = nullptr; }
 
     void joinCircle() {
         circle::CircleSnapshot snapshot;
@@ -32,6 +32,7 @@ protected:
     }
 
     ScopedMotion motion;
+    std::shared_ptr<HeardReports> reports = std::make_shared<HeardReports>();
     Simulation scene;
     std::shared_ptr<Sheep> meadow;
 };
@@ -95,7 +96,7 @@ TEST_F(SheepMenu, TheUsersOwnMemberSheepSetsTheirMood) {
     EXPECT_EQ(items(scene.menuChoices()),
               "status(calm) status(happy) status(busy) status(tired) note status(missing)");
     std::vector<Mood> told;
-    Simulation::onMyMood = [&](Mood m) { told.push_back(m); };
+    reports->onMyMood = [&](Mood m) { told.push_back(m); };
     scene.chooseMenuItem(SheepChoice::status(Mood::busy), nullptr);
     EXPECT_EQ(told, std::vector<Mood>{Mood::busy});
     EXPECT_FALSE(mine->mood);

@@ -22,8 +22,8 @@ protected:
 
     void SetUp() override {
         resetReminder();
-        scene.uptimeClock = &clock;
-        scene.visitSurface = VisitSurface::desktop;
+        scene.visits.setClock(&clock);
+        scene.visits.setSurface(VisitSurface::desktop);
         circle::CircleSnapshot snapshot;
         snapshot.me = "me";
         for (const char* id : {"me", "ann", "bo"}) {
@@ -65,58 +65,58 @@ TEST_F(NoseVisits, AFriendsHelloComesToTheirOwnSheepThenCoolsDown) {
     const auto ann = addMember("ann", {0.6f, 0.75f});
     scene.requestVisit(VisitReason::hello, std::string("me"));
     scene.requestVisit(VisitReason::hello, std::string("stranger"));
-    EXPECT_FALSE(scene.pendingVisit);
+    EXPECT_FALSE(scene.visits.pendingVisit());
 
     scene.requestVisit(VisitReason::hello, std::string("ann"));
-    ASSERT_TRUE(scene.pendingVisit);
-    EXPECT_DOUBLE_EQ(scene.pendingVisit->expiry, 5016);
+    ASSERT_TRUE(scene.visits.pendingVisit());
+    EXPECT_DOUBLE_EQ(scene.visits.pendingVisit()->expiry, 5016);
     scene.advanceVisit();
-    ASSERT_TRUE(scene.visit);
-    EXPECT_EQ(scene.visit->actor, ann->id);
-    EXPECT_FALSE(scene.visit->writing); // a hello without a note writes nothing, but the sheep still comes
-    EXPECT_DOUBLE_EQ(scene.visitCooldown, scene.time + 20);
+    ASSERT_TRUE(scene.visits.visit());
+    EXPECT_EQ(scene.visits.visit()->actor, ann->id);
+    EXPECT_FALSE(scene.visits.visit()->writing); // a hello without a note writes nothing, but the sheep still comes
+    EXPECT_DOUBLE_EQ(scene.visits.cooldown(), scene.time + 20);
 
     run(9.9);
-    EXPECT_TRUE(scene.visit);
+    EXPECT_TRUE(scene.visits.visit());
     run(0.2);
-    EXPECT_FALSE(scene.visit);
+    EXPECT_FALSE(scene.visits.visit());
 
     // Within 20 s of the last friend's visit a bare hello is turned away; a note is not.
     scene.requestVisit(VisitReason::hello, std::string("ann"));
-    EXPECT_FALSE(scene.pendingVisit);
+    EXPECT_FALSE(scene.visits.pendingVisit());
     scene.requestVisit(VisitReason::hello, std::string("ann"), scribble());
-    ASSERT_TRUE(scene.pendingVisit);
-    EXPECT_DOUBLE_EQ(scene.pendingVisit->expiry, clock.uptime() + 60);
+    ASSERT_TRUE(scene.visits.pendingVisit());
+    EXPECT_DOUBLE_EQ(scene.visits.pendingVisit()->expiry, clock.uptime() + 60);
 }
 
 TEST_F(NoseVisits, WhatMayReplaceAWaitingRequest) {
     // Nobody can come (no friend's sheep is in the meadow), so requests wait.
     scene.requestVisit(VisitReason::hello, std::string("ann"));
     scene.requestVisit(VisitReason::water, std::string("bo"));
-    EXPECT_EQ(*scene.pendingVisit->from, "ann") << "a bare request does not push aside a friend's";
+    EXPECT_EQ(*scene.visits.pendingVisit()->from, "ann") << "a bare request does not push aside a friend's";
     scene.requestVisit(VisitReason::water);
-    EXPECT_EQ(*scene.pendingVisit->from, "ann") << "nor does a reminder";
+    EXPECT_EQ(*scene.visits.pendingVisit()->from, "ann") << "nor does a reminder";
     scene.requestVisit(VisitReason::stretch, std::string("bo"), scribble());
-    EXPECT_EQ(*scene.pendingVisit->from, "bo") << "a note does";
+    EXPECT_EQ(*scene.visits.pendingVisit()->from, "bo") << "a note does";
     scene.requestVisit(VisitReason::hello, std::string("ann"), scribble());
     scene.requestVisit(VisitReason::hello, std::nullopt, scribble());
-    EXPECT_EQ(*scene.pendingVisit->from, "bo") << "nothing replaces a note";
-    EXPECT_EQ(scene.pendingVisit->reason, VisitReason::stretch);
+    EXPECT_EQ(*scene.visits.pendingVisit()->from, "bo") << "nothing replaces a note";
+    EXPECT_EQ(scene.visits.pendingVisit()->reason, VisitReason::stretch);
 }
 
 TEST_F(NoseVisits, RequestsLapseWhenNoSheepCanCome) {
     scene.requestVisit(VisitReason::hello, std::string("ann"));
     run(15.9);
-    EXPECT_TRUE(scene.pendingVisit);
+    EXPECT_TRUE(scene.visits.pendingVisit());
     run(0.2);
-    EXPECT_FALSE(scene.pendingVisit);
-    EXPECT_FALSE(scene.visit);
+    EXPECT_FALSE(scene.visits.pendingVisit());
+    EXPECT_FALSE(scene.visits.visit());
 
     scene.requestVisit(VisitReason::hello, std::string("ann"), scribble());
     run(59.9);
-    EXPECT_TRUE(scene.pendingVisit);
+    EXPECT_TRUE(scene.visits.pendingVisit());
     run(0.2);
-    EXPECT_FALSE(scene.pendingVisit);
+    EXPECT_FALSE(scene.visits.pendingVisit());
 }
 
 TEST_F(NoseVisits, NothingStartsWhileTheUserIsBusyWithTheScene) {
@@ -124,24 +124,24 @@ TEST_F(NoseVisits, NothingStartsWhileTheUserIsBusyWithTheScene) {
     scene.requestVisit(VisitReason::hello, std::string("ann"));
     scene.menuSheep = scene.sheep.front();
     scene.advanceVisit();
-    EXPECT_FALSE(scene.visit);
+    EXPECT_FALSE(scene.visits.visit());
     scene.menuSheep.reset();
     scene.advanceVisit();
-    EXPECT_TRUE(scene.visit);
+    EXPECT_TRUE(scene.visits.visit());
 }
 
 TEST_F(NoseVisits, RemindersComeOncePerIntervalToAnAwakeSheepOfTheFlock) {
     const auto ann = addMember("ann", {0.645f, 0.69f});
     VisitReminder::setInterval(900, clock.uptime());
     run(899.9, 0.5);
-    EXPECT_FALSE(scene.visit);
-    EXPECT_FALSE(scene.pendingVisit);
+    EXPECT_FALSE(scene.visits.visit());
+    EXPECT_FALSE(scene.visits.pendingVisit());
     run(0.5, 0.5);
-    ASSERT_TRUE(scene.visit);
-    EXPECT_EQ(scene.visit->reason, VisitReason::water);
-    ASSERT_TRUE(scene.visit->writing);
+    ASSERT_TRUE(scene.visits.visit());
+    EXPECT_EQ(scene.visits.visit()->reason, VisitReason::water);
+    ASSERT_TRUE(scene.visits.visit()->writing);
     const auto actor = std::find_if(scene.sheep.begin(), scene.sheep.end(),
-                                    [&](const auto& s) { return s->id == scene.visit->actor; });
+                                    [&](const auto& s) { return s->id == scene.visits.visit()->actor; });
     ASSERT_NE(actor, scene.sheep.end());
     EXPECT_FALSE((*actor)->member);
     EXPECT_NE(*actor, scene.companion);
@@ -149,68 +149,68 @@ TEST_F(NoseVisits, RemindersComeOncePerIntervalToAnAwakeSheepOfTheFlock) {
 
     // The next one comes 15 minutes after the first, not sooner.
     const double firstAt = clock.uptime();
-    run(10 + scene.visit->writing->duration + 0.5, 0.5);
-    EXPECT_FALSE(scene.visit);
+    run(10 + scene.visits.visit()->writing->duration + 0.5, 0.5);
+    EXPECT_FALSE(scene.visits.visit());
     run(firstAt + 900 - clock.uptime() - 0.5, 0.5);
-    EXPECT_FALSE(scene.visit);
-    EXPECT_FALSE(scene.pendingVisit);
+    EXPECT_FALSE(scene.visits.visit());
+    EXPECT_FALSE(scene.visits.pendingVisit());
     run(0.5, 0.5);
-    EXPECT_TRUE(scene.visit);
-    scene.visit.reset();
+    EXPECT_TRUE(scene.visits.visit());
+    scene.visits.visit().reset();
 
     // Sleeping sheep are left to sleep; a member's sheep is never sent.
     for (const auto& s : scene.sheep) s->asleep = 0.2f;
     ann->asleep = 0;
     run(900, 0.5);
-    EXPECT_FALSE(scene.visit);
-    EXPECT_TRUE(scene.pendingVisit);
+    EXPECT_FALSE(scene.visits.visit());
+    EXPECT_TRUE(scene.visits.pendingVisit());
     first->asleep = 0.1f;
     run(0.5, 0.5);
-    ASSERT_TRUE(scene.visit);
-    EXPECT_EQ(scene.visit->actor, first->id);
+    ASSERT_TRUE(scene.visits.visit());
+    EXPECT_EQ(scene.visits.visit()->actor, first->id);
 }
 
 TEST_F(NoseVisits, NoRemindersWhereTheSceneTakesNoVisits) {
-    scene.visitSurface = VisitSurface::none;
+    scene.visits.setSurface(VisitSurface::none);
     VisitReminder::setInterval(15, clock.uptime());
     run(60, 0.5);
-    EXPECT_FALSE(scene.visit);
-    EXPECT_FALSE(scene.pendingVisit);
+    EXPECT_FALSE(scene.visits.visit());
+    EXPECT_FALSE(scene.visits.pendingVisit());
 }
 
 TEST_F(NoseVisits, AScribeWaitsForTheNoteAndLeavesWhenItIsDropped) {
     scene.requestVisit(VisitReason::hello, std::nullopt, std::nullopt, true);
     scene.advanceVisit();
-    ASSERT_TRUE(scene.visit);
-    EXPECT_TRUE(scene.visit->scribe);
-    scene.draftInk = {{0, 0, 0.1f, 0.1f}};
+    ASSERT_TRUE(scene.visits.visit());
+    EXPECT_TRUE(scene.visits.visit()->scribe);
+    scene.visits.draftInk() = {{0, 0, 0.1f, 0.1f}};
     run(120);
-    ASSERT_TRUE(scene.visit) << "a sheep waits at the glass as long as the user writes";
-    EXPECT_DOUBLE_EQ(scene.visit->timeline(scene.time), NoseVisit::scribeHold);
+    ASSERT_TRUE(scene.visits.visit()) << "a sheep waits at the glass as long as the user writes";
+    EXPECT_DOUBLE_EQ(scene.visits.visit()->timeline(scene.time), NoseVisit::scribeHold);
 
-    scene.visit->finishNote(scene.time, std::nullopt);
-    EXPECT_TRUE(scene.visit->departing);
-    EXPECT_NEAR(scene.visit->timeline(scene.time), NoseVisit::departure, 1e-9);
+    scene.visits.visit()->finishNote(scene.time, std::nullopt);
+    EXPECT_TRUE(scene.visits.visit()->departing);
+    EXPECT_NEAR(scene.visits.visit()->timeline(scene.time), NoseVisit::departure, 1e-9);
     run(2.3);
-    EXPECT_TRUE(scene.visit);
+    EXPECT_TRUE(scene.visits.visit());
     run(0.05);
-    EXPECT_FALSE(scene.visit);
-    EXPECT_TRUE(scene.draftInk.empty());
+    EXPECT_FALSE(scene.visits.visit());
+    EXPECT_TRUE(scene.visits.draftInk().empty());
 }
 
 TEST_F(NoseVisits, AFinishedNoteIsWrittenBackFromJustBeforeThePen) {
     scene.requestVisit(VisitReason::hello, std::nullopt, std::nullopt, true);
     scene.advanceVisit();
-    ASSERT_TRUE(scene.visit);
+    ASSERT_TRUE(scene.visits.visit());
     run(1.0);
     // Early on the timeline keeps its place; later it resumes 2.86 s in.
-    scene.visit->finishNote(scene.time, scribble());
-    EXPECT_FALSE(scene.visit->scribe);
-    EXPECT_TRUE(scene.visit->fromDraft);
-    ASSERT_TRUE(scene.visit->writing);
-    EXPECT_NEAR(scene.visit->timeline(scene.time), 1.0, 1e-6);
+    scene.visits.visit()->finishNote(scene.time, scribble());
+    EXPECT_FALSE(scene.visits.visit()->scribe);
+    EXPECT_TRUE(scene.visits.visit()->fromDraft);
+    ASSERT_TRUE(scene.visits.visit()->writing);
+    EXPECT_NEAR(scene.visits.visit()->timeline(scene.time), 1.0, 1e-6);
 
-    NoseVisit late = *scene.visit;
+    NoseVisit late = *scene.visits.visit();
     late.start = scene.time - 40;
     late.finishNote(scene.time, scribble());
     EXPECT_NEAR(late.timeline(scene.time), NoseVisit::scribeHold, 1e-9);
@@ -222,10 +222,10 @@ TEST_F(NoseVisits, TheVisitEndsWhenItsSheepGoes) {
     const auto ann = addMember("ann", {0.6f, 0.75f});
     scene.requestVisit(VisitReason::hello, std::string("ann"));
     scene.advanceVisit();
-    ASSERT_TRUE(scene.visit);
+    ASSERT_TRUE(scene.visits.visit());
     ann->popping = true;
     scene.advanceVisit();
-    EXPECT_FALSE(scene.visit);
+    EXPECT_FALSE(scene.visits.visit());
 }
 
 TEST_F(NoseVisits, ScoresFavourTheLowerMiddleAndANewVisitor) {
@@ -234,9 +234,9 @@ TEST_F(NoseVisits, ScoresFavourTheLowerMiddleAndANewVisitor) {
     const auto far = addMember("me", {0.2f, 0.45f});
     scene.requestVisit(VisitReason::hello, std::nullopt, scribble());
     scene.advanceVisit();
-    ASSERT_TRUE(scene.visit);
-    EXPECT_EQ(scene.visit->actor, near->id);
-    EXPECT_EQ(scene.lastVisitor, near->id);
+    ASSERT_TRUE(scene.visits.visit());
+    EXPECT_EQ(scene.visits.visit()->actor, near->id);
+    EXPECT_EQ(scene.visits.lastVisitor(), near->id);
 }
 
 TEST_F(NoseVisits, TheFrameShowsTheSheepAtTheGlassAndItsWriting) {
@@ -244,11 +244,11 @@ TEST_F(NoseVisits, TheFrameShowsTheSheepAtTheGlassAndItsWriting) {
     const auto s = addMember("me", {0.6f, 0.75f});
     scene.requestVisit(VisitReason::water);
     scene.advanceVisit();
-    EXPECT_FALSE(scene.visit) << "a reminder never sends the user's own member sheep";
+    EXPECT_FALSE(scene.visits.visit()) << "a reminder never sends the user's own member sheep";
     s->member.reset();
     scene.advanceVisit();
-    ASSERT_TRUE(scene.visit);
-    const float duration = scene.visit->writing->duration;
+    ASSERT_TRUE(scene.visits.visit());
+    const float duration = scene.visits.visit()->writing->duration;
 
     frame::FrameData f = scene.frame(1);
     EXPECT_FALSE(f.visit) << "nothing on the glass at the very start";
@@ -280,14 +280,14 @@ TEST_F(NoseVisits, TheFrameShowsTheSheepAtTheGlassAndItsWriting) {
     EXPECT_EQ(f.sheep.size(), 1u) << "walking away, the sheep is itself again";
 
     run(1.6);
-    ASSERT_TRUE(scene.visit);
+    ASSERT_TRUE(scene.visits.visit());
     f = scene.frame(1);
     ASSERT_EQ(f.sheep.size(), 1u);
     EXPECT_NEAR(f.sheep[0].place.x, home.x, 2) << "it walks back to where it stands";
     EXPECT_NEAR(f.sheep[0].place.y, home.y, 2);
 
     run(0.4);
-    EXPECT_FALSE(scene.visit);
+    EXPECT_FALSE(scene.visits.visit());
     f = scene.frame(1);
     EXPECT_FALSE(f.visit);
     EXPECT_TRUE(f.ink.empty());

@@ -1,6 +1,7 @@
 #include "Wallpaper/Hosting/ScreenHost.h"
 
 #include "unit/Wallpaper/Hosting/HostingTestSupport.h"
+#include "unit/Scene/HeardReports.h"
 
 #include "Scene/Pasture/Simulation.h"
 #include "Wallpaper/Bake/BakeQueue.h"
@@ -347,6 +348,8 @@ TEST(ScreenHostTest, PointerIsPolledEachFrameAndKeptWhileItRests) {
 TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     HostWorld world;
     world.environment.makeScene = nullptr;
+    const auto reports = std::make_shared<scene::HeardReports>();
+    world.environment.reports = reports;
     std::optional<double> idle = 30;
     world.environment.idleSeconds = [&idle] { return idle; };
     ScreenInfo screen = screenInfo(1, 1280, 800);
@@ -355,8 +358,9 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
 
     auto* pasture = dynamic_cast<scene::Simulation*>(&host->scene());
     ASSERT_NE(pasture, nullptr);
+    EXPECT_EQ(pasture->reports(), reports.get()) << "the desktop's scenes tell the hub what the user does";
     EXPECT_TRUE(pasture->holdOpensMenu);
-    EXPECT_EQ(pasture->visitSurface, scene::VisitSurface::desktop);
+    EXPECT_EQ(pasture->visits.surface(), scene::VisitSurface::desktop);
     EXPECT_TRUE(pasture->localLook.has_value());
     ASSERT_TRUE(pasture->someoneThere);
     EXPECT_TRUE(pasture->someoneThere());

@@ -12,9 +12,9 @@ namespace {
 class NoteAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scene.visit = scene::NoseVisit{};
-        scene.visit->actor = 3;
-        scene.visit->start = 100;
+        scene.visits.visit() = scene::NoseVisit{};
+        scene.visits.visit()->actor = 3;
+        scene.visits.visit()->start = 100;
     }
     void at(double elapsed) { scene.time = 100 + elapsed; }
     // Whether an arrival chime waits for the audio thread; the thread then takes it.
@@ -35,36 +35,36 @@ protected:
 
 TEST_F(NoteAudioTest, TheArrivalChimePlaysOncePerSheepAsItReachesTheGlass) {
     at(2.0);
-    audio.frame(scene, uniforms, true);
+    audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_FALSE(chimed());
     at(2.3);
-    audio.frame(scene, uniforms, true);
+    audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_TRUE(chimed());
     at(2.5);
-    audio.frame(scene, uniforms, true);
+    audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_FALSE(chimed()) << "once per arriving sheep";
-    scene.visit->actor = 4;
-    scene.visit->departing = true;
-    audio.frame(scene, uniforms, true);
+    scene.visits.visit()->actor = 4;
+    scene.visits.visit()->departing = true;
+    audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_FALSE(chimed()) << "never while the sheep leaves";
-    scene.visit->departing = false;
-    audio.frame(scene, uniforms, true);
+    scene.visits.visit()->departing = false;
+    audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_TRUE(chimed());
 }
 
 TEST_F(NoteAudioTest, AVisitWithoutWritingLicksOnceAtThePen) {
     at(scene::NoseVisit::penDown + 0.1);
-    audio.frame(scene, uniforms, true);
+    audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_TRUE(audio.licking());
     ASSERT_NE(audio.existing(), nullptr);
     EXPECT_TRUE(audio.existing()->pendingInput().wet);
     at(scene::NoseVisit::penDown + 0.6);
-    audio.frame(scene, uniforms, true);
+    audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_FALSE(audio.licking());
     // A frame without the visit's record lifts the tongue too.
     at(scene::NoseVisit::penDown + 0.2);
-    audio.frame(scene, uniforms, true);
-    audio.frame(scene, std::nullopt, true);
+    audio.frame(*scene.pasture(), uniforms, true);
+    audio.frame(*scene.pasture(), std::nullopt, true);
     EXPECT_FALSE(audio.licking());
 }
 
@@ -75,34 +75,34 @@ TEST_F(NoteAudioTest, TheSentChimeRingsOutOnAHostThatIsNoLongerAudible) {
     ASSERT_NE(audio.existing(), nullptr);
     EXPECT_TRUE(audio.existing()->pendingInput().sent);
     world.loop.advance(0.5);
-    audio.frame(scene, uniforms, false);
+    audio.frame(*scene.pasture(), uniforms, false);
     ASSERT_NE(audio.existing(), nullptr) << "the chime is cut by the next frame";
     EXPECT_TRUE(audio.isSounding());
 
     world.loop.advance(NoteAudio::sentLength);
-    audio.frame(scene, uniforms, false);
+    audio.frame(*scene.pasture(), uniforms, false);
     EXPECT_EQ(audio.existing(), nullptr) << "once it has rung, the host is silent again";
 
     // Muting still silences it at once.
     audio.sent();
     audio.setMuted(true);
-    audio.frame(scene, uniforms, false);
+    audio.frame(*scene.pasture(), uniforms, false);
     EXPECT_EQ(audio.existing(), nullptr);
 }
 
 TEST_F(NoteAudioTest, MutingOrNotBeingAudibleStopsTheSynthesiser) {
     at(scene::NoseVisit::penDown + 0.1);
-    audio.frame(scene, uniforms, true);
+    audio.frame(*scene.pasture(), uniforms, true);
     ASSERT_NE(audio.existing(), nullptr);
-    audio.frame(scene, uniforms, false);
+    audio.frame(*scene.pasture(), uniforms, false);
     EXPECT_EQ(audio.existing(), nullptr);
 
     audio.setMuted(true);
-    audio.frame(scene, uniforms, true);
+    audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_EQ(audio.existing(), nullptr);
     EXPECT_EQ(audio.player(), nullptr);
     audio.setMuted(false);
-    audio.frame(scene, uniforms, true);
+    audio.frame(*scene.pasture(), uniforms, true);
     EXPECT_NE(audio.existing(), nullptr) << "after unmuting the next lick starts a new synthesiser";
 }
 

@@ -18,13 +18,13 @@ class NoteBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::application();
-        scene.uptimeClock = &clock;
-        scene.visitSurface = scene::VisitSurface::desktop;
+        scene.visits.setClock(&clock);
+        scene.visits.setSurface(scene::VisitSurface::desktop);
         view.resize(1260, 800);
     }
 
     NoteBar& open() {
-        bar = std::make_unique<NoteBar>(scene, audio, QRect(0, 0, 1260, 800), std::nullopt, &hooks);
+        bar = std::make_unique<NoteBar>(*scene.pasture(), audio, QRect(0, 0, 1260, 800), std::nullopt, &hooks);
         bar->onClose = [this] { ++closes; };
         bar->mount(&view);
         return *bar;
@@ -39,8 +39,8 @@ protected:
     // Runs the scene until the scribe visit is at the glass.
     void bringScribe() {
         scene.advanceVisit();
-        ASSERT_TRUE(scene.visit);
-        ASSERT_TRUE(scene.visit->scribe);
+        ASSERT_TRUE(scene.visits.visit());
+        ASSERT_TRUE(scene.visits.visit()->scribe);
     }
     bool key(int code, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, code, mods);
@@ -66,19 +66,19 @@ TEST_F(NoteBarTest, MountingCallsAScribeUnlessAFriendsVisitWaits) {
     request.reason = VisitReason::water;
     request.from = "ann";
     request.expiry = clock.uptime() + 60;
-    scene.pendingVisit = request;
+    scene.visits.pendingVisit() = request;
     open();
-    ASSERT_TRUE(scene.pendingVisit);
-    EXPECT_EQ(scene.pendingVisit->from, std::string("ann")) << "the friend's visit keeps its turn";
+    ASSERT_TRUE(scene.visits.pendingVisit());
+    EXPECT_EQ(scene.visits.pendingVisit()->from, std::string("ann")) << "the friend's visit keeps its turn";
 
     // Replay waits for the friend too.
     bar->replay();
     EXPECT_FALSE(bar->previewing());
 
-    scene.pendingVisit.reset();
+    scene.visits.pendingVisit().reset();
     bar->advance(1);
-    ASSERT_TRUE(scene.pendingVisit);
-    EXPECT_TRUE(scene.pendingVisit->scribe);
+    ASSERT_TRUE(scene.visits.pendingVisit());
+    EXPECT_TRUE(scene.visits.pendingVisit()->scribe);
 }
 
 TEST_F(NoteBarTest, TheSendButtonSaysWhyItCannotSend) {
@@ -132,20 +132,20 @@ TEST_F(NoteBarTest, ASentNoteClosesWithItsChimeAndAFailedOneStays) {
 TEST_F(NoteBarTest, ClosingSettlesTheScribeVisitByItsAge) {
     open();
     bringScribe();
-    scene.time = scene.visit->start + 1;
+    scene.time = scene.visits.visit()->start + 1;
     bar->close(false, false);
-    EXPECT_FALSE(scene.visit) << "a young scribe visit is removed at once";
+    EXPECT_FALSE(scene.visits.visit()) << "a young scribe visit is removed at once";
 
     open();
     bringScribe();
     write();
-    EXPECT_FALSE(scene.draftInk.empty());
-    scene.time = scene.visit->start + 3;
+    EXPECT_FALSE(scene.visits.draftInk().empty());
+    scene.time = scene.visits.visit()->start + 3;
     bar->close(false, false);
-    ASSERT_TRUE(scene.visit);
-    EXPECT_TRUE(scene.visit->departing) << "an older one walks away";
-    EXPECT_TRUE(scene.draftInk.empty());
-    EXPECT_FALSE(scene.writingCursor);
+    ASSERT_TRUE(scene.visits.visit());
+    EXPECT_TRUE(scene.visits.visit()->departing) << "an older one walks away";
+    EXPECT_TRUE(scene.visits.draftInk().empty());
+    EXPECT_FALSE(scene.visits.writingCursor());
 }
 
 TEST_F(NoteBarTest, PreviewPlaysTheDraftAndWriteEndsIt) {
@@ -157,8 +157,8 @@ TEST_F(NoteBarTest, PreviewPlaysTheDraftAndWriteEndsIt) {
     bar->tryWriting();
     EXPECT_TRUE(bar->previewing());
     EXPECT_TRUE(bar->ownsPlayback());
-    ASSERT_TRUE(scene.visit);
-    EXPECT_TRUE(scene.visit->fromDraft);
+    ASSERT_TRUE(scene.visits.visit());
+    EXPECT_TRUE(scene.visits.visit()->fromDraft);
     EXPECT_TRUE(bar->glass().isHidden());
 
     bar->returnToDrawing();
@@ -205,14 +205,14 @@ TEST_F(NoteBarTest, TheButtonsFollowTheState) {
 TEST_F(NoteBarTest, ThePenSoundsWhileWritingAndALiftNeverMakesASynthesiser) {
     open();
     bar->glass().pointerMoved(bar->glass().paper().center());
-    ASSERT_TRUE(scene.writingCursor);
-    EXPECT_FLOAT_EQ(scene.writingCursor->x, 0.5f);
+    ASSERT_TRUE(scene.visits.writingCursor());
+    EXPECT_FLOAT_EQ(scene.visits.writingCursor()->x, 0.5f);
     bar->glass().onPen(std::nullopt);
     EXPECT_EQ(audio.existing(), nullptr);
     write();
     ASSERT_NE(audio.existing(), nullptr);
     EXPECT_TRUE(audio.existing()->hasStream());
-    EXPECT_EQ(scene.draftInk.size(), 2u) << "the scene draws the ink segments";
+    EXPECT_EQ(scene.visits.draftInk().size(), 2u) << "the scene draws the ink segments";
 
     audio.setMuted(true);
     write();
@@ -248,7 +248,7 @@ TEST_F(NoteBarTest, InkLandsUnderThePointer) {
     for (const QSize size : {QSize(1260, 800), QSize(1920, 1080), QSize(1000, 900)}) {
         view.resize(size);
         scene.size = {static_cast<float>(size.width()), static_cast<float>(size.height())};
-        bar = std::make_unique<NoteBar>(scene, audio, QRect(QPoint(0, 0), size), std::nullopt, &hooks);
+        bar = std::make_unique<NoteBar>(*scene.pasture(), audio, QRect(QPoint(0, 0), size), std::nullopt, &hooks);
         bar->mount(&view);
         bringScribe();
         NoteGlass& glass = bar->glass();
@@ -271,8 +271,8 @@ TEST_F(NoteBarTest, InkLandsUnderThePointer) {
         EXPECT_NEAR(end.x(), to.x(), 1) << size.width();
         EXPECT_NEAR(end.y(), to.y(), 1) << size.width();
         bar->close(false, true);
-        scene.visit.reset();
-        scene.pendingVisit.reset();
+        scene.visits.visit().reset();
+        scene.visits.pendingVisit().reset();
     }
 }
 
@@ -286,7 +286,7 @@ TEST_F(NoteBarTest, ThePreviewedDoodleComesBack) {
     bar->tryWriting();
     ASSERT_TRUE(bar->previewing());
     // The preview plays to its end; the bar goes on with the drawing.
-    for (int i = 0; i < 900 && (scene.visit || scene.pendingVisit); ++i) {
+    for (int i = 0; i < 900 && (scene.visits.visit() || scene.visits.pendingVisit()); ++i) {
         clock.advance(1.0 / 30);
         scene.step(1.0f / 30);
         scene.advanceVisit();

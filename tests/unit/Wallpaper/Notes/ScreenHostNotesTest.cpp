@@ -48,7 +48,7 @@ struct NotesHost : HostWorld {
         // The panel along the bottom takes 40 points.
         screen.visibleFrame = {0, 40, 1280, 760};
         screens.list = {screen};
-        environment.makeNotes = [this](scene::Simulation&, NoteAudio&, const ScreenInfo&, int inset) {
+        environment.makeNotes = [this](scene::PastureControls&, NoteAudio&, const ScreenInfo&, int inset) {
             insets.push_back(inset);
             auto notes = std::make_unique<FakeNotes>(calls);
             made = notes.get();
@@ -93,12 +93,12 @@ TEST(ScreenHostNotesTest, TheBarWaitsForAFriendsVisitThenLiftsAboveThePanels) {
     scene::VisitRequest request;
     request.from = "ann";
     request.expiry = 1e12;
-    world.pasture().pendingVisit = request;
+    world.pasture().visits.pendingVisit() = request;
     EXPECT_TRUE(world.host->writeNote());
     EXPECT_TRUE(world.host->notePending());
     EXPECT_FALSE(world.host->isWritingNote());
 
-    world.pasture().pendingVisit.reset();
+    world.pasture().visits.pendingVisit().reset();
     world.loop.advance(0.1);
     EXPECT_TRUE(world.host->isWritingNote());
     EXPECT_FALSE(world.host->notePending());
