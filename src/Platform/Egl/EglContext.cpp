@@ -85,46 +85,43 @@ const SurfacelessDisplay& surfacelessDisplay() {
     return shared;
 }
 
-} // namespace
-
-Result<std::unique_ptr<EglContext>> EglContext::createSurfaceless(int major, int minor, const EglContext* shareWith) {
-    const SurfacelessDisplay& display = surfacelessDisplay();
-    if (display.display == EGL_NO_DISPLAY) return Error(display.failure);
+// A core-profile context of the asked version; `what` says in a failure which kind of context it was to be.
+Result<EGLContext> coreContext(EGLDisplay display, EGLConfig config, EGLContext share, int major, int minor,
+                               const char* what) {
     if (!eglBindAPI(EGL_OPENGL_API)) return Error("EGL cannot bind the OpenGL API: " + eglErrorText(eglGetError()));
-
     const EGLint attributes[] = {
         EGL_CONTEXT_MAJOR_VERSION, major,
         EGL_CONTEXT_MINOR_VERSION, minor,
         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
         EGL_NONE,
     };
-    EGLContext share = shareWith ? static_cast<EGLContext>(shareWith->context_) : EGL_NO_CONTEXT;
-    EGLContext context = eglCreateContext(display.display, EGL_NO_CONFIG_KHR, share, attributes);
+    EGLContext context = eglCreateContext(display, config, share, attributes);
     if (context == EGL_NO_CONTEXT) {
-        return Error("no OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
-                     " core context: " + eglErrorText(eglGetError()));
+        return Error("no OpenGL " + std::to_string(major) + "." + std::to_string(minor) + " " + what + ": " +
+                     eglErrorText(eglGetError()));
     }
-    return std::unique_ptr<EglContext>(new EglContext(display.display, context));
+    return context;
+}
+
+} // namespace
+
+Result<std::unique_ptr<EglContext>> EglContext::createSurfaceless(int major, int minor, const EglContext* shareWith) {
+    const SurfacelessDisplay& display = surfacelessDisplay();
+    if (display.display == EGL_NO_DISPLAY) return Error(display.failure);
+    EGLContext share = shareWith ? static_cast<EGLContext>(shareWith->context_) : EGL_NO_CONTEXT;
+    Result<EGLContext> context = coreContext(display.display, EGL_NO_CONFIG_KHR, share, major, minor, "core context");
+    if (!context) return context.error();
+    return std::unique_ptr<EglContext>(new EglContext(display.display, context.value()));
 }
 
 Result<std::unique_ptr<EglContext>> EglContext::createShared(void* display, void* config, void* shareWith,
                                                            std::shared_ptr<void> displayHold, int major, int minor) {
     if (!hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
         return Error("the EGL display cannot make a context current without a surface");
-    if (!eglBindAPI(EGL_OPENGL_API)) return Error("EGL cannot bind the OpenGL API: " + eglErrorText(eglGetError()));
-    const EGLint attributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION, major,
-        EGL_CONTEXT_MINOR_VERSION, minor,
-        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-        EGL_NONE,
-    };
-    EGLContext context = eglCreateContext(display, static_cast<EGLConfig>(config), static_cast<EGLContext>(shareWith),
-                                          attributes);
-    if (context == EGL_NO_CONTEXT) {
-        return Error("no OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
-                     " core context to share with: " + eglErrorText(eglGetError()));
-    }
-    return std::unique_ptr<EglContext>(new EglContext(display, context, std::move(displayHold)));
+    Result<EGLContext> context = coreContext(display, static_cast<EGLConfig>(config), static_cast<EGLContext>(shareWith),
+                                             major, minor, "core context to share with");
+    if (!context) return context.error();
+    return std::unique_ptr<EglContext>(new EglContext(display, context.value(), std::move(displayHold)));
 }
 
 EglContext::~EglContext() {
