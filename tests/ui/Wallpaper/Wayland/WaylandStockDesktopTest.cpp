@@ -11,6 +11,7 @@
 #include "Platform/ScriptedSystemEvents.h"
 #include "Render/Baker.h"
 #include "Render/BakeThread.h"
+#include "Render/GPUOptions.h"
 #include "Render/PlateCache.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
@@ -99,7 +100,10 @@ protected:
         sway_ = std::make_unique<HeadlessSway>();
         // Sway's own defaults as Debian ships them: the wallpaper through swaybg, a bar at the top.
         if (!sway_->start(1,
-                          {"output HEADLESS-1 mode 480x300 position 0 0", "output * bg #000000 solid_color",
+                          {"output HEADLESS-1 mode 480x300 position 0 0",
+                           // The outputs a test plugs in later, small so that their bakes stay short.
+                           "output HEADLESS-2 mode 240x150 position 480 0",
+                           "output HEADLESS-3 mode 240x150 position 720 0", "output * bg #000000 solid_color",
                            "default_border none", "bar {", "  position top", "}"},
                           why_)) {
             sway_.reset();
@@ -287,6 +291,98 @@ TEST_F(WaylandStockDesktopTest, ABakeRunsOnTheBakeThreadOfTheWaylandContextWhile
     events_.send(platform::SystemEvents::Event::wake);
     platform::Log::setShared(nullptr);
     render::PlateCache::setRoot(std::nullopt);
+}
+
+// Outputs plugged in while the meadow runs: each gets a compositor of its own, so that the outputs added stay out of
+// the other tests' desktop.
+class WaylandStockDesktopOutputsTest : public WaylandStockDesktopTest {
+protected:
+    void TearDown() override {
+        WaylandStockDesktopTest::TearDown();
+        ScreenHost::bakePasses.reset();
+        platform::Log::setShared(nullptr);
+        render::PlateCache::setRoot(std::nullopt);
+    }
+
+    ScreenHost* hostOn(const std::string& output) const {
+        for (const auto& [display, host] : desktop_->controller().hosts())
+            if (host->screen().name == output) return host.get();
+        return nullptr;
+    }
+};
+
+TEST_F(WaylandStockDesktopOutputsTest, OutputsPluggedInDuringABakeAreQueuedBakedOffTheMainThreadAndShown) {
+    startMeadow();
+    ASSERT_EQ(desktop_->gpu()->compositionPath(), render::CompositionPath::flat);
+    // No plate for the new outputs is found: each one is baked, a few passes long.
+    render::PlateCache::setRoot(DesktopSession::folder() + "/wayland-plugged-plates");
+    ScreenHost::bakePasses = 3;
+    platform::CapturedLog log;
+    platform::Log::setShared(&log);
+
+    platform::RunLoop& loop = platform::RunLoop::main();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    double worstGap = 0;
+    const auto tick = loop.every(0.05, [&] {
+        const Clock::time_point now = Clock::now();
+        worstGap = std::max(worstGap, std::chrono::duration<double>(now - last).count());
+        last = now;
+    });
+    const long firstFramesBefore = meadow().framesAnswered();
+
+    sway_->message({"create_output"});
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] {
+            ScreenHost* host = hostOn("HEADLESS-2");
+            return host && host->isBaking();
+        },
+        20s))
+        << sway_->message({"-t", "get_outputs"});
+    // The third comes while the second bakes, and waits in line behind it.
+    sway_->message({"create_output"});
+    bool thirdWaited = false;
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] {
+            ScreenHost* third = hostOn("HEADLESS-3");
+            ScreenHost* second = hostOn("HEADLESS-2");
+            if (third && second && second->isBaking() && desktop_->controller().bakeQueue().size() == 2)
+                thirdWaited = true;
+            return third != nullptr;
+        },
+        20s));
+    EXPECT_TRUE(thirdWaited) << "the second output's bake ended before the third came";
+
+    long firstFramesDuringBake = 0;
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] {
+            ScreenHost* second = hostOn("HEADLESS-2");
+            if (second && !second->isRevealed()) firstFramesDuringBake = meadow().framesAnswered() - firstFramesBefore;
+            ScreenHost* third = hostOn("HEADLESS-3");
+            return second && third && second->isRevealed() && third->isRevealed();
+        },
+        45s))
+        << "a plugged-in output was never revealed";
+    loop.cancel(tick);
+    // The first output's meadow kept drawing and the main loop kept answering while the others baked.
+    EXPECT_GE(firstFramesDuringBake, 2) << "the first output's meadow froze during the bake";
+    EXPECT_LT(worstGap, 0.25) << "a 50 ms timer fired late while the new outputs baked";
+    EXPECT_EQ(log.count("baked on the main thread"), 0u);
+    EXPECT_EQ(desktop_->controller().bakeQueue().size(), 0u);
+
+    // What a person sees on the new outputs is the meadow, not an empty black output; the first one still shows it.
+    for (const char* output : {"HEADLESS-2", "HEADLESS-3", "HEADLESS-1"}) {
+        ASSERT_TRUE(DesktopSession::runUntil(
+            [&] {
+                const Grab picture = grab(*sway_, output);
+                return picture.width > 0 && shareOf(picture, barRows, 0, 0, 0) < 0.05;
+            },
+            10s))
+            << output << " shows no meadow";
+        const Grab picture = grab(*sway_, output);
+        EXPECT_EQ(picture.width, std::string(output) == "HEADLESS-1" ? 480 : 240) << output;
+        EXPECT_GT(picture.colours(barRows, picture.height), 150u) << output;
+    }
 }
 
 } // namespace
