@@ -9,11 +9,14 @@ namespace fernlow::wallpaper {
 
 WaylandScreenList::WaylandScreenList(platform::WaylandDisplay& display) : display_(display) {}
 
-WaylandScreenList::~WaylandScreenList() { display_.setOnOutputsChanged(nullptr); }
+WaylandScreenList::~WaylandScreenList() {
+    if (listening_) display_.setOnOutputsChanged(nullptr);
+}
 
 std::vector<ScreenInfo> WaylandScreenList::screens() const { return screensOf(display_.outputs()); }
 
 void WaylandScreenList::setOnChange(std::function<void()> onChange) {
+    listening_ = static_cast<bool>(onChange);
     display_.setOnOutputsChanged(std::move(onChange));
 }
 

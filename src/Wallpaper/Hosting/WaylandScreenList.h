@@ -27,6 +27,9 @@ public:
 
 private:
     platform::WaylandDisplay& display_;
+    // Whether this list gave the display its one listener: a list that only reads the outputs (as one made to look
+    // at them while the controller's list is listening) must not take the controller's listener away as it goes.
+    bool listening_ = false;
 };
 
 } // namespace fernlow::wallpaper

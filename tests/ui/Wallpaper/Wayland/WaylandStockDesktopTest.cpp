@@ -332,13 +332,11 @@ TEST_F(WaylandStockDesktopOutputsTest, OutputsPluggedInDuringABakeAreQueuedBaked
     const long firstFramesBefore = meadow().framesAnswered();
 
     sway_->message({"create_output"});
-    ASSERT_TRUE(DesktopSession::runUntil(
-        [&] {
-            ScreenHost* host = hostOn("HEADLESS-2");
-            return host && host->isBaking();
-        },
-        20s))
-        << sway_->message({"-t", "get_outputs"});
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return hostOn("HEADLESS-2") != nullptr; }, 20s))
+        << "the plugged-in output got no host; " << desktop_->controller().hosts().size() << " hosts";
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return hostOn("HEADLESS-2")->isBaking(); }, 20s))
+        << "revealed " << hostOn("HEADLESS-2")->isRevealed() << ", progress "
+        << hostOn("HEADLESS-2")->bakeProgress().value_or(-1) << ", queue " << desktop_->controller().bakeQueue().size();
     // The third comes while the second bakes, and waits in line behind it.
     sway_->message({"create_output"});
     bool thirdWaited = false;
