@@ -18,6 +18,7 @@ public:
     MemoryRoomStore(const RelayLimits& limits, const platform::Clock& clock);
 
     std::string label() const override { return "memory"; }
+    void setLimits(const RelayLimits& limits) override { limits_ = limits; }
     bool available() const override { return true; }
 
     void setDelivery(Delivery delivery) override { delivery_ = std::move(delivery); }

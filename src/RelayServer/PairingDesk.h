@@ -33,6 +33,9 @@ public:
 
     void answer(const std::string& address, std::string_view body, std::function<void(Answer)> done);
 
+    // A reloaded configuration's limits, for the requests that come from now on.
+    void setLimits(const RelayLimits& limits) { limits_ = limits; }
+
     // The rooms a secret opens: its pasture room ("circle/") and its pair room ("duo/").
     static bool opens(std::string_view secretText, std::string_view room);
 

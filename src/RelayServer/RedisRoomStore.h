@@ -29,6 +29,7 @@ public:
     ~RedisRoomStore() override;
 
     std::string label() const override { return "redis"; }
+    void setLimits(const RelayLimits& limits) override { limits_ = limits; }
     bool available() const override;
 
     void setDelivery(Delivery delivery) override { delivery_ = std::move(delivery); }

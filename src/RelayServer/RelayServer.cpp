@@ -42,12 +42,24 @@ constexpr std::size_t bodyLimit = 8 * 1024;
 constexpr auto stopGrace = std::chrono::milliseconds(1500);
 constexpr const char* serverName = "fernlow-relay";
 
+// A loopback client, also when a dual-stack listener sees it as an IPv4 address mapped into IPv6.
+bool fromThisMachine(const std::string& address) {
+    beast::error_code code;
+    const auto parsed = net::ip::make_address(address, code);
+    if (code) return false;
+    if (parsed.is_v6() && parsed.to_v6().is_v4_mapped()) {
+        return net::ip::make_address_v4(net::ip::v4_mapped, parsed.to_v6()).is_loopback();
+    }
+    return parsed.is_loopback();
+}
+
 struct Services {
     RoomHub& hub;
     PairingDesk& desk;
     RoomStore& store;
     const TicketBook& tickets;
     const RelayLimits& limits;
+    RelayMetrics& metrics;
     // Held by every exchange and socket, so that the server can tell when the last one has ended.
     std::shared_ptr<int> alive;
     // The connection's place in its address's count, held by its exchange and then by its room socket.
@@ -83,11 +95,13 @@ public:
         if (closing_) return;
         if (outgoing_.size() >= services_.limits.outgoingMessages) {
             // A reader this far behind is not keeping up; it comes back and hears the kept records again.
+            services_.metrics.refused(RelayMetrics::Refusal::slowReader);
             services_.hub.leave(*this);
             close(RoomHub::tryAgainClose, "");
             return;
         }
         outgoing_.push_back(text);
+        services_.metrics.delivered();
         writeNext();
     }
 
@@ -187,6 +201,10 @@ private:
                                           upgrade](int status, RoomHub::Pass pass) mutable {
                 if (status != 0) {
                     platform::logDebug("relay", "An upgrade was refused with " + std::to_string(status));
+                    self->services_.metrics.refused(status == 401   ? RelayMetrics::Refusal::ticket
+                                                    : status == 403 ? RelayMetrics::Refusal::noRoom
+                                                    : status == 429 ? RelayMetrics::Refusal::limit
+                                                                    : RelayMetrics::Refusal::unavailable);
                     return self->respond(status, status == 401   ? "ticket rejected\n"
                                                  : status == 403 ? "refused\n"
                                                  : status == 429 ? "too many connections\n"
@@ -203,6 +221,15 @@ private:
             if (request.method() != http::verb::get && request.method() != http::verb::head) return respond(405, "");
             const bool up = services_.store.available();
             return respond(up ? 200 : 503, std::string(RelayServer::healthWord) + (up ? " ok\n" : " store unavailable\n"));
+        }
+        if (path == "/metrics") {
+            // Only for a scraper on this machine, and not through a proxy here (whose requests come from loopback
+            // too): the numbers tell an outsider how busy the relay is and which of its limits bite.
+            const bool forwarded = !header("Forwarded").empty() || !header("X-Forwarded-For").empty();
+            if (!fromThisMachine(address_) || forwarded) return respond(404, "not found\n");
+            if (request.method() != http::verb::get) return respond(405, "");
+            return respond(200, services_.metrics.text(services_.hub.rooms(), services_.hub.sockets()),
+                           "text/plain; version=0.0.4; charset=utf-8");
         }
         if (path == "/connection" || path == "/v3/connection") {
             if (request.method() != http::verb::get) return respond(405, "");
@@ -281,6 +308,23 @@ private:
     bool refused_ = false; // a body over the limit, still arriving
 };
 
+// Loads the configuration's certificate chain and key into a TLS context; the problem when one does not load.
+std::optional<std::string> loadCertificate(net::ssl::context& tls, const RelayConfig& config) {
+    beast::error_code code;
+    tls.use_certificate_chain_file(config.certificate, code);
+    if (code) return "The certificate " + config.certificate + " cannot be used: " + code.message();
+    tls.use_private_key_file(config.key, net::ssl::context::pem, code);
+    if (code) return "The key " + config.key + " cannot be used: " + code.message();
+    return std::nullopt;
+}
+
+net::ssl::context serverTls() {
+    net::ssl::context tls(net::ssl::context::tls_server);
+    tls.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                    net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
+    return tls;
+}
+
 } // namespace
 
 RelayServer::StoreMaker RelayServer::configuredStore(const RelayConfig& config, const platform::Clock& clock) {
@@ -295,22 +339,16 @@ RelayServer::StoreMaker RelayServer::configuredStore(const RelayConfig& config, 
 RelayServer::RelayServer(RelayConfig config, StoreMaker makeStore, const platform::Clock& clock)
     : config_(std::move(config)), ownedStore_(makeStore(context_)), store_(*ownedStore_), clock_(clock),
       tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
-      hub_(store_, tickets_, config_.limits, clock_), desk_(store_, tickets_, config_.limits),
-      tls_(net::ssl::context::tls_server), acceptor_(context_), ticker_(context_), grace_(context_),
-      acceptPause_(context_), self_(std::make_shared<RelayServer*>(this)) {
-    tls_.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
-                     net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
-}
+      hub_(timed_, tickets_, config_.limits, clock_), desk_(timed_, tickets_, config_.limits),
+      tls_(serverTls()), acceptor_(context_), ticker_(context_), grace_(context_), acceptPause_(context_),
+      self_(std::make_shared<RelayServer*>(this)) {}
 
 RelayServer::RelayServer(RelayConfig config, RoomStore& store, const platform::Clock& clock)
     : config_(std::move(config)), store_(store), clock_(clock),
       tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
-      hub_(store_, tickets_, config_.limits, clock_), desk_(store_, tickets_, config_.limits),
-      tls_(net::ssl::context::tls_server), acceptor_(context_), ticker_(context_), grace_(context_),
-      acceptPause_(context_), self_(std::make_shared<RelayServer*>(this)) {
-    tls_.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
-                     net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
-}
+      hub_(timed_, tickets_, config_.limits, clock_), desk_(timed_, tickets_, config_.limits),
+      tls_(serverTls()), acceptor_(context_), ticker_(context_), grace_(context_), acceptPause_(context_),
+      self_(std::make_shared<RelayServer*>(this)) {}
 
 RelayServer::~RelayServer() {
     if (reserve_ >= 0) ::close(reserve_);
@@ -319,11 +357,7 @@ RelayServer::~RelayServer() {
 platform::Result<std::uint16_t> RelayServer::listen() {
     using platform::Error;
     if (config_.secure()) {
-        beast::error_code code;
-        tls_.use_certificate_chain_file(config_.certificate, code);
-        if (code) return Error("The certificate " + config_.certificate + " cannot be used: " + code.message());
-        tls_.use_private_key_file(config_.key, net::ssl::context::pem, code);
-        if (code) return Error("The key " + config_.key + " cannot be used: " + code.message());
+        if (auto problem = loadCertificate(tls_, config_)) return Error(*problem);
     } else if (!RelayConfig::isLoopback(config_.address)) {
         return Error("Without a certificate the relay listens only on a loopback address");
     }
@@ -365,12 +399,13 @@ void RelayServer::accept() {
         auto connection = server.connectionOf(ClientAddress::bucket(address));
         if (!connection) {
             // Over its address's bound: closed before a byte is read, costing the relay nothing more.
+            server.metrics_->refused(RelayMetrics::Refusal::connections);
             socket.close(ignored);
             return server.accept();
         }
         socket.set_option(tcp::no_delay(true), ignored);
-        const Services services{server.hub_,          server.desk_, server.store_, server.tickets_, server.config_.limits,
-                                server.alive_,        std::move(connection)};
+        const Services services{server.hub_,    server.desk_,    server.store_, server.tickets_, server.config_.limits,
+                                *server.metrics_, server.alive_, std::move(connection)};
         if (server.config_.secure()) {
             using Stream = beast::ssl_stream<beast::tcp_stream>;
             std::make_shared<HttpExchange<Stream>>(Stream(std::move(socket), server.tls_), services, address)->start();
@@ -469,6 +504,53 @@ void RelayServer::waitForSockets(std::chrono::steady_clock::time_point deadline)
     grace_.async_wait([weak = std::weak_ptr<RelayServer*>(self_), deadline](beast::error_code code) {
         if (auto self = weak.lock(); self && !code) (*self)->waitForSockets(deadline);
     });
+}
+
+bool RelayServer::reload(const std::string& path) {
+    if (path.empty()) {
+        platform::logWarning("relay", "Reload asked for, but the relay runs without a configuration file: nothing changes");
+        return false;
+    }
+    auto read = RelayConfig::load(path);
+    if (!read) {
+        platform::logError("relay", "The configuration " + path + " was not reloaded, the running one stays: " +
+                                        read.error().message);
+        return false;
+    }
+    RelayConfig next = std::move(read).value();
+    const std::pair<const char*, bool> restarts[] = {
+        {"listen address", next.address != config_.address},
+        {"port", next.port != config_.port},
+        {"store", next.store != config_.store},
+        {"serverKey", next.serverKey != config_.serverKey},
+        {"choice between plain and TLS", next.secure() != config_.secure()},
+    };
+    // The new certificate is tried in a context of its own, so that a chain without its key never serves.
+    std::optional<net::ssl::context> tls;
+    if (config_.secure() && next.secure()) {
+        tls.emplace(serverTls());
+        if (auto problem = loadCertificate(*tls, next)) {
+            platform::logError("relay", "The configuration " + path + " was not reloaded, the running one stays: " + *problem);
+            return false;
+        }
+    }
+    for (const auto& [name, changed] : restarts) {
+        if (changed) platform::logWarning("relay", std::string("The ") + name + " changes only with a restart: the running one is kept");
+    }
+    // The sockets read the limits through config_, so they are changed in place.
+    config_.limits = next.limits;
+    hub_.setLimits(next.limits);
+    desk_.setLimits(next.limits);
+    store_.setLimits(next.limits);
+    if (tls) {
+        // A handshake under way holds its own reference to the old certificate and finishes with it.
+        tls_ = std::move(*tls);
+        config_.certificate = next.certificate;
+        config_.key = next.key;
+    }
+    platform::logInfo("relay", "Reloaded " + path + ": the limits" + std::string(tls ? ", the certificate and key" : "") +
+                                   " apply from now on; " + std::to_string(hub_.sockets()) + " sockets stay open");
+    return true;
 }
 
 void RelayServer::accessChanged(std::string room) {

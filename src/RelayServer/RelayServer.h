@@ -4,9 +4,11 @@
 #include "Platform/Result.h"
 #include "RelayServer/PairingDesk.h"
 #include "RelayServer/RelayConfig.h"
+#include "RelayServer/RelayMetrics.h"
 #include "RelayServer/RoomHub.h"
 #include "RelayServer/RoomStore.h"
 #include "RelayServer/TicketBook.h"
+#include "RelayServer/TimedRoomStore.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -24,7 +26,7 @@ namespace fernlow::relay {
 
 // The relay and pairing service on Boost.Beast: HTTPS and secure WebSockets (plain ones only on a loopback
 // address) on one port. "/v2" and "/v3" upgrades open room sockets; GET "/health", "/connection" and
-// "/v3/connection" answer the connection test; POST "/pair" is the pairing service. Everything runs on the one
+// "/v3/connection" answer the connection test; GET "/metrics" (to loopback clients only) the operator's monitoring; POST "/pair" is the pairing service. Everything runs on the one
 // thread that calls run(), which also owns the hub, the desk and the store's callbacks.
 class RelayServer {
 public:
@@ -48,6 +50,12 @@ public:
     void run();
     // From any thread: stops accepting, closes every room socket with 1001 (going away), and ends run().
     void stop();
+    // On the server thread, as a SIGHUP asks: reads the configuration file again and applies what can change
+    // while running (the limits, and the certificate and key for the handshakes from now on), keeping every room,
+    // socket and kept record. What needs a restart (listen address, port, store, serverKey, plain or TLS) is
+    // logged as kept; a file that does not read or check, or a certificate that does not load, leaves the running
+    // configuration as it was. Answers whether the file was applied.
+    bool reload(const std::string& path);
     // From any thread: tells the "/v3" sockets of a pair's room that the account's access changed.
     void accessChanged(std::string room);
 
@@ -73,6 +81,8 @@ private:
     std::unique_ptr<RoomStore> ownedStore_;
     RoomStore& store_;
     const platform::Clock& clock_;
+    std::shared_ptr<RelayMetrics> metrics_ = std::make_shared<RelayMetrics>();
+    TimedRoomStore timed_{store_, metrics_};
     TicketBook tickets_;
     RoomHub hub_;
     PairingDesk desk_;

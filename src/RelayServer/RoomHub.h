@@ -93,8 +93,13 @@ public:
     // Every socket, e.g. when the service stops.
     void closeAll(int code, std::string_view reason);
 
+    // A reloaded configuration's limits: upgrades, messages and keeping are held to them from now on; a joined
+    // socket keeps the allowance it was given.
+    void setLimits(const RelayLimits& limits) { limits_ = limits; }
+
     std::size_t sockets(const std::string& room) const;
     std::size_t sockets() const { return seats_.size(); }
+    std::size_t rooms() const { return rooms_.size(); }
 
     // The ticket of an "Authorization: Bearer <ticket>" header.
     static std::optional<std::string_view> bearer(std::string_view authorization);

@@ -7,6 +7,8 @@
 
 namespace fernlow::relay {
 
+struct RelayLimits;
+
 // Where the service keeps what outlives one socket: the rooms' fan-out, their kept records, the pairing codes and
 // the rate counters. Every operation completes through its callback on the server's thread, at once or later, so
 // that a store shared by several relay processes (over the network) fits the same interface as the one in memory.
@@ -68,6 +70,8 @@ public:
     // Housekeeping the server runs every few seconds: a store whose entries do not expire by themselves drops the
     // expired ones here.
     virtual void tidy() {}
+    // A reloaded configuration's bounds on keeping, for the records written from now on.
+    virtual void setLimits(const RelayLimits& limits) { (void)limits; }
 };
 
 } // namespace fernlow::relay

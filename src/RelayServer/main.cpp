@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -124,6 +125,18 @@ int main(int argc, char** argv) {
         tellServiceManager("STOPPING=1");
         server.stop();
     });
+    // SIGHUP reads the configuration again instead of ending the process, which would lose the rooms in memory.
+    boost::asio::signal_set hangups(server.context(), SIGHUP);
+    std::function<void()> awaitHangup = [&] {
+        hangups.async_wait([&](const boost::system::error_code& code, int) {
+            if (code) return;
+            tellServiceManager("RELOADING=1");
+            server.reload(configPath);
+            tellServiceManager("READY=1");
+            awaitHangup();
+        });
+    };
+    awaitHangup();
     // The service manager counts the relay as started once it listens: its clients can connect from here on.
     tellServiceManager("READY=1\nSTATUS=Listening on port " + std::to_string(port.value()));
     server.run();

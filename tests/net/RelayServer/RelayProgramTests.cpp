@@ -2,17 +2,26 @@
 #include "Platform/ManualRunLoop.h"
 #include "Platform/Net/BeastHttpClient.h"
 #include "Platform/Net/NetworkThread.h"
+#include "RelayServer/TicketBook.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <map>
+#include <regex>
+#include <set>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -149,6 +158,226 @@ TEST(RelayProgramTest, RunningOutOfDescriptorsNeitherSpinsNorFloodsTheLog) {
     ::getrusage(RUSAGE_CHILDREN, &usage);
     const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     EXPECT_LT(cpu, 1.0) << "it waited rather than spun";
+    std::filesystem::remove_all(folder);
+}
+
+// A room socket to the relay's program, spoken to as plainly as a test can.
+class RoomClient {
+public:
+    RoomClient(boost::asio::io_context& context, unsigned short port, const std::string& room, const std::string& ticket)
+        : ws_(context) {
+        boost::system::error_code error;
+        ws_.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
+        if (error) return;
+        ws_.set_option(boost::beast::websocket::stream_base::decorator([&](boost::beast::websocket::request_type& request) {
+            request.set("X-Meadow", room);
+            request.set(boost::beast::http::field::authorization, "Bearer " + ticket);
+        }));
+        boost::beast::websocket::response_type response;
+        ws_.handshake(response, "127.0.0.1", "/v2", error);
+        status_ = static_cast<int>(response.result_int());
+        open_ = !error;
+    }
+    bool open() const { return open_; }
+    int status() const { return status_; }
+    void write(const std::string& text) { ws_.write(boost::asio::buffer(text)); }
+    // The texts read up to and with the first that ends with `last`.
+    std::vector<std::string> readUntil(const std::string& last) {
+        std::vector<std::string> texts;
+        while (true) {
+            boost::beast::flat_buffer buffer;
+            boost::system::error_code error;
+            ws_.read(buffer, error);
+            if (error) return texts;
+            texts.push_back(boost::beast::buffers_to_string(buffer.data()));
+            if (texts.back().ends_with(last)) return texts;
+        }
+    }
+
+private:
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+    int status_ = 0;
+    bool open_ = false;
+};
+
+std::string fileText(const std::string& path) {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The relay's program with its log on stderr written to a file; 0 when it did not start.
+pid_t startProgram(const std::string& config, const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const char* argv[] = {FERNLOW_RELAY_PROGRAM, "--config", config.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, FERNLOW_RELAY_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// One plain HTTP exchange with the relay: the whole answer, headers and body.
+std::string exchange(unsigned short port, const std::string& request) {
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    boost::system::error_code error;
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
+    if (error) return {};
+    boost::asio::write(socket, boost::asio::buffer(request), error);
+    std::string answer;
+    std::array<char, 4096> chunk{};
+    while (!error) {
+        const std::size_t got = socket.read_some(boost::asio::buffer(chunk), error);
+        answer.append(chunk.data(), got);
+    }
+    return answer;
+}
+
+// A group's relay host changes a limit and sends SIGHUP: the program goes on with its rooms, sockets and kept
+// records, and the new limit holds from then on; a broken file is refused and the running configuration stays.
+TEST(RelayProgramTest, SighupReloadsTheLimitsAndKeepsTheRooms) {
+    const auto folder = std::filesystem::temp_directory_path() / ("fernlow-relay-hup-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const unsigned short port = freePort();
+    const std::string key(64, '7');
+    const auto writeConfig = [&](const std::string& limits) {
+        std::ofstream(folder / "relay.json.new") << R"({"listen": "127.0.0.1", "port": )" << port
+                                                  << R"(, "serverKey": ")" << key << R"(", "limits": )" << limits << "}";
+        std::filesystem::rename(folder / "relay.json.new", folder / "relay.json");
+    };
+    writeConfig(R"({"socketsPerRoom": 2})");
+    const std::string config = (folder / "relay.json").string();
+    const std::string log = (folder / "relay.log").string();
+    const pid_t pid = startProgram(config, log);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitFor([&] { return fileText(log).find("Listening on") != std::string::npos; })) << fileText(log);
+
+    std::vector<std::uint8_t> serverKey(32, 0x77);
+    const relay::TicketBook tickets(serverKey);
+    const std::string room(64, 'a');
+    boost::asio::io_context context;
+    RoomClient first(context, port, room, tickets.issue(room));
+    ASSERT_TRUE(first.open());
+    ASSERT_FALSE(first.readUntil("ready").empty());
+    RoomClient other(context, port, room, tickets.issue(room));
+    ASSERT_TRUE(other.open());
+    first.write("keep:slot:600:kept-before");
+    EXPECT_EQ(RoomClient(context, port, room, tickets.issue(room)).status(), 429) << "two sockets per room at first";
+
+    writeConfig(R"({"socketsPerRoom": 3})");
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    ASSERT_TRUE(waitFor([&] { return fileText(log).find("Reloaded") != std::string::npos; })) << fileText(log);
+    RoomClient second(context, port, room, tickets.issue(room));
+    ASSERT_TRUE(second.open()) << "the new limit lets a third socket in; status " << second.status();
+    const auto replayed = second.readUntil("ready");
+    ASSERT_EQ(replayed.size(), 2u) << "the record kept before the reload is still there";
+    EXPECT_TRUE(replayed.front().ends_with(":kept-before"));
+    first.write("after");
+    EXPECT_TRUE(second.readUntil(":after").back().ends_with(":after")) << "the first socket still speaks to its room";
+    EXPECT_EQ(RoomClient(context, port, room, tickets.issue(room)).status(), 429) << "three, and no more";
+
+    std::ofstream(config) << "{\"port\": ";
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    ASSERT_TRUE(waitFor([&] { return fileText(log).find("was not reloaded") != std::string::npos; })) << fileText(log);
+    // The store and port cannot change while running: said so, the rest applied.
+    writeConfig(R"({"socketsPerRoom": 3}, "store": "redis://127.0.0.1:1")");
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+    ASSERT_TRUE(waitFor([&] { return fileText(log).find("The store changes only with a restart") != std::string::npos; }))
+        << fileText(log);
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "still running";
+    first.write("still");
+    EXPECT_TRUE(second.readUntil(":still").back().ends_with(":still")) << "the memory store is still the one in use";
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int wait = 0;
+    ASSERT_EQ(::waitpid(pid, &wait, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wait));
+    EXPECT_EQ(WEXITSTATUS(wait), 0);
+    std::filesystem::remove_all(folder);
+}
+
+// A Prometheus scrape of the running program: every sample parses and belongs to a family with its HELP and TYPE,
+// the numbers follow what the rooms did, and nothing names a room or an address.
+TEST(RelayProgramTest, MetricsTellTheRoomsAndRefusalsToALocalScraperOnly) {
+    const auto folder = std::filesystem::temp_directory_path() / ("fernlow-relay-metrics-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const unsigned short port = freePort();
+    std::ofstream(folder / "relay.json") << R"({"listen": "127.0.0.1", "port": )" << port << R"(, "serverKey": ")"
+                                          << std::string(64, '7') << R"(", "limits": {"socketsPerRoom": 2}})";
+    const std::string log = (folder / "relay.log").string();
+    const pid_t pid = startProgram((folder / "relay.json").string(), log);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitFor([&] { return fileText(log).find("Listening on") != std::string::npos; })) << fileText(log);
+
+    const relay::TicketBook tickets(std::vector<std::uint8_t>(32, 0x77));
+    const std::string room(64, 'b');
+    boost::asio::io_context context;
+    RoomClient first(context, port, room, tickets.issue(room));
+    RoomClient second(context, port, room, tickets.issue(room));
+    ASSERT_TRUE(first.open() && second.open());
+    first.readUntil("ready");
+    second.readUntil("ready");
+    first.write("keep:slot:600:hello");
+    second.readUntil(":hello");
+    EXPECT_EQ(RoomClient(context, port, room, tickets.issue(room)).status(), 429);
+    EXPECT_EQ(RoomClient(context, port, room, "not-a-ticket").status(), 401);
+
+    const std::string answer = exchange(port, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_NE(answer.find("text/plain; version=0.0.4"), std::string::npos) << answer;
+    const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+    EXPECT_EQ(body.find(room), std::string::npos) << "no room id";
+    EXPECT_EQ(body.find("127.0.0.1"), std::string::npos) << "no address";
+
+    const std::regex sample(R"(([a-z_]+)(\{[a-z_]+="[^"]*"(,[a-z_]+="[^"]*")*\})? (-?[0-9.e+-]+|\+Inf|NaN))");
+    const std::regex help(R"(# HELP ([a-z_]+) .+)");
+    const std::regex type(R"(# TYPE ([a-z_]+) (counter|gauge|histogram|summary))");
+    std::map<std::string, std::string> types;
+    std::set<std::string> helped;
+    std::map<std::string, double> values;
+    std::istringstream lines(body);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, help)) {
+            helped.insert(match[1]);
+        } else if (std::regex_match(line, match, type)) {
+            types[match[1]] = match[2];
+        } else {
+            ASSERT_TRUE(std::regex_match(line, match, sample)) << "not a sample: " << line;
+            std::string family = match[1];
+            for (const char* suffix : {"_bucket", "_sum", "_count"}) {
+                if (!types.contains(family) && family.ends_with(suffix)) family.resize(family.size() - std::strlen(suffix));
+            }
+            EXPECT_TRUE(types.contains(family) && helped.contains(family)) << "HELP and TYPE before " << line;
+            values[std::string(match[1]) + std::string(match[2])] = std::stod(match[4]);
+        }
+    }
+    EXPECT_EQ(values["fernlow_relay_rooms"], 1);
+    EXPECT_EQ(values["fernlow_relay_members"], 2);
+    EXPECT_GE(values["fernlow_relay_deliveries_total"], 4) << "two readies and the record to both";
+    EXPECT_EQ(values[R"(fernlow_relay_refusals_total{reason="limit"})"], 1);
+    EXPECT_EQ(values[R"(fernlow_relay_refusals_total{reason="ticket"})"], 1);
+    EXPECT_EQ(types["fernlow_relay_store_seconds"], "histogram");
+    EXPECT_GE(values[R"(fernlow_relay_store_seconds_count{operation="replay"})"], 2);
+    EXPECT_EQ(values[R"(fernlow_relay_store_seconds_count{operation="keep"})"], 1);
+    EXPECT_EQ(values[R"(fernlow_relay_store_seconds_bucket{operation="keep",le="+Inf"})"], 1);
+
+    const std::string proxied = exchange(port, "GET /metrics HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: 203.0.113.9\r\n\r\n");
+    EXPECT_TRUE(proxied.starts_with("HTTP/1.1 404")) << "a request through a proxy is not shown the numbers";
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
     std::filesystem::remove_all(folder);
 }
 
