@@ -244,6 +244,23 @@ std::string exchange(unsigned short port, const std::string& request) {
     return answer;
 }
 
+// The status a room upgrade is answered with, read from the first bytes of the answer.
+int upgradeStatus(unsigned short port, const std::string& room, const std::string& ticket) {
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    boost::system::error_code error;
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
+    if (error) return 0;
+    const std::string request = "GET /v2 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                                "X-Meadow: " + room + "\r\nAuthorization: Bearer " + ticket + "\r\n\r\n";
+    boost::asio::write(socket, boost::asio::buffer(request), error);
+    std::array<char, 64> answer{};
+    const std::size_t got = socket.read_some(boost::asio::buffer(answer), error);
+    const std::string line(answer.data(), got);
+    return line.starts_with("HTTP/1.1 ") && line.size() >= 12 ? std::stoi(line.substr(9, 3)) : 0;
+}
+
 // A group's relay host changes a limit and sends SIGHUP: the program goes on with its rooms, sockets and kept
 // records, and the new limit holds from then on; a broken file is refused and the running configuration stays.
 TEST(RelayProgramTest, SighupReloadsTheLimitsAndKeepsTheRooms) {
@@ -273,7 +290,7 @@ TEST(RelayProgramTest, SighupReloadsTheLimitsAndKeepsTheRooms) {
     RoomClient other(context, port, room, tickets.issue(room));
     ASSERT_TRUE(other.open());
     first.write("keep:slot:600:kept-before");
-    EXPECT_EQ(RoomClient(context, port, room, tickets.issue(room)).status(), 429) << "two sockets per room at first";
+    EXPECT_EQ(upgradeStatus(port, room, tickets.issue(room)), 429) << "two sockets per room at first";
 
     writeConfig(R"({"socketsPerRoom": 3})");
     ASSERT_EQ(::kill(pid, SIGHUP), 0);
@@ -285,7 +302,7 @@ TEST(RelayProgramTest, SighupReloadsTheLimitsAndKeepsTheRooms) {
     EXPECT_TRUE(replayed.front().ends_with(":kept-before"));
     first.write("after");
     EXPECT_TRUE(second.readUntil(":after").back().ends_with(":after")) << "the first socket still speaks to its room";
-    EXPECT_EQ(RoomClient(context, port, room, tickets.issue(room)).status(), 429) << "three, and no more";
+    EXPECT_EQ(upgradeStatus(port, room, tickets.issue(room)), 429) << "three, and no more";
 
     std::ofstream(config) << "{\"port\": ";
     ASSERT_EQ(::kill(pid, SIGHUP), 0);
@@ -330,8 +347,8 @@ TEST(RelayProgramTest, MetricsTellTheRoomsAndRefusalsToALocalScraperOnly) {
     second.readUntil("ready");
     first.write("keep:slot:600:hello");
     second.readUntil(":hello");
-    EXPECT_EQ(RoomClient(context, port, room, tickets.issue(room)).status(), 429);
-    EXPECT_EQ(RoomClient(context, port, room, "not-a-ticket").status(), 401);
+    EXPECT_EQ(upgradeStatus(port, room, tickets.issue(room)), 429);
+    EXPECT_EQ(upgradeStatus(port, room, "not-a-ticket"), 401);
 
     const std::string answer = exchange(port, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
