@@ -21,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace fernlow::circle {
@@ -622,6 +624,37 @@ TEST_F(RelayOverRedisTest, ARelayStartedBeforeItsRedisWaitsForIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(redis.start());
     EXPECT_TRUE(pumpUntil([&] { return healthy(relay); }, 10));
+}
+
+// A reload whose key does not match its certificate is refused as a whole: the relay goes on with the certificate
+// and limits it had, and a good file afterwards is taken, with TLS handshakes still passing after each.
+TEST_F(RelayServiceTest, AReloadWithABrokenKeyKeepsTheRunningCertificate) {
+    auto& relay = startRelay();
+    const auto folder = std::filesystem::temp_directory_path() / ("fernlow-relay-reload-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "certificate.pem") << RelayUnderTest::certificate().certificate;
+    std::ofstream(folder / "key.pem") << RelayUnderTest::certificate().key;
+    const auto configWith = [&](const std::string& keyFile) {
+        const std::string path = (folder / "relay.json").string();
+        std::string serverKey; // the key startRelay gives, 32 bytes of 9
+        for (int i = 0; i < 32; ++i) serverKey += "09";
+        std::ofstream(path) << R"({"port": 0, "serverKey": ")" << serverKey << R"(", "certificate": ")" << (folder / "certificate.pem").string() << R"(", "key": ")"
+                            << (folder / keyFile).string() << R"(", "limits": {"socketsPerRoom": 5}})";
+        return path;
+    };
+    const auto healthy = [&] {
+        platform::HttpRequest request;
+        request.url = relay.url("/health");
+        request.timeout = 5;
+        const auto answer = fetch(request);
+        return answer && answer.value().status == 200;
+    };
+    EXPECT_FALSE(relay.onRelay([&] { return relay.server().reload(configWith("certificate.pem")); }))
+        << "a certificate given as its own key does not load";
+    EXPECT_TRUE(healthy()) << "the running certificate still serves";
+    EXPECT_TRUE(relay.onRelay([&] { return relay.server().reload(configWith("key.pem")); }));
+    EXPECT_TRUE(healthy()) << "handshakes pass with the reloaded certificate";
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
