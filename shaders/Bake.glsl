@@ -252,10 +252,12 @@ Blade makeBlade(uint index, BladeSpot spot) {
     float tall = mix(0.55, 1.25, tuft) * mix(0.65, 1.2, hashF(index, 3u));
     b.height = 0.36 * tall;
     float snow = snowCover(xz);
-    // Snow buries the short blades and leaves the tall ones poking out.
-    b.height *= mix(1.0, 0.5, snow);
-    // Deep snow leaves only a few stalks standing.
-    b.buried = hashF(index, 12u) < snow * mix(0.8, 0.985, SLOT(816).x);
+    // What stands out of the snow grows in clumps round the tussocks beneath it, stalks of every height, and the
+    // snow between the clumps lies smooth; deep snow leaves fewer clumps still.
+    float clump = smooth01((vnoise(xz * 1.3 + 57.0) * 0.7 + vnoise(xz * 4.1 + 13.0) * 0.3 - 0.5) * 5.0);
+    float stands = mix(0.012, 0.4, clump) * (1.0 - 0.85 * SLOT(816).x);
+    b.buried = hashF(index, 12u) >= mix(1.0, stands, snow);
+    b.height *= mix(1.0, mix(0.3, 1.05, hashF(index, 13u)) * mix(0.6, 1.0, clump), snow);
     // Beyond the knee the rows thin out; wider blades keep the far meadow as dense as the near one.
     float widen = max(1.0, d / knee);
     b.width = SLOT(448).x * mix(0.75, 1.3, hashF(index, 4u)) * widen;

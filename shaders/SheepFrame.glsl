@@ -8,3 +8,8 @@ vec3 sheepToView(vec3 local, float c, float s, float lift) {
     float y = local.y + lift;
     return vec3(x, y * cos(sheepTilt) - z * sin(sheepTilt), y * sin(sheepTilt) + z * cos(sheepTilt));
 }
+
+// The shadow on snow reaches farther than on grass: across, as a share of the body's spread, and in depth, metres.
+// The shape draws it and the cells round the ground under a sheep cover it.
+const float snowShadowWidth = 1.4;
+const float snowShadowHeight = 0.24;

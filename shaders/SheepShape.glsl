@@ -151,11 +151,17 @@ vec3 sheepLight(vec3 n, vec3 sun, float wrap, float occlusion) {
     vec3 warm = u.lightWarm.w > 0.0 ? u.lightWarm.rgb : vec3(1.0, 0.95, 0.88);
     vec3 cool = u.lightCool.w > 0.0 ? u.lightCool.rgb : vec3(0.28, 0.3, 0.36);
     vec3 bounce = u.bounce.w > 0.0 ? u.bounce.rgb : vec3(0.14, 0.13, 0.08);
-    float direct = clamp((dot(n, sun) + wrap) / (1.0 + wrap), 0.0, 1.0);
+    // At dusk (light mode 1) the low sun stands behind the meadow and to one side, and lights only a sliver of the
+    // sheep's near face; the key is taken as the light that the evening haze scatters round towards the viewer, so
+    // that the sunward flank and crown glow warm while the far flank sinks into the cool of the sky.
+    float dusk = u.sunRay.w > 0.5 && u.sunRay.w < 1.5 ? 1.0 : 0.0;
+    vec3 key = normalize(mix(sun, vec3(sun.x, sun.y + 0.2, max(sun.z, 0.3)), dusk));
+    float direct = clamp((dot(n, key) + wrap) / (1.0 + wrap), 0.0, 1.0);
+    direct = mix(direct, pow(direct, 1.4), dusk);
     float skyward = 0.55 + 0.45 * n.y;
     float groundward = clamp(0.5 - 0.5 * n.y, 0.0, 1.0);
     // A bright sky (a clear day) lights the shade less in proportion, so that wool in the sun is not burnt out.
-    float skyScale = clamp(0.3 / max(dot(cool, vec3(0.2126, 0.7152, 0.0722)), 0.01), 0.45, 1.25);
+    float skyScale = clamp(0.3 / max(dot(cool, vec3(0.2126, 0.7152, 0.0722)), 0.01), 0.45, mix(1.25, 0.7, dusk));
     return warm * direct + (cool * skyward * skyScale + bounce * groundward) * occlusion;
 }
 
@@ -173,6 +179,17 @@ vec4 sheepGround(SheepInstance sheep, vec2 p, float c, vec3 sunView, float lift,
     }
     float fall = 1.0 - smooth01(length(g / vec2(spread, 0.11)) - 0.3);
     float shadow = clamp(sheep.extra.y, 0.0, 1.0) * fall * 0.85 / (1.0 + 3.0 * lift);
+    if (u.sunScreen.w > 1.5) {
+        // Snow is the brightest thing in its picture and fills a black shadow with the sky's blue: there the shadow
+        // is wider, stronger and tinted by the sky, with a dark core where the hooves press in.
+        vec2 thrown = p - vec2(-sunView.x * 0.2, -0.05);
+        float wide = 1.0 - smooth01(length(thrown / vec2(spread * snowShadowWidth, snowShadowHeight)) - 0.2);
+        float core = 1.0 - smooth01((length(p / vec2(spread * 0.62, 0.05)) - 0.25) * 1.4);
+        float strength = clamp(sheep.extra.y * 2.2 + 0.25, 0.0, 1.0) / (1.0 + 3.0 * lift);
+        shadow = clamp(max(wide * 0.8, core * 0.92) * strength, 0.0, 0.92);
+        vec3 cool = u.lightCool.w > 0.0 ? u.lightCool.rgb : vec3(0.28, 0.3, 0.36);
+        return vec4(cool * 0.35 * shadow, shadow);
+    }
     return vec4(0.0, 0.0, 0.0, shadow);
 }
 
@@ -394,7 +411,9 @@ vec4 sheepColor(SheepInstance sheep, SheepPose pose, vec2 metres) {
             // Light shining through the wool at its edge when the sun is behind the sheep.
             float behind = clamp(-sunView.z + 0.25, 0.0, 1.0);
             vec3 warm = u.lightWarm.w > 0.0 ? u.lightWarm.rgb : vec3(1.0);
-            colour += warm * albedo * pow(rim, 2.5) * behind * 0.55 * clamp(dot(n.xy, sunView.xy) + 0.6, 0.0, 1.0);
+            // The low evening sun rims the fleece's sunward outline most of all.
+            float rimShare = u.sunRay.w > 0.5 && u.sunRay.w < 1.5 ? 1.1 : 0.55;
+            colour += warm * albedo * pow(rim, 2.5) * behind * rimShare * clamp(dot(n.xy, sunView.xy) + 0.6, 0.0, 1.0);
             // Snow settles on top.
             float dusting = clamp(sheep.snow.x, 0.0, 1.0) * smooth01((n.y - 0.25) * 2.5 + (height - 0.5));
             colour = mix(colour, vec3(0.95, 0.96, 1.0) * sheepLight(n, sunView, 0.3, 1.0), dusting);

@@ -31,7 +31,18 @@ void main() {
     albedo = mix(albedo, SLOT(368).xyz * 0.8, smooth01((0.9 - N.y) * 5.0) * 0.5);
 
     float snow = snowCover(xz);
-    if (d > 150.0) snow = max(snow * smooth01((180.0 - d) / 30.0), SLOT(816).x);
+    if (d > 150.0) {
+        // The patchy cover of the pasture does not carry to the far hills: there the snow lies on the gentle slopes
+        // and crowns and leaves the steep flanks and gullies dark, so that on a snowy night the hills hold the light
+        // of the snow instead of standing as one black wall.
+        float farSnow = 0.0;
+        if (firstSnow()) {
+            float lie = smooth01((N.y - 0.72) * 5.0);
+            float drifts = smooth01((octaves3(xz * 0.012 + 31.0) - 0.3) * 2.6);
+            farSnow = clamp(lie * mix(0.55, 1.0, drifts) + 0.25 * smooth01((patches - 0.55) * 3.0), 0.0, 0.96);
+        }
+        snow = max(mix(snow, farSnow, smooth01((d - 150.0) / 30.0)), SLOT(816).x);
+    }
     vec3 snowAlbedo = vec3(0.86, 0.88, 0.92) * mix(0.92, 1.04, fine);
     albedo = mix(albedo, snowAlbedo, snow);
 

@@ -225,6 +225,9 @@ void main() {
         float spread = 0.55 * (abs(c) * 0.9 + 0.35);
         vec2 groundAt = vec2(-sunView.x * 0.12, 0.0);
         vec2 half_ = (bedded ? vec2(1.1025 * spread, 0.168) : vec2(1.3 * spread, 0.143)) + 0.005;
+        if (!bedded && u.sunScreen.w > 1.5) {
+            half_ = max(half_, vec2(1.2 * snowShadowWidth * spread + 0.1, 1.2 * snowShadowHeight + 0.05) + 0.005);
+        }
         reach(r, f, groundAt + vec2(-half_.x, -half_.y), groundAt + vec2(half_.x, half_.y), 0.0, bandLo, bandHi);
         reach(r, f, groundAt + vec2(-half_.x, half_.y), groundAt + vec2(half_.x, -half_.y), 0.0, bandLo, bandHi);
     }

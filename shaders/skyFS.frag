@@ -5,7 +5,7 @@
 #include "Bake.glsl"
 
 // The sky behind the meadow: a gradient from the horizon to the zenith, the glow around the sun, a band of haze
-// along the horizon and, on night themes, stars and the milky way.
+// along the horizon and, on night themes, stars, the milky way and the moon's glow.
 
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 colour;
@@ -36,6 +36,17 @@ void main() {
     float haze = exp(-max(dir.y, 0.0) * 14.0);
     float towardSun = pow(max(dot(dir, sunDirection()), 0.0), 2.0);
     sky = mix(sky, mix(SLOT(272).xyz, SLOT(288).xyz, SLOT(288).w * towardSun) * 1.4, haze * 0.55);
+
+    if (lightMode() > 1.5) {
+        // The Christmas night: the sky deepens overhead and lifts towards the horizon, where the snow's light and
+        // the moon's haze gather, and the moon, beyond the picture's edge, lays a pale glow across its side.
+        float up = clamp(dir.y, 0.0, 1.0);
+        vec3 overhead = SLOT(224).xyz * 0.56;
+        vec3 low = SLOT(240).xyz * 1.6 + vec3(0.006, 0.01, 0.016);
+        sky = mix(low, overhead, smooth01(1.0 - exp(-up * 9.0)));
+        float m = max(dot(dir, normalize(SLOT(800).xyz)), 0.0);
+        sky += vec3(0.42, 0.52, 0.72) * (0.05 * pow(m, 3.0) + 0.09 * pow(m, 14.0) + 0.25 * pow(m, 90.0));
+    }
 
     float density = SLOT(784).x;
     if (density > 0.0 && dir.y > 0.0) {
