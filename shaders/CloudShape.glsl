@@ -100,13 +100,20 @@ CloudSurface cloudSurface(CloudInstance cloud, vec2 pixel, float clock) {
     surface.cover = 1.0 - smooth01(sd / soft + 0.5);
     surface.depth = smooth01(-sd / (0.55 * r0));
     vec3 n = weight > 0.0 ? normal / weight : vec3(0.0, 0.0, 1.0);
-    // Billows within billows: the noise tilts the surface a little.
-    vec2 tilt = textureLod(noise, uv * 1.5 - drift, lod + 0.6).ba;
-    n.xy += (tilt - 0.5) * 0.45;
-    surface.n = normalize(n);
     float top = cloud.origin.y - max(cloud.origin.z, 1.0);
     float bottom = vapour ? cloud.origin.y + r0 : base;
     surface.height = clamp((pixel.y - top) / max(bottom - top, 1.0), 0.0, 1.0);
+    // A cloud is lit as one heap before it is lit as billows: its crown faces the sky, its flanks turn away and its
+    // belly faces the ground. Without this the puffs, each shaded as its own ball, stand side by side as a row of
+    // beads, striped where one meets the next.
+    float middle = 0.5 * (cloud.rect.x + cloud.rect.z);
+    float halfWidth = max(0.5 * (cloud.rect.z - cloud.rect.x), r0);
+    vec3 heap = normalize(vec3((pixel.x - middle) / halfWidth * 0.8, 1.1 - 2.0 * surface.height, 0.75));
+    n = normalize(mix(normalize(n), heap, 0.55));
+    // Billows within billows: the noise tilts the surface a little.
+    vec2 tilt = textureLod(noise, uv * 1.5 - drift, lod + 0.6).ba;
+    n.xy += (tilt - 0.5) * 0.22;
+    surface.n = normalize(n);
     return surface;
 }
 

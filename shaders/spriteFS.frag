@@ -102,8 +102,25 @@ vec4 bedroomShell(SpriteInstance sprite, vec2 local) {
     float logs = 0.75 + 0.25 * sin(r.y * 90.0);
     vec3 timber = vec3(0.3, 0.17, 0.08) * logs * (moon * 0.9 + lamp * 0.25);
     vec3 snow = vec3(0.92, 0.95, 1.0) * (moon * 1.1 + 0.05);
-    vec3 colour = wall;
-    float cover = inside;
+    // The lodge sits in the snow rather than on it: beneath the sill the ground darkens where the lodge keeps the
+    // sky off it, and drifts heaped against the walls' feet spread out and thin into the meadow's own snow, their
+    // light taken from the ground they lie on.
+    float below = r.y - floorLine - depthAt;
+    float span = smooth01((r.x + 0.02) / (6.0 * px)) * (1.0 - smooth01((r.x - 1.0) / (6.0 * px)));
+    float contact = smooth01(below / (2.0 * px) + 1.0) * (1.0 - smooth01(below / (0.05 + 0.02 * drift))) * span;
+    float foot = 1.0 - smooth01(min(r.x, 1.0 - r.x) / 0.16);
+    float heap = (0.018 + 0.05 * foot) * (0.7 + 0.6 * drift);
+    float drifts = smooth01(below / (2.0 * px) + 0.5) * (1.0 - smooth01((below - heap * 0.4) / max(heap, 3.0 * px))) *
+                   smooth01((r.x + 0.06) / 0.08) * (1.0 - smooth01((r.x - 0.98) / 0.08));
+    vec3 ground = plateBelow();
+    vec3 shaded = ground * mix(shadowColour(), vec3(1.0), 0.3) * 0.55;
+    vec3 heaped = mix(ground, snow, 0.55) * mix(0.9, 1.05, drift);
+    vec3 colour = shaded;
+    float cover = contact * 0.85;
+    colour = mix(colour, heaped, drifts);
+    cover = max(cover, drifts * 0.9);
+    colour = mix(colour, wall, inside);
+    cover = max(cover, inside);
     colour = mix(colour, timber, max(roofBand, walls));
     cover = max(cover, max(roofBand, walls));
     colour = mix(colour, snow, max(snowBand, sill));
@@ -219,6 +236,7 @@ void main() {
     float alpha = clamp(sprite.color.a, 0.0, 1.0);
     vec3 rgb = sprite.color.rgb;
     float coverage = 0.0;
+    gl_FragDepth = gl_FragCoord.z;
 
     if (kind == 0) {
         // Loose powder: a clump whose edge breaks up a little, softer the more it is out of focus.
@@ -333,6 +351,10 @@ void main() {
         rgb = room.rgb;
         coverage = room.a;
         alpha = 1.0;
+        // The room stands at its floor's depth, so that the blades before its foot cover the sill; above the sill
+        // it is a wall and a floor of its own, and no blade of the meadow grows through them.
+        vec2 r = roomCoordinates(sprite, local);
+        if (r.y < roomFloor(r.x) && r.x > 0.0 && r.x < 1.0) gl_FragDepth = 0.0;
     } else if (kind == 20) {
         vec4 front = bedroomFront(sprite, local);
         rgb = front.rgb;

@@ -315,10 +315,18 @@ void SheepRingView::paintEvent(QPaintEvent*) {
         double r = diameter / 2;
         double shown = std::clamp(d.glyph, 0.0, 1.0);
 
+        // White glass alone vanishes on snow and on sunlit grass: a soft shade beneath the drop and a smoky rim
+        // give it an edge on bright ground, while its bright heart keeps it a light thing on dark ground.
+        QRadialGradient shade(at + QPointF(0, r * 0.08), r * 1.22);
+        shade.setColorAt(0.7, QColor(12, 20, 32, static_cast<int>(62 * shown)));
+        shade.setColorAt(1, QColor(12, 20, 32, 0));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        painter.drawEllipse(at + QPointF(0, r * 0.08), r * 1.22, r * 1.22);
         QRadialGradient glass(at - QPointF(0, r * 0.35), r * 1.2);
         glass.setColorAt(0, QColor(255, 255, 255, static_cast<int>((clear ? 70 : 110) * shown)));
-        glass.setColorAt(1, QColor(255, 255, 255, static_cast<int>((clear ? 22 : 60) * shown)));
-        painter.setPen(Qt::NoPen);
+        glass.setColorAt(0.62, QColor(226, 234, 244, static_cast<int>((clear ? 40 : 78) * shown)));
+        glass.setColorAt(1, QColor(46, 60, 80, static_cast<int>((clear ? 96 : 120) * shown)));
         painter.setBrush(glass);
         painter.drawEllipse(at, r, r);
         if (d.tint > 0.001) {
@@ -327,11 +335,16 @@ void SheepRingView::paintEvent(QPaintEvent*) {
             painter.drawEllipse(at, r, r);
         }
         painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(20, 28, 40, static_cast<int>(70 * shown)), 1.2));
+        painter.drawEllipse(at, r + 0.7, r + 0.7);
         painter.setPen(QPen(QColor(255, 255, 255, static_cast<int>(115 * shown)), 0.8));
         painter.drawEllipse(at, r, r);
 
         double size = (choice.isLarge() ? 19 : 17) * 1.1 * std::max(d.scale, 0.001);
-        drawGlyph(painter, choice.symbol(), at + QPointF(0, 0.5), size, QColor(0, 0, 0, static_cast<int>(56 * shown)));
+        // The white glyph carries a dark halo, so that it reads on snow as well as on the dark meadow.
+        for (const QPointF& nudge : {QPointF(0, 0.9), QPointF(0.7, 0.2), QPointF(-0.7, 0.2), QPointF(0, -0.5)}) {
+            drawGlyph(painter, choice.symbol(), at + nudge, size, QColor(8, 14, 24, static_cast<int>(46 * shown)));
+        }
         drawGlyph(painter, choice.symbol(), at, size, QColor(255, 255, 255, static_cast<int>(255 * shown)));
     }
 
