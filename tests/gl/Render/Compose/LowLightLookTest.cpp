@@ -53,6 +53,8 @@ double meanLuma(const std::vector<testing::Rgb>& pixels) {
 
 TEST(LowLightLook, TheChristmasNightsHillsHoldTheSnowsLightUnderAGradedSky) {
     ASSERT_TRUE(testing::composeGpu());
+    // Another test of this program may have left its own context current.
+    ASSERT_TRUE(testing::composeGpu()->makeCurrent());
     const scene::Theme& noel = scene::Theme::noel();
     const Meadow& meadow = testing::bakedMeadow(noel, W, H);
     const std::vector<std::uint8_t> plate = meadow.plate->read(0);
@@ -118,6 +120,8 @@ std::vector<SheepPictures> eachNearSheep(const frame::FrameData& frame, const Me
 
 TEST(LowLightLook, DuskSheepCarryTheEveningSunOnTheirSunwardSide) {
     ASSERT_TRUE(testing::composeGpu());
+    // Another test of this program may have left its own context current.
+    ASSERT_TRUE(testing::composeGpu()->makeCurrent());
     auto scene = testing::steppedScene(scene::Theme::meadowDusk(), W, H);
     const frame::FrameData frame = scene->frame(1.0f);
     const Meadow meadow = plainMeadow({90, 110, 40});
@@ -174,6 +178,8 @@ TEST(LowLightLook, DuskSheepCarryTheEveningSunOnTheirSunwardSide) {
 
 TEST(LowLightLook, SheepCastAShadowThatShowsOnSnow) {
     ASSERT_TRUE(testing::composeGpu());
+    // Another test of this program may have left its own context current.
+    ASSERT_TRUE(testing::composeGpu()->makeCurrent());
     auto scene = testing::steppedScene(scene::Theme::firstSnow(), W, H);
     const frame::FrameData frame = scene->frame(1.0f);
     const Meadow meadow = plainMeadow({232, 236, 244});
