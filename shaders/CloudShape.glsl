@@ -109,7 +109,9 @@ CloudSurface cloudSurface(CloudInstance cloud, vec2 pixel, float clock) {
     float middle = 0.5 * (cloud.rect.x + cloud.rect.z);
     float halfWidth = max(0.5 * (cloud.rect.z - cloud.rect.x), r0);
     vec3 heap = normalize(vec3((pixel.x - middle) / halfWidth * 0.8, 1.1 - 2.0 * surface.height, 0.75));
-    n = normalize(mix(normalize(n), heap, 0.55));
+    // Under the moon alone the billows' own relief is lost in the dark, and only the heap's form is left to read.
+    float moonlit = u.sunRay.w > 1.5 && u.sunRay.w < 2.5 ? 1.0 : 0.0;
+    n = normalize(mix(normalize(n), heap, mix(0.55, 0.78, moonlit)));
     // Billows within billows: the noise tilts the surface a little.
     vec2 tilt = textureLod(noise, uv * 1.5 - drift, lod + 0.6).ba;
     n.xy += (tilt - 0.5) * 0.22;
