@@ -37,9 +37,9 @@ void main() {
         // of the snow instead of standing as one black wall.
         float farSnow = 0.0;
         if (firstSnow()) {
-            float lie = smooth01((N.y - 0.72) * 5.0);
+            float lie = smooth01((N.y - 0.62) * 4.0);
             float drifts = smooth01((octaves3(xz * 0.012 + 31.0) - 0.3) * 2.6);
-            farSnow = clamp(lie * mix(0.55, 1.0, drifts) + 0.25 * smooth01((patches - 0.55) * 3.0), 0.0, 0.96);
+            farSnow = clamp(0.3 + 0.7 * lie * mix(0.6, 1.0, drifts) + 0.2 * smooth01((patches - 0.55) * 3.0), 0.0, 0.96);
         }
         snow = max(mix(snow, farSnow, smooth01((d - 150.0) / 30.0)), SLOT(816).x);
     }
