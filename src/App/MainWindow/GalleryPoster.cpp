@@ -1,6 +1,6 @@
 #include "App/MainWindow/GalleryPoster.h"
 
-#include "Platform/Paths.h"
+#include "Render/ResourceBundle.h"
 #include "SceneBase/SplitMix64.h"
 
 #include <QHash>
@@ -135,8 +135,11 @@ QImage GalleryPoster::image(const scene::Theme& theme, QSize size) {
     const QString key = QString::fromStdString(theme.id) + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
     if (auto found = cache.find(key); found != cache.end()) return *found;
     QImage poster;
-    const auto file = platform::Paths::resources() / ("gallery-" + theme.id + ".jpg");
-    QImage stored(QString::fromStdString(file.string()));
+    // The build draws these with the renderer; a program of the build tree finds them where the build put them.
+    QImage stored;
+    if (auto file = render::ResourceBundle::main().find("gallery-" + theme.id + ".jpg")) {
+        stored = QImage(QString::fromStdString(file->string()));
+    }
     if (!stored.isNull()) {
         poster = stored.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         const QRect middle((poster.width() - size.width()) / 2, (poster.height() - size.height()) / 2, size.width(),

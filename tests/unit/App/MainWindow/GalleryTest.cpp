@@ -5,6 +5,7 @@
 #include "App/MainWindow/DesktopSettings.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/MainWindow/GalleryPoster.h"
+#include "Render/ResourceBundle.h"
 #include "App/MainWindow/MainWindow.h"
 #include "App/MainWindow/MeadowGallery.h"
 #include "App/MainWindow/PasturePanel.h"
@@ -522,6 +523,27 @@ TEST(GalleryPosterTest, EveryOfferedSceneHasAPaintedPosterOfItsOwn) {
     const QColor golden = GalleryPoster::paint(Theme::golden(), QSize(165, 100)).pixelColor(80, 95);
     const QColor snow = GalleryPoster::paint(Theme::firstSnow(), QSize(165, 100)).pixelColor(80, 95);
     EXPECT_GT(snow.lightness(), golden.lightness() + 40);
+}
+
+// The build draws each offered meadow with the renderer; a tile that falls back to the painted poster shows a scene
+// the user will not get.
+TEST(GalleryPosterTest, EveryOfferedSceneShowsTheMeadowTheBuildDrew) {
+    testing::application();
+    for (const Theme& theme : Theme::offered()) {
+        ASSERT_TRUE(render::ResourceBundle::main().find("gallery-" + theme.id + ".jpg")) << theme.id;
+        const QSize size(320, 180);
+        const QImage poster = GalleryPoster::image(theme, size);
+        ASSERT_EQ(poster.size(), size) << theme.id;
+        EXPECT_NE(poster, GalleryPoster::paint(theme, size)) << theme.id;
+        // The sky above and the field below: a drawn meadow is lit, not a dark or empty picture.
+        const auto lightness = [&poster](int y) {
+            long sum = 0;
+            for (int x = 0; x < poster.width(); x += 4) sum += poster.pixelColor(x, y).lightness();
+            return sum / (poster.width() / 4);
+        };
+        EXPECT_GT(lightness(20), 20) << theme.id << " sky";
+        EXPECT_GT(lightness(size.height() - 20), 20) << theme.id << " field";
+    }
 }
 
 } // namespace
