@@ -4,6 +4,7 @@
 #include "App/Shell/LaunchOptions.h"
 #include "App/Shell/LaunchRules.h"
 #include "App/Shell/QuitSignals.h"
+#include "App/Shell/SystemAppearance.h"
 #include "App/Welcome/NuzzlePreviewDelegate.h"
 #include "App/Portraits/SheepPortraitPainter.h"
 #include "Platform/Audio/PortAudioOutput.h"
@@ -67,6 +68,7 @@ int runApplication(const app::LaunchOptions& options, platform::QtUrlHandoff* ha
         const auto motion = platform::PortalReduceMotionSource::forThisDesktop();
         scene::Motion::setSource(motion.get());
         scene::Motion::watch();
+        const app::SystemAppearance appearance;
         const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
         render::BakeTree::install(render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps));
         app::SheepPortraitPainter::setRenderer(app::SheepPortraitPainter::gpuRenderer());
