@@ -22,15 +22,15 @@ std::string X11StartupNotice::removeMessage(std::string_view startupId) {
     return message;
 }
 
-std::vector<std::array<char, 20>> X11StartupNotice::pieces(std::string_view message) {
+std::vector<std::array<char, 20>> X11StartupNotice::chunks(std::string_view message) {
     std::vector<std::array<char, 20>> result;
     // The terminating NUL is part of the message: it tells the receiver where the message ends.
     const std::size_t total = message.size() + 1;
     for (std::size_t offset = 0; offset < total; offset += 20) {
-        std::array<char, 20> piece{};
+        std::array<char, 20> chunk{};
         if (offset < message.size())
-            std::memcpy(piece.data(), message.data() + offset, std::min<std::size_t>(20, message.size() - offset));
-        result.push_back(piece);
+            std::memcpy(chunk.data(), message.data() + offset, std::min<std::size_t>(20, message.size() - offset));
+        result.push_back(chunk);
     }
     return result;
 }
@@ -41,14 +41,14 @@ bool X11StartupNotice::broadcast(Display* display, std::string_view message) {
     const Atom begin = XInternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
     const Atom more = XInternAtom(display, "_NET_STARTUP_INFO", False);
     bool first = true;
-    for (const auto& piece : pieces(message)) {
+    for (const auto& chunk : chunks(message)) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.message_type = first ? begin : more;
         event.xclient.display = display;
         event.xclient.window = root;
         event.xclient.format = 8;
-        std::memcpy(event.xclient.data.b, piece.data(), piece.size());
+        std::memcpy(event.xclient.data.b, chunk.data(), chunk.size());
         XSendEvent(display, root, False, PropertyChangeMask, &event);
         first = false;
     }

@@ -22,10 +22,10 @@ public:
     static bool isStartupId(std::string_view id);
     // The message that ends the sequence: remove: ID="…", with quotes and backslashes escaped.
     static std::string removeMessage(std::string_view startupId);
-    // The message as the client messages carry it: with its terminating NUL, in pieces of 20 bytes, the last one
+    // The message as the client messages carry it: with its terminating NUL, in chunks of 20 bytes, the last one
     // filled with NULs.
-    static std::vector<std::array<char, 20>> pieces(std::string_view message);
-    // Sends the message to the root window of the display's default screen, the first piece as
+    static std::vector<std::array<char, 20>> chunks(std::string_view message);
+    // Sends the message to the root window of the display's default screen, the first chunk as
     // _NET_STARTUP_INFO_BEGIN and the others as _NET_STARTUP_INFO, without waiting for the server. False without
     // a display.
     static bool broadcast(Display* display, std::string_view message);

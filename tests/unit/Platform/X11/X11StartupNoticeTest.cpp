@@ -7,29 +7,29 @@
 namespace fernlow::platform {
 namespace {
 
-TEST(X11StartupNotice, SaysRemoveForTheLaunchersIdentifierInPiecesOfTwentyBytes) {
+TEST(X11StartupNotice, SaysRemoveForTheLaunchersIdentifierInChunksOfTwentyBytes) {
     struct Case {
         std::string id;
         std::string message;
-        std::size_t pieces;
+        std::size_t chunks;
     };
     const Case cases[] = {
-        // 18 characters and the NUL: one piece.
+        // 14 characters and the NUL: one chunk.
         {"a", "remove: ID=\"a\"", 1},
         {"gnome-shell-1234-host-fernlow-0_TIME56789",
          "remove: ID=\"gnome-shell-1234-host-fernlow-0_TIME56789\"", 3},
-        // Exactly 20 characters: the NUL needs a piece of its own.
+        // Exactly 20 characters: the NUL needs a chunk of its own.
         {"abcdefg", "remove: ID=\"abcdefg\"", 2},
         {"say \"hi\"\\now", "remove: ID=\"say \\\"hi\\\"\\\\now\"", 2},
     };
     for (const Case& c : cases) {
         const std::string message = X11StartupNotice::removeMessage(c.id);
         EXPECT_EQ(message, c.message);
-        const auto pieces = X11StartupNotice::pieces(message);
-        ASSERT_EQ(pieces.size(), c.pieces) << message;
+        const auto chunks = X11StartupNotice::chunks(message);
+        ASSERT_EQ(chunks.size(), c.chunks) << message;
         std::string joined;
-        for (const auto& piece : pieces) joined.append(piece.data(), piece.size());
-        // The message, its NUL, and NULs to the end of the last piece.
+        for (const auto& chunk : chunks) joined.append(chunk.data(), chunk.size());
+        // The message, its NUL, and NULs to the end of the last chunk.
         EXPECT_EQ(joined.substr(0, message.size()), message);
         EXPECT_EQ(joined.find_first_not_of('\0', message.size()), std::string::npos) << message;
     }
