@@ -27,7 +27,6 @@
 #include "Wallpaper/Hosting/WallpaperDesktop.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 
 #include <cstdlib>
 
@@ -146,11 +145,8 @@ int Launch::run() {
     // (a login item, --no-welcome) ends it here, or the launcher's spinner would turn until it gives up. Under
     // Wayland the meadow's surfaces are not Qt's, so the same holds through XWayland.
     if (delegate_->firstWindow() == LaunchRules::FirstWindow::none && !startupId_.empty() &&
-        QGuiApplication::platformName() == QLatin1String("xcb")) {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (x11 && platform::X11StartupNotice::end(x11->display(), startupId_))
-            platform::logInfo("app", "Ended the launcher's startup sequence, as no window opens");
-    }
+        platform::X11StartupNotice::endOnApplicationDisplay(startupId_))
+        platform::logInfo("app", "Ended the launcher's startup sequence, as no window opens");
     const int code = QApplication::exec();
     delegate_->applicationWillTerminate();
     return code;

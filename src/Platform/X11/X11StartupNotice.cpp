@@ -1,5 +1,7 @@
 #include "Platform/X11/X11StartupNotice.h"
 
+#include <QGuiApplication>
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -59,6 +61,12 @@ bool X11StartupNotice::broadcast(Display* display, std::string_view message) {
 bool X11StartupNotice::end(Display* display, std::string_view startupId) {
     if (!isStartupId(startupId)) return false;
     return broadcast(display, removeMessage(startupId));
+}
+
+bool X11StartupNotice::endOnApplicationDisplay(std::string_view startupId) {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && end(x11->display(), startupId);
 }
 
 } // namespace fernlow::platform

@@ -31,6 +31,8 @@ public:
     static bool broadcast(Display* display, std::string_view message);
     // Ends the sequence of the identifier on the display; false for an identifier that is not one or no display.
     static bool end(Display* display, std::string_view startupId);
+    // The same on the X11 display of the running Qt application; false where Qt runs on another platform.
+    static bool endOnApplicationDisplay(std::string_view startupId);
 };
 
 } // namespace fernlow::platform

@@ -240,6 +240,26 @@ TEST_F(LaunchTest, AStartThatOpensNoWindowEndsTheLaunchersStartupSequence) {
     EXPECT_EQ(std::count(got.begin(), got.end(), expected), 1);
 }
 
+TEST_F(LaunchTest, ALaterStartHandedToTheRunningOneHasItsStartupSequenceEnded) {
+    StartupMessages messages(DesktopSession::display());
+    ASSERT_TRUE(messages.listening());
+    RunningProgram& first = start({"--no-welcome", "--preview-only"});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitForLog("The pasture hub started", launchLimit)) << first.log();
+    // The later start ends at once; the running copy shows its window, which Qt has no sequence left to end for.
+    RunningProgram& later = start({}, {{"DESKTOP_STARTUP_ID", "later-launch_TIME99"}});
+    EXPECT_EQ(later.waitForExit(60s), 0) << later.log();
+    const std::string expected = R"(remove: ID="later-launch_TIME99")";
+    EXPECT_TRUE(DesktopSession::runUntil(
+        [&] {
+            const auto& got = messages.received();
+            return std::find(got.begin(), got.end(), expected) != got.end();
+        },
+        30s))
+        << first.log();
+    EXPECT_FALSE(first.hasEnded());
+}
+
 TEST_F(LaunchTest, UnderACompositorWithoutTheLayerNoDesktopWindowIsMappedAndTheWindowSaysWhy) {
     wallpaper::testing::FakeCompositor compositor;
     ASSERT_FALSE(compositor.socket().empty());
