@@ -4,12 +4,12 @@
 #include "App/Shell/LaunchOptions.h"
 #include "App/Shell/LaunchRules.h"
 #include "App/Shell/QuitSignals.h"
+#include "App/Shell/SystemAppearance.h"
 #include "App/Welcome/NuzzlePreviewDelegate.h"
 #include "App/Portraits/SheepPortraitPainter.h"
 #include "Platform/Audio/PortAudioOutput.h"
 #include "Platform/DBus/PortalReduceMotionSource.h"
 #include "Platform/Log.h"
-#include "Platform/Qt/GnomeReduceMotionSource.h"
 #include "Platform/Qt/QtMessageLog.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Qt/QtUrlHandoff.h"
@@ -21,6 +21,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <memory>
 #include <optional>
@@ -64,9 +65,10 @@ int runApplication(const app::LaunchOptions& options, platform::QtUrlHandoff* ha
     if (app::LaunchRules::chooseDelegate(FERNLOW_BUNDLE_ID, options) == app::LaunchRules::Delegate::nuzzlePreview) {
         platform::QtRunLoop loop;
         platform::RunLoop::setMain(&loop);
-        platform::PortalReduceMotionSource motion(std::make_unique<platform::GnomeReduceMotionSource>());
-        scene::Motion::setSource(&motion);
+        const auto motion = platform::PortalReduceMotionSource::forThisDesktop();
+        scene::Motion::setSource(motion.get());
         scene::Motion::watch();
+        const app::SystemAppearance appearance;
         const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
         render::BakeTree::install(render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps));
         app::SheepPortraitPainter::setRenderer(app::SheepPortraitPainter::gpuRenderer());
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
         std::fputs(text.c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    // Qt's X11 platform takes the launcher's startup identifier out of the environment as it connects.
+    if (const char* startupId = std::getenv("DESKTOP_STARTUP_ID")) options.startupId = startupId;
     app::LaunchOptions::setProcess(options);
     if (!options.renderPath.empty()) {
         if (auto path = render::GPUOptions::parsePath(options.renderPath)) {

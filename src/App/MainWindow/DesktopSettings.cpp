@@ -456,7 +456,21 @@ void DesktopSettings::confirmReset() {
 bool DesktopSettings::event(QEvent* event) {
     // Coming back to the program re-reads the login item, which the user may have changed in the session's settings.
     if (event->type() == QEvent::WindowActivate) panel_.refresh(true);
-    return QDialog::event(event);
+    const bool handled = QDialog::event(event);
+    // A window hears of the application's new palette as it takes it, its children as theirs changes.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) restyle();
+    return handled;
+}
+
+void DesktopSettings::restyle() {
+    const bool dark = MeadowStyle::isDark(*this);
+    const QColor accent = MeadowStyle::accent(dark);
+    for (QPushButton* tab : tabs_) tab->setStyleSheet(capsuleStyle(accent, 15));
+    if (quality_)
+        for (QAbstractButton* segment : quality_->buttons())
+            segment->setStyleSheet(capsuleStyle(accent, 13).replace("padding: 0 10px", "padding: 0 8px"));
+    if (accountButton_)
+        accountButton_->setStyleSheet(MeadowStyle::actionStyleSheet(dark, 10, QStringLiteral("5px 12px")));
 }
 
 void DesktopSettings::done(int result) {

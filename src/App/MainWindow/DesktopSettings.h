@@ -70,6 +70,9 @@ private:
     // The connection page over the sheet, one at a time; it closes itself, and goes with the sheet.
     void openConnection();
     QString resetTitle() const;
+    // The tabs, the frame-rate segments and the account button carry the accent of the appearance in their style
+    // sheets; a switch of the desktop's appearance while the sheet is open gives them the new one.
+    void restyle();
 
     PasturePanel& panel_;
     Section section_ = Section::general;

@@ -15,6 +15,7 @@
 #include "Platform/Qt/QtUrlHandoff.h"
 #include "Platform/RunLoop.h"
 #include "Platform/StoreNotice.h"
+#include "Platform/X11/X11StartupNotice.h"
 #include "SceneBase/AppLanguage.h"
 #include "SceneBase/Text.h"
 #include "Wallpaper/Notes/NotePasture.h"
@@ -619,6 +620,9 @@ void AppDelegate::handOver(const std::vector<std::string>& arguments) {
                      : mainWindow_ && mainWindow_->window().isVisible() ? &mainWindow_->window()
                                                                         : nullptr;
     if (shown && shown->windowHandle()) platform::QtUrlHandoff::activate(shown->windowHandle(), later.activationToken);
+    // The later start's launcher waits for its own sequence to end, and Qt, whose first window has long been
+    // shown, will not end it.
+    platform::X11StartupNotice::endOnApplicationDisplay(later.activationToken);
 }
 
 void AppDelegate::applicationShouldHandleReopen() { showMainWindow(); }

@@ -3,6 +3,7 @@
 #include "App/Account/Commerce.h"
 #include "App/Account/CommerceHubAccount.h"
 #include "App/Portraits/SheepPortraitPainter.h"
+#include "App/Shell/SystemAppearance.h"
 #include "Circle/Hub/CircleHub.h"
 #include "Circle/Hub/ScenePlayPort.h"
 #include "Circle/Link/LiveLink.h"
@@ -12,13 +13,13 @@
 #include "Platform/Net/BeastWebSocket.h"
 #include "Platform/Net/NetlinkPathMonitor.h"
 #include "Platform/DBus/PortalReduceMotionSource.h"
-#include "Platform/Qt/GnomeReduceMotionSource.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Secret/SecretServiceKeychain.h"
 #include "Platform/Log.h"
 #include "Platform/SerialQueue.h"
 #include "Platform/Wayland/WaylandDisplay.h"
 #include "Platform/X11/DesktopProbeX11.h"
+#include "Platform/X11/X11StartupNotice.h"
 #include "Render/BakeTree.h"
 #include "SceneBase/Motion.h"
 #include "Scene/SnowScene/ChristmasTree.h"
@@ -52,7 +53,8 @@ void sessionEndMessages(QtMsgType type, const QMessageLogContext& context, const
 
 } // namespace
 
-Launch::Launch(const LaunchOptions& options) : loop_(std::make_unique<platform::QtRunLoop>()) {
+Launch::Launch(const LaunchOptions& options)
+    : loop_(std::make_unique<platform::QtRunLoop>()), startupId_(options.startupId) {
     platform::RunLoop::setMain(loop_.get());
     toolkitMessages = qInstallMessageHandler(&sessionEndMessages);
     circle::PathWatch::setMonitorFactory([] { return std::make_unique<platform::NetlinkPathMonitor>(); });
@@ -72,10 +74,12 @@ Launch::Launch(const LaunchOptions& options) : loop_(std::make_unique<platform::
         *keyring_, platform::KeychainItem{std::string(FERNLOW_BUNDLE_ID) + ".circle", "memberships"},
         [worker = keyringWorker_.get()](circle::SecretShelf::Job job) { worker->async(std::move(job)); });
 
-    // The settings portal where the desktop serves one; GNOME's settings through gsettings where it does not.
-    motion_ = std::make_unique<platform::PortalReduceMotionSource>(std::make_unique<platform::GnomeReduceMotionSource>());
+    // The settings portal where the desktop serves one; KDE's kdeglobals or GNOME's settings where it does not.
+    motion_ = platform::PortalReduceMotionSource::forThisDesktop();
     scene::Motion::setSource(motion_.get());
     scene::Motion::watch();
+    // The panels' light or dark look and the accent follow the desktop's, also while a panel is open.
+    appearance_ = std::make_unique<SystemAppearance>();
 
     // The renderer does not link the scenes, so the snow scene's fir tree is handed to the baker here, once.
     const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
@@ -125,6 +129,7 @@ std::shared_ptr<scene::PastureReports> Launch::sceneReports() const { return sce
 Launch::~Launch() {
     lifetime_.reset();
     delegate_.reset();
+    appearance_.reset();
     scene::Motion::setSource(nullptr);
     // The worker's last writes end before the keyring and the loop go.
     keyringWorker_.reset();
@@ -136,6 +141,12 @@ Launch::~Launch() {
 
 int Launch::run() {
     if (!delegate_->applicationDidFinishLaunching()) return 1;
+    // Qt ends the launcher's startup sequence when it maps its first window; a start that opens none of its own
+    // (a login item, --no-welcome) ends it here, or the launcher's spinner would turn until it gives up. Under
+    // Wayland the meadow's surfaces are not Qt's, so the same holds through XWayland.
+    if (delegate_->firstWindow() == LaunchRules::FirstWindow::none && !startupId_.empty() &&
+        platform::X11StartupNotice::endOnApplicationDisplay(startupId_))
+        platform::logInfo("app", "Ended the launcher's startup sequence, as no window opens");
     const int code = QApplication::exec();
     delegate_->applicationWillTerminate();
     return code;

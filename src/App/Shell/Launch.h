@@ -4,6 +4,7 @@
 #include "App/Shell/LaunchOptions.h"
 
 #include <memory>
+#include <string>
 
 namespace fernlow::platform {
 class BeastHttpClient;
@@ -25,8 +26,10 @@ class PastureReports;
 
 namespace fernlow::app {
 
+class SystemAppearance;
+
 // The program's composition as it starts: the main run loop, the network path, the live link's sockets and the
-// shared HTTPS client, the reduce-motion source, the fir tree and the portraits' renderer, the system events and
+// shared HTTPS client, the reduce-motion source, the palette that follows the desktop's appearance, the fir tree and the portraits' renderer, the system events and
 // idle time the pasture hub follows, the account in the hub, and the application delegate over the desktop
 // meadow. main() makes one for the application; the end-to-end tests make the same in each program they start.
 // Made after the QApplication and gone before it; main thread only.
@@ -50,11 +53,13 @@ private:
     std::unique_ptr<platform::SecretServiceKeychain> keyring_;
     std::unique_ptr<platform::SerialQueue> keyringWorker_;
     std::unique_ptr<platform::ReduceMotionSource> motion_;
+    std::unique_ptr<SystemAppearance> appearance_;
     std::unique_ptr<platform::SystemEventsDBus> systemEvents_;
     std::unique_ptr<platform::DesktopProbeX11> idleProbe_;
     std::shared_ptr<circle::ScenePlayPort> scenePort_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<QObject> lifetime_;
+    std::string startupId_;
 };
 
 } // namespace fernlow::app

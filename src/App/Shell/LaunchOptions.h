@@ -45,6 +45,9 @@ struct LaunchOptions {
     bool forceX11 = false;
     // The word after "--activation-token=", as given; empty when absent.
     std::string activationToken;
+    // The launcher's X11 startup-notification identifier ($DESKTOP_STARTUP_ID), read by main() before Qt takes it
+    // from the environment; empty when the start has none.
+    std::string startupId;
     // Every argument that starts with a URL scheme ("name:"), in order.
     std::vector<std::string> urls;
     // The arguments as given, without the program's own name.

@@ -1,11 +1,16 @@
 #include "Platform/DBus/PortalReduceMotionSource.h"
 
+#include "Platform/Qt/GnomeReduceMotionSource.h"
+#include "Platform/Qt/KdeGlobalsReduceMotionSource.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
+
+#include <cstdlib>
 
 namespace fernlow::platform {
 
@@ -40,6 +45,23 @@ PortalReduceMotionSource::PortalReduceMotionSource(std::unique_ptr<ReduceMotionS
 }
 
 PortalReduceMotionSource::~PortalReduceMotionSource() = default;
+
+std::unique_ptr<ReduceMotionSource> PortalReduceMotionSource::fallbackFor(std::string_view currentDesktop,
+                                                                          std::vector<std::filesystem::path> kdeGlobals) {
+    while (!currentDesktop.empty()) {
+        const auto colon = currentDesktop.find(':');
+        if (currentDesktop.substr(0, colon) == "KDE")
+            return std::make_unique<KdeGlobalsReduceMotionSource>(std::move(kdeGlobals));
+        if (colon == std::string_view::npos) break;
+        currentDesktop.remove_prefix(colon + 1);
+    }
+    return std::make_unique<GnomeReduceMotionSource>();
+}
+
+std::unique_ptr<PortalReduceMotionSource> PortalReduceMotionSource::forThisDesktop() {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    return std::make_unique<PortalReduceMotionSource>(fallbackFor(desktop ? desktop : ""));
+}
 
 std::optional<bool> PortalReduceMotionSource::reducedBy(const std::string& settingsNamespace, const std::string& key,
                                                         const QVariant& value) {
@@ -108,7 +130,10 @@ void PortalReduceMotionSource::settingChanged(const QString& settingsNamespace, 
 }
 
 void PortalReduceMotionSource::portalMissing() {
-    if (changed_ && fallback_ && !fallbackWatched_) watch(std::move(changed_));
+    if (!changed_ || !fallback_ || fallbackWatched_) return;
+    watch(std::move(changed_));
+    // The fallback may have learnt its value while nobody listened to it; whoever read it before reads it again.
+    if (changed_) changed_();
 }
 
 } // namespace fernlow::platform

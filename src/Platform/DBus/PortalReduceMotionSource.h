@@ -6,10 +6,13 @@
 #include <QDBusVariant>
 #include <QObject>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QVariant;
 
@@ -35,6 +38,12 @@ public:
     // What a setting of the portal says about reduced motion; none for a setting that says nothing about it.
     static std::optional<bool> reducedBy(const std::string& settingsNamespace, const std::string& key,
                                          const QVariant& value);
+    // The source that answers where there is no portal, by the running desktop ($XDG_CURRENT_DESKTOP, a list
+    // split by colons): kdeglobals on KDE (the given files, else the environment's), GNOME's settings elsewhere.
+    static std::unique_ptr<ReduceMotionSource> fallbackFor(std::string_view currentDesktop,
+                                                           std::vector<std::filesystem::path> kdeGlobals = {});
+    // The portal over the fallback of the desktop this process runs in.
+    static std::unique_ptr<PortalReduceMotionSource> forThisDesktop();
     // Whether the portal has answered with a setting of its own.
     bool followsPortal() const { return portalValue_.has_value(); }
 

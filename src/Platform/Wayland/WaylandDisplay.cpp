@@ -93,6 +93,7 @@ struct WaylandDisplay::State {
     WaylandDisplay* owner = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     zwlr_foreign_toplevel_manager_v1* toplevelManager = nullptr;
@@ -154,6 +155,7 @@ struct WaylandDisplay::State {
         }
         if (windowManager) xdg_wm_base_destroy(windowManager);
         if (shm) wl_shm_destroy(shm);
+        if (subcompositor) wl_subcompositor_destroy(subcompositor);
         if (compositor) wl_compositor_destroy(compositor);
         if (xdgManager) zxdg_output_manager_v1_destroy(xdgManager);
         if (registry) wl_registry_destroy(registry);
@@ -419,6 +421,9 @@ const wl_registry_listener WaylandDisplay::State::registryListener = {
         } else if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !state->compositor) {
             state->compositor = static_cast<wl_compositor*>(wl_registry_bind(
                 state->registry, name, &wl_compositor_interface, std::min(version, compositorVersion)));
+        } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 && !state->subcompositor) {
+            state->subcompositor = static_cast<wl_subcompositor*>(
+                wl_registry_bind(state->registry, name, &wl_subcompositor_interface, 1));
         } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !state->windowManager) {
             state->windowManager = static_cast<xdg_wm_base*>(wl_registry_bind(
                 state->registry, name, &xdg_wm_base_interface, std::min(version, windowManagerVersion)));
@@ -521,6 +526,7 @@ std::vector<WaylandDisplay::Output> WaylandDisplay::outputs() const {
 }
 
 wl_compositor* WaylandDisplay::compositor() const { return state_->compositor; }
+wl_subcompositor* WaylandDisplay::subcompositor() const { return state_->subcompositor; }
 
 xdg_wm_base* WaylandDisplay::windowManager() const { return state_->windowManager; }
 

@@ -21,6 +21,7 @@ struct wl_seat;
 struct wl_display;
 struct wl_output;
 struct wl_shm;
+struct wl_subcompositor;
 struct wl_surface;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
@@ -118,6 +119,8 @@ public:
     wl_display* display() const { return display_; }
     // The compositor's globals the program's own surfaces are made with; null where it offers none.
     wl_compositor* compositor() const;
+    // Surfaces stacked on a surface of the program's own (the labels over a meadow); null where none is offered.
+    wl_subcompositor* subcompositor() const;
     // The shell of ordinary windows, whose pings are answered here; null where it offers none.
     xdg_wm_base* windowManager() const;
     // Shared-memory buffers, for what is drawn without the GPU; null where it offers none.

@@ -25,6 +25,7 @@ class BakeQueue;
 class DesktopCoverage;
 class HostSurface;
 class InlineNotes;
+class LabelPanel;
 class NoteAudio;
 class MeadowBakery;
 class RingPanel;
@@ -70,6 +71,9 @@ struct HostEnvironment {
     // The panel a host shows its sheep ring in, made when the first ring opens; a Qt panel unless set, when the
     // program runs a Qt widget application, and none otherwise (no ring opens then).
     std::function<std::unique_ptr<RingPanel>(const ScreenInfo& screen)> makeRingPanel;
+    // The panel a host shows its scene labels in over its own surface, made when the first labels show; a Qt
+    // window unless set, when the program runs a Qt widget application. None made: no labels show.
+    std::function<std::unique_ptr<LabelPanel>(const ScreenInfo& screen, HostSurface& surface)> makeLabelPanel;
     // Where hosts keep what they remember (the files resting on each meadow); the standard store unless set.
     platform::Defaults* defaults = nullptr;
 

@@ -350,18 +350,20 @@ void ScreenHost::placeLabels() {
         {static_cast<float>(visible.maxX() - frame.minX() - inset),
          static_cast<float>(frame.maxY() - visible.minY() - inset)}});
     // The labels take no input, yet a non-interactive meadow shows none: they would promise clicks that do nothing.
-    if (!interactive_ && !(labelPanel_ && labelPanel_->isVisible())) return;
+    if (!interactive_ && !(labelPanel_ && labelPanel_->isShown())) return;
     if (!labelPanel_) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-        labelPanel_ = std::make_unique<SceneLabelPanel>(labelFrame(screen_));
+        if (env_.makeLabelPanel) labelPanel_ = env_.makeLabelPanel(screen_, *surface_);
+        else labelPanel_ = std::make_unique<SceneLabelPanel>(labelFrame(screen_));
+        if (!labelPanel_) return;
     }
     if (interactive_) labelPanel_->update(sim_.get(), labelFrame(screen_));
-    else labelPanel_->hide();
+    else labelPanel_->orderOut();
 }
 
 
 void ScreenHost::hideLabels() {
-    if (labelPanel_ && labelPanel_->isVisible()) labelPanel_->hide();
+    if (labelPanel_ && labelPanel_->isShown()) labelPanel_->orderOut();
 }
 
 } // namespace fernlow::wallpaper

@@ -39,7 +39,7 @@ class SerialQueue;
 
 namespace fernlow::wallpaper {
 
-class SceneLabelPanel;
+class LabelPanel;
 
 // The live meadow behind the desktop icons of one screen: its window at the desktop layer (which lets the pointer
 // pass), the scene of that screen, the frame clock that paces it and the baked meadow it is drawn over. The
@@ -208,7 +208,7 @@ public:
     HostSurface& surface() const { return *surface_; }
     const NoteAudio& noteAudio() const { return noteAudio_; }
     // The names, dew lines and bubbles over this screen's scene; made on first use, in a widget application only.
-    const SceneLabelPanel* labelPanel() const { return labelPanel_.get(); }
+    const LabelPanel* labelPanel() const { return labelPanel_.get(); }
     // Frames presented, and scene sub-steps taken, since creation.
     long framesDrawn() const { return framesDrawn_; }
     long stepsTaken() const { return stepsTaken_; }
@@ -302,7 +302,7 @@ private:
     // Encodes and writes the stills of this host, made when the first is.
     std::unique_ptr<platform::SerialQueue> stillQueue_;
     platform::RunLoop::TimerId stillTimer_ = platform::RunLoop::noTimer;
-    std::unique_ptr<SceneLabelPanel> labelPanel_;
+    std::unique_ptr<LabelPanel> labelPanel_;
     bool fileInside_ = false;
     bool fileOnDesktop_ = false;
     double fileCheckedAt_ = 0;

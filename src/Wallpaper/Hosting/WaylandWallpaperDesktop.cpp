@@ -10,6 +10,7 @@
 #include "Wallpaper/Hosting/WaylandGlContext.h"
 #include "Wallpaper/Hosting/WaylandHandCursor.h"
 #include "Wallpaper/Hosting/WaylandHostSurface.h"
+#include "Wallpaper/Hosting/WaylandLabelPanel.h"
 #include "Wallpaper/Hosting/WaylandNotePanel.h"
 #include "Wallpaper/Hosting/WaylandPointerPanel.h"
 #include "Wallpaper/Hosting/WaylandRingPanel.h"
@@ -179,6 +180,14 @@ platform::Result<std::shared_ptr<WaylandWallpaperDesktop>> WaylandWallpaperDeskt
             if (found != (*owner)->rings_.end() && found->second == raw) (*owner)->rings_.erase(found);
         };
         return ring;
+    };
+    // The labels would be X11 windows too, stacked with the other windows: they go on the meadow's own surface.
+    services.hosts.makeLabelPanel = [self](const ScreenInfo& screen, HostSurface& surface) -> std::unique_ptr<LabelPanel> {
+        auto* meadow = dynamic_cast<WaylandHostSurface*>(&surface);
+        if (!meadow || !self->display_->subcompositor()) return nullptr;
+        return std::make_unique<WaylandLabelPanel>(*self->display_, meadow->surface(),
+                                                   static_cast<int>(screen.frame.width),
+                                                   static_cast<int>(screen.frame.height));
     };
     // The note too: an overlay surface that takes the pointer over its paper and bar and the keyboard while lifted.
     services.hosts.makeNotes = [self, weak](scene::PastureControls& scene, NoteAudio& audio, const ScreenInfo& screen,

@@ -111,10 +111,10 @@ json state(app::AppDelegate& delegate) {
     json labels = json::array();
     if (delegate.controller()) {
         for (const auto& [display, host] : delegate.controller()->hosts()) {
-            if (const wallpaper::SceneLabelPanel* panel = host->labelPanel()) {
-                for (const auto& placed : panel->layer().last()) {
+            if (const wallpaper::LabelPanel* panel = host->labelPanel()) {
+                for (const auto& placed : panel->labels().last()) {
                     labels.push_back({{"id", placed.label.id}, {"text", placed.label.text},
-                                      {"sub", placed.label.sub.value_or("")}, {"shown", panel->isVisible()}});
+                                      {"sub", placed.label.sub.value_or("")}, {"shown", panel->isShown()}});
                 }
             }
             out["revealed"] = host->isRevealed();

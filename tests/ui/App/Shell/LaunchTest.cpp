@@ -35,6 +35,51 @@ bool isDesktopWindow(const XDesktop::WindowInfo& window) {
     return std::find(window.types.begin(), window.types.end(), "_NET_WM_WINDOW_TYPE_DESKTOP") != window.types.end();
 }
 
+// The startup-notification messages sent to the root window of the test's display, each put together from its
+// client messages (the first of type _NET_STARTUP_INFO_BEGIN, the rest _NET_STARTUP_INFO, up to the NUL).
+class StartupMessages {
+public:
+    explicit StartupMessages(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        if (!display_) return;
+        begin_ = XInternAtom(display_, "_NET_STARTUP_INFO_BEGIN", False);
+        more_ = XInternAtom(display_, "_NET_STARTUP_INFO", False);
+        XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+        XSync(display_, False);
+    }
+    ~StartupMessages() {
+        if (display_) XCloseDisplay(display_);
+    }
+    StartupMessages(const StartupMessages&) = delete;
+    StartupMessages& operator=(const StartupMessages&) = delete;
+
+    bool listening() const { return display_ != nullptr; }
+    const std::vector<std::string>& received() {
+        while (display_ && XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != ClientMessage || event.xclient.format != 8) continue;
+            if (event.xclient.message_type == begin_) partial_.clear();
+            else if (event.xclient.message_type != more_) continue;
+            for (const char c : event.xclient.data.b) {
+                if (c == '\0') {
+                    done_.push_back(partial_);
+                    partial_.clear();
+                    break;
+                }
+                partial_.push_back(c);
+            }
+        }
+        return done_;
+    }
+
+private:
+    Display* display_;
+    Atom begin_ = 0;
+    Atom more_ = 0;
+    std::string partial_;
+    std::vector<std::string> done_;
+};
+
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -175,6 +220,46 @@ TEST_F(LaunchTest, RunsOnEveryScreenWithItsTrayIconTakesALaterStartAndQuitsClean
 
 // A Wayland compositor without the background layer stacks the program's X11 windows (through XWayland; here the
 // test's X server) as ordinary windows: a desktop window would be a screen-sized window over everything.
+TEST_F(LaunchTest, AStartThatOpensNoWindowEndsTheLaunchersStartupSequence) {
+    StartupMessages messages(DesktopSession::display());
+    ASSERT_TRUE(messages.listening());
+    // Neither a desktop window nor a first window: nothing of Qt's maps, so Qt never ends the sequence itself.
+    RunningProgram& program =
+        start({"--no-welcome", "--preview-only"}, {{"DESKTOP_STARTUP_ID", "fernlow-launcher \"7\"_TIME1234"}});
+    ASSERT_TRUE(program.started());
+    const std::string expected = R"(remove: ID="fernlow-launcher \"7\"_TIME1234")";
+    EXPECT_TRUE(DesktopSession::runUntil(
+        [&] {
+            const auto& got = messages.received();
+            return std::find(got.begin(), got.end(), expected) != got.end() || program.hasEnded();
+        },
+        launchLimit))
+        << program.log();
+    EXPECT_FALSE(program.hasEnded()) << program.log();
+    const auto& got = messages.received();
+    EXPECT_EQ(std::count(got.begin(), got.end(), expected), 1);
+}
+
+TEST_F(LaunchTest, ALaterStartHandedToTheRunningOneHasItsStartupSequenceEnded) {
+    StartupMessages messages(DesktopSession::display());
+    ASSERT_TRUE(messages.listening());
+    RunningProgram& first = start({"--no-welcome", "--preview-only"});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitForLog("The pasture hub started", launchLimit)) << first.log();
+    // The later start ends at once; the running copy shows its window, which Qt has no sequence left to end for.
+    RunningProgram& later = start({}, {{"DESKTOP_STARTUP_ID", "later-launch_TIME99"}});
+    EXPECT_EQ(later.waitForExit(60s), 0) << later.log();
+    const std::string expected = R"(remove: ID="later-launch_TIME99")";
+    EXPECT_TRUE(DesktopSession::runUntil(
+        [&] {
+            const auto& got = messages.received();
+            return std::find(got.begin(), got.end(), expected) != got.end();
+        },
+        30s))
+        << first.log();
+    EXPECT_FALSE(first.hasEnded());
+}
+
 TEST_F(LaunchTest, UnderACompositorWithoutTheLayerNoDesktopWindowIsMappedAndTheWindowSaysWhy) {
     wallpaper::testing::FakeCompositor compositor;
     ASSERT_FALSE(compositor.socket().empty());

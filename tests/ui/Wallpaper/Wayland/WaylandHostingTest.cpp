@@ -1,6 +1,7 @@
 // The desktop meadow on a headless Sway: a host on the background layer of every output, drawn through EGL's Wayland
 // platform and kept behind the windows, whose frames stop while a full-screen window covers it, and whose surface
-// takes a press on a sheep straight to the scene; the sheep ring and the note over it on the overlay layer.
+// takes a press on a sheep straight to the scene; the sheep ring and the note over it on the overlay layer, the
+// scene labels on the meadow's own surface.
 
 #include "ui/DesktopSession.h"
 #include "ui/Wallpaper/Wayland/HeadlessSway.h"
@@ -17,16 +18,19 @@
 #include "Render/Baker.h"
 #include "Render/Gl.h"
 #include "Render/PlateCache.h"
+#include "Records/CircleSnapshot.h"
 #include "Scene/Pasture/Simulation.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Hosting/LayerSurfaceRole.h"
 #include "Wallpaper/Hosting/ScreenHost.h"
 #include "Wallpaper/Hosting/WaylandHostSurface.h"
+#include "Wallpaper/Hosting/WaylandLabelPanel.h"
 #include "Wallpaper/Hosting/WaylandNotePanel.h"
 #include "Wallpaper/Hosting/WaylandRingPanel.h"
 #include "Wallpaper/Hosting/WaylandScreenList.h"
 #include "Wallpaper/Hosting/WaylandWallpaperDesktop.h"
+#include "Wallpaper/Labels/SceneLabelLayer.h"
 #include "Wallpaper/Notes/NoteBar.h"
 #include "Wallpaper/Notes/NoteGlass.h"
 
@@ -453,6 +457,108 @@ TEST_F(WaylandHostingTest, APressOnASheepReachesTheSceneThroughTheHostsOwnSurfac
     }
     ASSERT_TRUE(touched);
     EXPECT_GE(defaults_.integer(scene::WallpaperUsage::clicksKey).value_or(0), 1);
+}
+
+// The labels of a pasture with a friend, stacked on the meadow's own surface: seen over the meadow, and every press
+// beneath them still reaches the scene.
+TEST_F(WaylandHostingTest, SceneLabelsShowOnTheMeadowsSurfaceAndLetPressesThroughToTheScene) {
+    ScreenHost& meadow = host("HEADLESS-1");
+    auto* pasture = dynamic_cast<scene::Simulation*>(&meadow.scene());
+    ASSERT_NE(pasture, nullptr);
+    circle::CircleSnapshot snapshot;
+    snapshot.me = "me";
+    for (const char* id : {"me", "amy"}) {
+        circle::CircleMember member;
+        member.id = id;
+        member.name = id;
+        member.timeZone = "UTC";
+        member.updated = 1.7e9;
+        snapshot.members.push_back(member);
+    }
+    pasture->applyCircle(snapshot);
+    // One bubble of solid blocks, white on the meadow, where the test says.
+    scene::float2 at{240, 200};
+    bool wanted = true;
+    const SceneLabelLayer::Source kept = SceneLabelLayer::source();
+    SceneLabelLayer::source() = [&at, &wanted](const scene::PastureControls&, bool) {
+        std::vector<SceneLabelLayer::Label> labels;
+        if (!wanted) return labels;
+        SceneLabelLayer::Label label;
+        label.id = "bubble";
+        label.text = "\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588";
+        label.at = at;
+        label.style = SceneLabelLayer::Label::Style::bubble;
+        labels.push_back(label);
+        return labels;
+    };
+    struct Restore {
+        SceneLabelLayer::Source kept;
+        ~Restore() { SceneLabelLayer::source() = kept; }
+    } restore{kept};
+
+    const WaylandLabelPanel* panel = nullptr;
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] {
+            panel = dynamic_cast<const WaylandLabelPanel*>(meadow.labelPanel());
+            return panel && panel->isShown() && panel->framesPainted() > 0;
+        },
+        10s))
+        << "the host made no Wayland label panel";
+    EXPECT_TRUE(panel->isStacked());
+    ASSERT_NE(panel->surface(), nullptr);
+    ASSERT_EQ(panel->labels().last().size(), 1u);
+    // Only the pill is drawn; the rest of the surface is see-through.
+    EXPECT_GT(panel->coveredShare(), 0.0);
+    EXPECT_LT(panel->coveredShare(), 0.05);
+    const QRectF pill = panel->labels().pillRect(panel->labels().last().front());
+    const auto whiteIn = [this](const QRectF& area) {
+        std::string command = "WAYLAND_DISPLAY='" + sway_->socket() + "' grim -t ppm -o HEADLESS-1 - 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        long white = 0;
+        int width = 0, height = 0, maximum = 0;
+        if (pipe && std::fscanf(pipe, "P6 %d %d %d", &width, &height, &maximum) == 3 && maximum == 255) {
+            std::fgetc(pipe);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    int r = std::fgetc(pipe), g = std::fgetc(pipe), b = std::fgetc(pipe);
+                    if (area.contains(x + 0.5, y + 0.5) && r > 235 && g > 235 && b > 235) ++white;
+                }
+        }
+        if (pipe) ::pclose(pipe);
+        return white;
+    };
+    long shown = 0;
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return (shown = whiteIn(pill)) > 200; }, 5s))
+        << "the pill is not seen over the meadow: " << shown << " white pixels";
+
+    // With nothing to show the surface is emptied, and the meadow shows there again.
+    wanted = false;
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return !panel->isShown(); }, 5s));
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return whiteIn(pill) < shown / 4; }, 5s));
+    EXPECT_FALSE(desktop_->display().isLost());
+
+    if (!pointer_) return;
+    // A label over a sheep takes nothing from it: the press goes through the label's surface to the meadow's.
+    bool touched = false;
+    for (int attempt = 0; attempt < 5 && !touched; ++attempt) {
+        std::optional<std::pair<int, int>> spot;
+        ASSERT_TRUE(DesktopSession::runUntil([&] { return (spot = sheepToPoint(meadow)).has_value(); }, 60s));
+        at = {static_cast<float>(spot->first), static_cast<float>(spot->second + 6)};
+        wanted = true;
+        if (!DesktopSession::runUntil(
+                [&] {
+                    return panel->isShown() && !panel->labels().last().empty() &&
+                           panel->labels().pillRect(panel->labels().last().front()).contains(spot->first, spot->second);
+                },
+                5s))
+            continue;
+        sway_->message({"seat", "-", "cursor", "set", std::to_string(spot->first), std::to_string(spot->second)});
+        if (!DesktopSession::runUntil([&] { return meadow.proxy() && meadow.proxy()->isVisible(); }, 5s)) continue;
+        sway_->message({"seat", "-", "cursor", "press", "button1"});
+        sway_->message({"seat", "-", "cursor", "release", "button1"});
+        touched = DesktopSession::runUntil([&] { return touches_ > 0; }, 5s);
+    }
+    EXPECT_TRUE(touched) << "no press under a label reached a sheep";
 }
 
 TEST_F(WaylandHostingTest, TheRingPanelIsOnTheOverlayLayerWithTheMeadowShowingAroundIt) {

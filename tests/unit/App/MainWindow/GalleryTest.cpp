@@ -8,6 +8,7 @@
 #include "Render/ResourceBundle.h"
 #include "App/MainWindow/MainWindow.h"
 #include "App/MainWindow/MeadowGallery.h"
+#include "App/MainWindow/MeadowStyle.h"
 #include "App/MainWindow/PasturePanel.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
@@ -355,6 +356,27 @@ TEST(MeadowGalleryTest, AGreetingShowsOnceTheSceneIsThereAndLeavesAfterItsTime) 
     panel.setGreeting(std::string("Hello again"));
     world.loop.advance(0.2);
     EXPECT_FALSE(panel.greeting()) << "a second greeting keeps the first one's time";
+}
+
+TEST(DesktopSettingsTest, AnOpenSheetTakesTheAccentOfTheAppearanceTheDesktopSwitchesTo) {
+    GalleryWorld world;
+    MeadowGallery gallery(*world.panel, nullptr);
+    world.panel->setShowingSettings(true);
+    ASSERT_TRUE(gallery.settingsSheet());
+    DesktopSettings& sheet = *gallery.settingsSheet();
+    const QPalette before = QApplication::palette();
+    const bool startsDark = MeadowStyle::isDark(sheet);
+    for (const bool dark : {!startsDark, startsDark}) {
+        QApplication::setPalette(dark ? QPalette(QColor(0x2b, 0x2d, 0x30)) : QPalette(QColor(0xef, 0xef, 0xef)));
+        // The windows hear of the application's palette from the event loop.
+        testing::runEventsUntil([&] { return MeadowStyle::isDark(sheet) == dark; }, 2000);
+        ASSERT_EQ(MeadowStyle::isDark(sheet), dark);
+        const QString accent = MeadowStyle::accent(dark).name();
+        EXPECT_TRUE(sheet.qualityButton(scene::Quality::smooth).styleSheet().contains(accent)) << dark;
+        EXPECT_EQ(sheet.accountButton().styleSheet(), MeadowStyle::actionStyleSheet(dark, 10, QStringLiteral("5px 12px")))
+            << dark;
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(DesktopSettingsTest, RowsSendTheirActionsAndDeferredOnesWaitForTheSheetToClose) {
