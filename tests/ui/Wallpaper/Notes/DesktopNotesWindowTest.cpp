@@ -9,6 +9,7 @@
 #include "Wallpaper/Notes/NoteGlass.h"
 
 #include <QColor>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -86,6 +89,69 @@ TEST_F(DesktopNotesWindowTest, ANoteTakesThePenAndEscapeGivesTheDesktopBack) {
     ASSERT_TRUE(DesktopSession::runUntil([&] { return !host().isWritingNote(); }, 10s))
         << "the note window has the keyboard";
     EXPECT_TRUE(pasture->visits.draftInk().empty());
+}
+
+// Counts the paints of one widget.
+class Paints : public QObject {
+public:
+    long count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The ink follows the pen: every point a drag adds reaches the scene's glass at once, and the canvas paints it in
+// the same turn of the loop, before the scene's next frame (which a software renderer takes a good part of a second
+// to draw and, without a compositing manager, to read back for the backdrop) brings the scene's own ink there.
+TEST_F(DesktopNotesWindowTest, AStrokeIsOnTheScreenWithinAFrameOfThePen) {
+    auto* pasture = dynamic_cast<scene::Simulation*>(&host().scene());
+    ASSERT_NE(pasture, nullptr);
+    ASSERT_TRUE(desktop_->controller().writeNoteOnDesktop());
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return host().isWritingNote(); }, 30s));
+    DesktopSession::run(2s);
+    NoteGlass* glass = nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* found = dynamic_cast<NoteGlass*>(widget); found && found->isVisible()) glass = found;
+    }
+    ASSERT_NE(glass, nullptr);
+    Paints paints;
+    glass->installEventFilter(&paints);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const double w = NoteGlass::unit(screen.size());
+    const int y = screen.center().y() - static_cast<int>(w * 0.1);
+    const int x0 = screen.center().x() - static_cast<int>(w * 0.3);
+    using Clock = std::chrono::steady_clock;
+    XTestFakeMotionEvent(x_, -1, x0, y, 0);
+    XTestFakeButtonEvent(x_, Button1, True, 0);
+    XSync(x_, False);
+    std::vector<double> lags;
+    for (int i = 1; i <= 24; ++i) {
+        XTestFakeMotionEvent(x_, -1, x0 + i * 12, y + (i % 2) * 4, 0);
+        XSync(x_, False);
+        const auto moved = Clock::now();
+        const std::size_t inkBefore = pasture->visits.draftInk().size();
+        const long paintsBefore = paints.count;
+        ASSERT_TRUE(DesktopSession::runUntil([&] { return pasture->visits.draftInk().size() > inkBefore; }, 5s))
+            << "the point never reached the scene's glass";
+        // On screen: painted wet by the canvas, or already drawn by a frame of the scene.
+        const std::size_t index = pasture->visits.draftInk().size() - 1;
+        ASSERT_TRUE(DesktopSession::runUntil([&] { return paints.count > paintsBefore || glass->wetFrom() > index; }, 5s))
+            << "the new ink is never painted";
+        lags.push_back(std::chrono::duration<double>(Clock::now() - moved).count());
+    }
+    XTestFakeButtonEvent(x_, Button1, False, 0);
+    XSync(x_, False);
+    // The scene's frames take the ink over: nothing stays wet once they have drawn it.
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return glass->wetFrom() == glass->segments().size(); }, 10s))
+        << "the scene's frames never settle the wet ink";
+    std::sort(lags.begin(), lags.end());
+    const double median = lags[lags.size() / 2];
+    const double worst = lags.back();
+    std::cerr << "ink lag: median " << median << " s, worst " << worst << " s" << std::endl;
+    EXPECT_LT(median, 0.3) << "the ink trails the pen";
+    EXPECT_LT(worst, 1.0) << "the ink trails the pen";
 }
 
 TEST_F(DesktopNotesWindowTest, WithoutACompositorTheGlassShowsTheMeadowBeneathIt) {
