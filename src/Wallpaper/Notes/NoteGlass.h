@@ -17,8 +17,8 @@ namespace fernlow::wallpaper {
 // The see-through canvas laid over a scene while the user writes a sheep note. It catches the pointer inside a
 // paper rectangle twice as wide as tall, keeps each stroke as points normalised to that paper (y down), and reports
 // the pen tip, the pointer over the paper, edits, and the ink segments in glass units that the scene draws on the
-// fogged glass. The ink itself is the scene's to draw; the canvas paints only a shade, the paper's corner marks,
-// the placeholder and one status line. Main thread only.
+// fogged glass. The ink itself is the scene's to draw; the canvas paints a shade, the paper's corner marks, the
+// placeholder, one status line and the newest ink until the scene's frames have drawn it. Main thread only.
 class NoteGlass final : public QWidget {
 public:
     using Point = std::array<float, 2>;

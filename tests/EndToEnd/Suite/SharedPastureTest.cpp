@@ -703,7 +703,6 @@ TEST_F(SharedPastureTest, TwoFriendsSetTheirMoodAndUnpairThroughTheTrayMenu) {
     const json together = ben.until([](const json& s) { return anyText(pastureMenu(s), "Ann  ·  Calm  ·  At the computer"); });
     ASSERT_TRUE(anyText(pastureMenu(together), "Ann  ·  Calm  ·  At the computer")) << together.dump();
     EXPECT_EQ(ann.ask("tray Shared Pasture / My Mood / Happy").value("ok", false), true);
-    const auto picked = Clock::now();
     const json benSees = ben.until([](const json& s) {
         return anyText(pastureMenu(s), "Ann  ·  Happy  ·  At the computer") &&
                anyRow(s["companions"], [](const json& row) {
@@ -711,7 +710,6 @@ TEST_F(SharedPastureTest, TwoFriendsSetTheirMoodAndUnpairThroughTheTrayMenu) {
                });
     }, 15s);
     EXPECT_TRUE(anyText(pastureMenu(benSees), "Ann  ·  Happy  ·  At the computer")) << benSees.dump();
-    std::cerr << "MOOD crossed in " << std::chrono::duration<double>(Clock::now() - picked).count() << " s" << std::endl;
 
     // Ann unpairs both of them from the tray menu and confirms.
     EXPECT_EQ(ann.ask("tray Shared Pasture / Unpair Both People…").value("ok", false), true);
@@ -725,7 +723,6 @@ TEST_F(SharedPastureTest, TwoFriendsSetTheirMoodAndUnpairThroughTheTrayMenu) {
     // Ben's side ends too: his tray menu offers a new pair, his panel shows him alone and Ann's sheep leaves his
     // meadow.
     const json benAlone = ben.until([](const json& s) { return !s.value("inPasture", true); });
-    std::cerr << "BEN AFTER: " << benAlone.dump() << std::endl;
     EXPECT_FALSE(benAlone.value("inPasture", true)) << benAlone.dump();
     EXPECT_TRUE(anyText(pastureMenu(benAlone), "Start a Pair…")) << benAlone.dump();
     EXPECT_FALSE(anyText(pastureMenu(benAlone), "Ann")) << benAlone.dump();
