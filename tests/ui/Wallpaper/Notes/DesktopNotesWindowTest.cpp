@@ -20,9 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -122,36 +120,27 @@ TEST_F(DesktopNotesWindowTest, AStrokeIsOnTheScreenWithinAFrameOfThePen) {
     const double w = NoteGlass::unit(screen.size());
     const int y = screen.center().y() - static_cast<int>(w * 0.1);
     const int x0 = screen.center().x() - static_cast<int>(w * 0.3);
-    using Clock = std::chrono::steady_clock;
     XTestFakeMotionEvent(x_, -1, x0, y, 0);
     XTestFakeButtonEvent(x_, Button1, True, 0);
     XSync(x_, False);
-    std::vector<double> lags;
     for (int i = 1; i <= 24; ++i) {
-        XTestFakeMotionEvent(x_, -1, x0 + i * 12, y + (i % 2) * 4, 0);
-        XSync(x_, False);
-        const auto moved = Clock::now();
         const std::size_t inkBefore = pasture->visits.draftInk().size();
         const long paintsBefore = paints.count;
+        XTestFakeMotionEvent(x_, -1, x0 + i * 12, y + (i % 2) * 4, 0);
+        XSync(x_, False);
         ASSERT_TRUE(DesktopSession::runUntil([&] { return pasture->visits.draftInk().size() > inkBefore; }, 5s))
             << "the point never reached the scene's glass";
-        // On screen: painted wet by the canvas, or already drawn by a frame of the scene.
-        const std::size_t index = pasture->visits.draftInk().size() - 1;
-        ASSERT_TRUE(DesktopSession::runUntil([&] { return paints.count > paintsBefore || glass->wetFrom() > index; }, 5s))
-            << "the new ink is never painted";
-        lags.push_back(std::chrono::duration<double>(Clock::now() - moved).count());
+        const long framesAtInk = host().framesDrawn();
+        ASSERT_TRUE(DesktopSession::runUntil([&] { return paints.count > paintsBefore; }, 5s))
+            << "the new ink waits for the scene's frames to show";
+        EXPECT_LE(host().framesDrawn() - framesAtInk, 1) << "the stroke trails the pen by frames, at point " << i;
+        EXPECT_LT(glass->wetFrom(), pasture->visits.draftInk().size()) << "the canvas paints what no frame drew";
     }
     XTestFakeButtonEvent(x_, Button1, False, 0);
     XSync(x_, False);
     // The scene's frames take the ink over: nothing stays wet once they have drawn it.
     ASSERT_TRUE(DesktopSession::runUntil([&] { return glass->wetFrom() == glass->segments().size(); }, 10s))
         << "the scene's frames never settle the wet ink";
-    std::sort(lags.begin(), lags.end());
-    const double median = lags[lags.size() / 2];
-    const double worst = lags.back();
-    std::cerr << "ink lag: median " << median << " s, worst " << worst << " s" << std::endl;
-    EXPECT_LT(median, 0.3) << "the ink trails the pen";
-    EXPECT_LT(worst, 1.0) << "the ink trails the pen";
 }
 
 TEST_F(DesktopNotesWindowTest, WithoutACompositorTheGlassShowsTheMeadowBeneathIt) {
