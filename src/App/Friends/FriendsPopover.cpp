@@ -20,6 +20,7 @@
 #include <QVariantAnimation>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -105,6 +106,13 @@ FriendsPopover::FriendsPopover()
     window_->setWindowTitle(QString::fromStdString(L("朋友状态", "Friends")));
     card_ = new FriendCard(window_.get());
     FocusRing::install(*window_);
+    // Fonts, styles and a card's first layout cost the most on first use: they are paid on an idle turn after
+    // launch, not on the click that opens the popover.
+    QTimer::singleShot(0, window_.get(), [this] {
+        if (shown_) return;
+        card_->ensurePolished();
+        [[maybe_unused]] const QPixmap warm = card_->grab();
+    });
     window_->onHidden = [this] { hidden(); };
     signedIn = [] { return CircleActions::shared().signedIn(); };
     std::weak_ptr<FriendsPopover*> weak = ticket_;
