@@ -350,3 +350,37 @@ TEST_F(NoteBarTest, ANewStrokeIsPaintedWetUntilTheScenesFramesHaveDrawnIt) {
 
 } // namespace
 } // namespace fernlow::wallpaper
+
+namespace fernlow::wallpaper {
+namespace {
+
+// After the sheep has licked the previewed note onto the glass and gone, the user's doodle is on the glass again,
+// with the buttons that act on it.
+TEST_F(NoteBarTest, TheDoodleComesBackAfterItsPreview) {
+    open();
+    bringScribe();
+    write();
+    const auto written = bar->glass().segments();
+    ASSERT_FALSE(written.empty());
+    bar->tryWriting();
+    ASSERT_TRUE(bar->previewing());
+    for (int i = 0; i < 400 && (scene.visits.visit() || bar->previewing()); ++i) {
+        scene.time += 0.05;
+        clock.advance(0.05);
+        scene.advanceVisit();
+        bar->advance(scene.time);
+    }
+    for (int i = 0; i < 20; ++i) {
+        scene.time += 0.05;
+        clock.advance(0.05);
+        scene.advanceVisit();
+        bar->advance(scene.time);
+    }
+    EXPECT_FALSE(bar->previewing());
+    EXPECT_EQ(bar->glass().segments().size(), written.size());
+    EXPECT_EQ(scene.visits.draftInk().size(), written.size()) << "the doodle is gone from the scene's glass";
+    EXPECT_TRUE(bar->undoButton().isEnabled());
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
