@@ -6,6 +6,7 @@
 #include "App/Account/AccountEmail.h"
 #include "App/Account/AccountPortrait.h"
 #include "App/Circle/CircleMenu.h"
+#include "App/Shell/FocusRing.h"
 #include "App/Account/Commerce.h"
 #include "App/MainWindow/MeadowStyle.h"
 #include "Circle/Hub/CircleHub.h"
@@ -63,6 +64,7 @@ AccountScreen::AccountScreen(CircleMenu* menu, Options options, QWidget* parent,
       options_(std::move(options)) {
     setObjectName("accountScreen");
     setFixedSize(width, height);
+    FocusRing::install(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -172,6 +174,8 @@ QWidget* AccountScreen::buildSignIn() {
     address_->setPlaceholderText(qs(L("邮箱地址", "Email address")));
     address_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     address_->setStyleSheet("background: transparent;");
+    // The field has no frame of its own: the ring goes round the capsule it sits in.
+    address_->setProperty(FocusRing::targetProperty, QVariant::fromValue<QObject*>(field));
     connect(address_, &QLineEdit::textChanged, this, [this] {
         if (updating_) return;
         attempted_ = false;
@@ -190,6 +194,7 @@ QWidget* AccountScreen::buildSignIn() {
     code_->setPlaceholderText(qs(L("邮箱登录验证码", "Email sign-in code")));
     code_->setInputMethodHints(Qt::ImhDigitsOnly);
     code_->setStyleSheet("background: transparent;");
+    code_->setProperty(FocusRing::targetProperty, QVariant::fromValue<QObject*>(field));
     connect(code_, &QLineEdit::textChanged, this, [this](const QString& typed) {
         const QString kept = filteredCode(typed);
         if (kept != typed) {

@@ -104,6 +104,16 @@ CircleMenu::~CircleMenu() {
     menu_->clear();
 }
 
+void CircleMenu::hubChanged() {
+    if (!menu_->isVisible()) return;
+    for (const auto& open : submenus_) {
+        if (open && open->isVisible()) return;
+    }
+    // As if it opened again: its own rebuild runs, and so does whatever else readies it for opening (the tray's
+    // keyboard marks).
+    emit menu_->aboutToShow();
+}
+
 bool CircleMenu::busy() const {
     return relayBusy_ || pairingBusy_ || actions_.working() || actions_.accountBusy();
 }

@@ -34,6 +34,9 @@ public:
     // The "Shared Pasture" submenu.
     QMenu& item() const { return *menu_; }
     void rebuild();
+    // The hub changed: an open submenu is rebuilt in place, so its status lines (a friend's mood and presence,
+    // the link) follow at once; it is left alone while one of its own submenus is open under the pointer.
+    void hubChanged();
 
     // A relay, pairing, hub or account operation runs.
     bool busy() const;

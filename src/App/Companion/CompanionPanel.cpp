@@ -10,9 +10,11 @@
 #include "App/Companion/CompanionWeek.h"
 #include "App/Companion/ExampleCompanions.h"
 #include "App/MainWindow/PasturePanel.h"
+#include "App/Shell/FocusRing.h"
 #include "SceneBase/Text.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +66,7 @@ CompanionPanel::CompanionPanel(PasturePanel& panel, double width, CompanionServi
       width_(width), alive_(std::make_shared<bool>(true)) {
     setObjectName("companionPanel");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    FocusRing::install(*this);
     column_ = new QVBoxLayout(this);
     column_->setSpacing(12);
     if (!services_->now) services_->now = [] { return 0.0; };
@@ -312,8 +315,33 @@ void CompanionPanel::clearPointers() {
     labels_.clear();
 }
 
+namespace {
+
+// The controls of a block that Tab reaches, in the order they were made, which a rebuild of the same view repeats.
+std::vector<QWidget*> tabStops(QWidget& block) {
+    std::vector<QWidget*> stops;
+    for (QWidget* widget : block.findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->isHidden()) stops.push_back(widget);
+    }
+    return stops;
+}
+
+} // namespace
+
 void CompanionPanel::build() {
     built_ = true;
+    // A rebuild replaces every control: the one a keyboard user stands on is found again at its place in the new
+    // content, so that a tick of the panel does not throw the focus out of it.
+    std::optional<std::size_t> focusAt;
+    bool focusByKeyboard = false;
+    if (QWidget* focused = QApplication::focusWidget(); body_ && focused && body_->isAncestorOf(focused)) {
+        const std::vector<QWidget*> stops = tabStops(*body_);
+        if (const auto found = std::find(stops.begin(), stops.end(), focused); found != stops.end()) {
+            focusAt = static_cast<std::size_t>(found - stops.begin());
+        }
+        const FocusRing* ring = FocusRing::of(*this);
+        focusByKeyboard = ring && ring->target() != nullptr;
+    }
     if (body_) {
         // The old content may be the sender of the click that led here, so it goes on a later turn.
         body_->hide();
@@ -368,6 +396,13 @@ void CompanionPanel::build() {
     if (accountLink_) {
         accountLink_->setVisible(view_.signedIn);
         accountLink_->setEnabled(!view_.busy);
+    }
+    if (focusAt) {
+        const std::vector<QWidget*> stops = tabStops(*body_);
+        if (!stops.empty()) {
+            stops[std::min(*focusAt, stops.size() - 1)]->setFocus(focusByKeyboard ? Qt::TabFocusReason
+                                                                                  : Qt::OtherFocusReason);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "App/Circle/CircleActions.h"
 #include "App/Friends/FriendCard.h"
+#include "App/Shell/FocusRing.h"
 #include "Platform/RunLoop.h"
 #include "SceneBase/Motion.h"
 #include "SceneBase/Text.h"
@@ -17,7 +18,9 @@
 #include <QTransform>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
+#include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -102,6 +105,14 @@ FriendsPopover::FriendsPopover()
     window_->setObjectName("friends");
     window_->setWindowTitle(QString::fromStdString(L("朋友状态", "Friends")));
     card_ = new FriendCard(window_.get());
+    FocusRing::install(*window_);
+    // Fonts, styles and a card's first layout cost the most on first use: they are paid on an idle turn after
+    // launch, not on the click that opens the popover.
+    QTimer::singleShot(0, window_.get(), [this] {
+        if (shown_) return;
+        card_->ensurePolished();
+        [[maybe_unused]] const QPixmap warm = card_->grab();
+    });
     window_->onHidden = [this] { hidden(); };
     signedIn = [] { return CircleActions::shared().signedIn(); };
     std::weak_ptr<FriendsPopover*> weak = ticket_;
@@ -139,7 +150,9 @@ double FriendsPopover::spring(double t) {
 
 void FriendsPopover::animateUnfold(bool opening) {
     for (auto* running : window_->findChildren<QVariantAnimation*>("unfold")) running->stop();
-    if (scene::Motion::reduced()) {
+    // Without a compositing manager every step of the unfold reshapes the window, and the X server repaints what
+    // each shape uncovers: the card opens at its size instead, drawn in the first frame.
+    if (scene::Motion::reduced() || window_->shaped) {
         window_->unfold = 1;
         card_->setVisible(true);
         window_->redraw();
@@ -148,7 +161,7 @@ void FriendsPopover::animateUnfold(bool opening) {
     const double from = window_->unfold;
     const double to = opening ? 1.0 : 0.0;
     window_->iconBottom = QPointF(anchor_.x() - window_->x(), window_->cardRect.top() > 0 ? 0 : window_->height());
-    if (window_->still.isNull() || opening) window_->still = card_->grab();
+    if (window_->still.isNull()) window_->still = card_->grab();
     card_->setVisible(false);
     auto* unfold = new QVariantAnimation(window_.get());
     unfold->setObjectName("unfold");
@@ -214,21 +227,45 @@ void FriendsPopover::show(const FriendList& list, QPoint anchor) {
     // Opened again while it faded out: the fade turns round from where it is.
     const bool fading = window_->isVisible();
     stopFades();
-    if (!fading) window_->setWindowOpacity(0);
-    window_->shaped = !wallpaper::DesktopNotes::compositorRuns();
+    const bool compositor = wallpaper::DesktopNotes::compositorRuns();
+    if (!fading) prepareWindow(compositor);
+    window_->shaped = !compositor;
+    // Laid out, polished and drawn before the window maps, so that its first frame is the finished card: a window
+    // that maps first shows its empty backing (black without a compositor) until the busy main loop paints it.
+    prerender();
+    // A fresh open starts from the icon; one that turns round during the close goes on from where it is.
+    if (!fading) window_->unfold = 0;
+    animateUnfold(true);
+    // Only a compositing manager fades a window; without one a start at nothing is only a later first frame.
+    if (!fading) window_->setWindowOpacity(compositor ? 0.35 : 1.0);
     window_->redraw();
     window_->show();
     window_->raise();
     window_->activateWindow();
+    if (!compositor) return;
     auto* fade = new QPropertyAnimation(window_.get(), "windowOpacity", window_.get());
     fade->setDuration(95);
     fade->setStartValue(window_->windowOpacity());
     fade->setEndValue(1.0);
     fade->setEasingCurve(QEasingCurve::OutCubic);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
-    // A fresh open starts from the icon; one that turns round during the close goes on from where it is.
-    if (!fading) window_->unfold = 0;
-    animateUnfold(true);
+}
+
+void FriendsPopover::prepareWindow(bool compositor) {
+    // A see-through window needs a compositing manager; without one its clear pixels are black. The window is
+    // made again with a plain visual when that changes (the next show creates it), and shaped to its card instead.
+    if (window_->testAttribute(Qt::WA_TranslucentBackground) != compositor) {
+        window_->setAttribute(Qt::WA_TranslucentBackground, compositor);
+        window_->setWindowFlags(window_->windowFlags());
+    }
+}
+
+void FriendsPopover::prerender() {
+    window_->ensurePolished();
+    card_->ensurePolished();
+    if (QLayout* layout = card_->layout()) layout->activate();
+    // The card's picture for the unfold, and the fonts and styles of its first paint, made now.
+    window_->still = card_->grab();
 }
 
 void FriendsPopover::update(const FriendList& list) {

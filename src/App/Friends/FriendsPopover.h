@@ -63,6 +63,8 @@ private:
     void hidden();
     void showCard();
     void stopFades();
+    void prepareWindow(bool compositor);
+    void prerender();
     void animateUnfold(bool opening);
 
     std::unique_ptr<PopoverWindow> window_;

@@ -111,8 +111,9 @@ InvitationCard::InvitationCard(const FriendList::Invitation& invitation, Pair pa
     fieldFont.setPointSize(17);
     fieldFont.setWeight(QFont::Medium);
     field_->setFont(fieldFont);
+    // The popover's focus ring shows that the field has the typing; the field draws no second line of its own.
     field_->setStyleSheet("QLineEdit { border-radius: 18px; padding: 0 9px; background: rgba(128, 128, 128, 0.13); "
-                          "border: 1px solid transparent; } QLineEdit:focus { border-color: palette(highlight); }");
+                          "border: 1px solid transparent; }");
     QObject::connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { setDraft(text.toStdString()); });
     QObject::connect(field_, &QLineEdit::returnPressed, this, [this] { join(); });
     joinLine->addWidget(field_, 1);

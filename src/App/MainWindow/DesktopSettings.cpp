@@ -75,15 +75,47 @@ PreferenceSwitch* switchRow(const QString& title, PanelSymbol::Name icon, QWidge
 }
 
 // The section tabs and the frame-rate segments: accent text on a faint accent capsule when chosen.
-QString capsuleStyle(const QColor& accent, int radius) {
-    return QStringLiteral("QPushButton { border: none; border-radius: %1px; padding: 0 10px; font-size: 13px;"
+QString capsuleStyle(const QColor& accent, int radius, int pixels, int padding) {
+    return QStringLiteral("QPushButton { border: none; border-radius: %1px; padding: 0 %6px; font-size: %7px;"
                           " font-weight: 500; color: palette(window-text); background: transparent; }"
                           "QPushButton:checked { color: %2; font-weight: 600; background: rgba(%3,%4,%5,31); }")
         .arg(radius)
         .arg(accent.name())
         .arg(accent.red())
         .arg(accent.green())
-        .arg(accent.blue());
+        .arg(accent.blue())
+        .arg(padding)
+        .arg(pixels);
+}
+
+// The tabs' type and padding that let the header hold the title, the three tabs and the close button on one line
+// with its gaps kept: the full 13 px and 12 px of padding when they fit, else smaller type down to 80 % of it and
+// then less padding. A wide desktop font would otherwise push the chosen tab into the close button.
+struct TabFit {
+    int pixels = 13;
+    int padding = 12;
+    std::vector<int> widths;
+};
+
+TabFit fitTabs(const QFont& base, const std::vector<QString>& names, int room) {
+    TabFit fit;
+    for (const int padding : {12, 10, 8, 6}) {
+        for (int pixels = 13; pixels * 10 >= 13 * 8; --pixels) {
+            QFont chosen = base;
+            chosen.setPixelSize(pixels);
+            chosen.setWeight(QFont::DemiBold);
+            const QFontMetrics metrics(chosen);
+            std::vector<int> widths;
+            int total = 2 * (static_cast<int>(names.size()) - 1);
+            for (const QString& name : names) {
+                widths.push_back(std::max(48, metrics.horizontalAdvance(name) + 2 * padding + 2));
+                total += widths.back();
+            }
+            fit = {pixels, padding, widths};
+            if (total <= room) return fit;
+        }
+    }
+    return fit;
 }
 
 QColor secondaryText(const QWidget& widget) {
@@ -138,24 +170,28 @@ DesktopSettings::DesktopSettings(PasturePanel& panel, QWidget* parent) : QDialog
     const std::pair<Section, std::string> names[] = {{Section::general, L("通用", "General")},
                                                      {Section::wallpaper, L("壁纸", "Wallpaper")},
                                                      {Section::appearance, L("外观", "Appearance")}};
-    for (const auto& [which, name] : names) {
-        auto* tab = new QPushButton(qs(name), this);
+    auto* close = new MeadowClose(this);
+    close->setObjectName("settingsClose");
+    std::vector<QString> titles;
+    for (const auto& [which, name] : names) titles.push_back(qs(name));
+    // What the line leaves the tabs: the sheet's inner width less the title, the close button and four gaps.
+    const int room = MeadowStyle::panelWidth - 2 * 28 - title->sizeHint().width() - close->width() - 4 * header->spacing();
+    const TabFit fit = fitTabs(font(), titles, room);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const Section which = names[i].first;
+        auto* tab = new QPushButton(titles[i], this);
         tab->setCheckable(true);
         tab->setFlat(true);
         // Wide enough for the semibold title of the chosen tab, so that choosing it does not clip it.
-        QFont chosen = tab->font();
-        chosen.setPixelSize(13);
-        chosen.setWeight(QFont::DemiBold);
-        tab->setMinimumSize(std::max(48, QFontMetrics(chosen).horizontalAdvance(qs(name)) + 22), 30);
+        tab->setFixedSize(fit.widths[i], 30);
         tab->setCursor(Qt::PointingHandCursor);
-        tab->setStyleSheet(capsuleStyle(MeadowStyle::accent(MeadowStyle::isDark(*this)), 15));
-        connect(tab, &QPushButton::clicked, this, [this, which = which] { showSection(which); });
+        tab->setStyleSheet(capsuleStyle(MeadowStyle::accent(MeadowStyle::isDark(*this)), 15, fit.pixels, fit.padding));
+        connect(tab, &QPushButton::clicked, this, [this, which] { showSection(which); });
         tabRow->addWidget(tab);
         tabs_.push_back(tab);
     }
     header->addLayout(tabRow);
     header->addStretch(1);
-    auto* close = new MeadowClose(this);
     connect(close, &QAbstractButton::clicked, this, [this] { panel_.setShowingSettings(false); });
     header->addWidget(close);
     layout->addLayout(header);
@@ -308,7 +344,7 @@ QWidget* DesktopSettings::wallpaper() {
         chosen.setWeight(QFont::DemiBold);
         segment->setMinimumSize(QFontMetrics(chosen).horizontalAdvance(qs(title)) + 18, 26);
         segment->setCursor(Qt::PointingHandCursor);
-        segment->setStyleSheet(capsuleStyle(MeadowStyle::accent(MeadowStyle::isDark(*this)), 13).replace("padding: 0 10px", "padding: 0 8px"));
+        segment->setStyleSheet(capsuleStyle(MeadowStyle::accent(MeadowStyle::isDark(*this)), 13, 13, 8));
         quality_->addButton(segment, static_cast<int>(quality));
         rate->addWidget(segment);
         connect(segment, &QPushButton::clicked, this, [this, quality] {

@@ -553,6 +553,7 @@ void AppDelegate::installCallbacks() {
     };
     hub.onChange = weakly([](AppDelegate& self) {
         self.checkJoinedPair();
+        if (self.circleMenu_) self.circleMenu_->hubChanged();
         self.refreshMainWindow();
         self.refreshIcon();
         self.updateOpenPopover();

@@ -309,6 +309,9 @@ private:
                     std::shared_ptr<TouchLedger> ledger, std::size_t index, bool folder);
     void flushEnded();
     void commonLeaving(std::function<void()> done);
+    // Unpairing a pair that no account holds: what its partner learns, and what it does on learning it.
+    void tellPartnerPairEnds();
+    void partnerEndedPair();
     void linkStatusChanged(const std::shared_ptr<LiveLink>& link);
     void pairRecord(std::span<const std::uint8_t> bytes);
     void liveEvent(const PlayEvent& event, double stamp, bool own);

@@ -4,6 +4,9 @@
 #include "Circle/Hub/CloudBackend.h"
 #include "Circle/Relay/RelayBackend.h"
 #include "Circle/Relay/RelayInvite.h"
+#include "Circle/Relay/RelayKeep.h"
+#include "Circle/Relay/RelayRecord.h"
+#include "Platform/Log.h"
 #include "SceneBase/Text.h"
 
 namespace fernlow::circle {
@@ -185,6 +188,7 @@ void CircleHub::leave(std::function<void()> done) {
                                });
             return;
         }
+        tellPartnerPairEnds();
         detachPair();
         return finish();
     }
@@ -224,7 +228,31 @@ void CircleHub::leave(std::function<void()> done) {
         });
         return;
     }
+    tellPartnerPairEnds();
     commonLeaving(finish);
+}
+
+void CircleHub::tellPartnerPairEnds() {
+    if (mode_.kind != ModeKind::play || !pairing_ || pairing_->managed.value_or(false) || !myID_) return;
+    if (!live_ || !live_->ready()) return;
+    // The pair's room keeps a closing record for a partner who is away now, and the own member record it keeps for
+    // late comers goes, so that the partner's program ends the pair too, now or when it comes back. The link then
+    // closes with the bounded goodbye, which also carries the queued record.
+    const auto encoded = RelayRecord{RelayRecord::Closed{*myID_}}.encoded();
+    if (!encoded) return;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(encoded->data());
+    live_->post(std::span<const std::uint8_t>(bytes, encoded->size()), std::string("closed"),
+                static_cast<int>(RelayKeep::memberKeep));
+    live_->drop(RelayRecord::memberSlot(live_->room(), *myID_));
+    closeLive(goodbyeWait);
+}
+
+void CircleHub::partnerEndedPair() {
+    if (mode_.kind != ModeKind::play || !pairing_ || pairing_->managed.value_or(false)) return;
+    platform::logInfo("circle", "The partner ended the pair");
+    // As if this side had left: the pair's records go, and a stored group or iCloud pasture comes back.
+    if (accountEnabled()) return detachPair();
+    commonLeaving(nullptr);
 }
 
 void CircleHub::commonLeaving(std::function<void()> done) {

@@ -172,6 +172,15 @@ void CircleHub::pairRecord(std::span<const std::uint8_t> bytes) {
         if (auto touches = TouchThread::fromWireJson(thread->wire)) heardThread(*touches);
         return;
     }
+    // The partner unpaired both of them: a pair made through the pairing service has nobody else to say so. A
+    // closing record of someone else than the partner, or in a pair the account holds, changes nothing.
+    const auto* closed = std::get_if<RelayRecord::Closed>(&record->body);
+    const auto* left = std::get_if<RelayRecord::Left>(&record->body);
+    if (closed || left) {
+        const std::string& by = closed ? closed->by : left->by;
+        if (by == partnerOf(myID_) && by != myID_) later([](CircleHub& hub) { hub.partnerEndedPair(); });
+        return;
+    }
     const auto* member = std::get_if<RelayRecord::Member>(&record->body);
     if (!member) return;
     const CircleMember& partner = member->member;

@@ -28,6 +28,9 @@ GlassPlace glassPlace(float2 pixels) {
 
 // Where the nose rests on the glass when it is not writing, glass units.
 constexpr float2 restingNose{0, -0.06f};
+// Where it waits while the user writes: low by the paper's lower right corner, its face below the note, so that the
+// user's ink stays in sight; it comes to the middle only to write a note itself.
+constexpr float2 waitingNose{0.42f, 0.34f};
 
 float2 unitOr(float2 v, float2 fallback) {
     const float l = length(v);
@@ -168,7 +171,7 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
     auto toPixels = [&](float2 g) { return glass.origin + g * U; };
 
     const float writingTime = static_cast<float>(e - penDown);
-    float2 nose = restingNose;
+    float2 nose = drafting ? waitingNose : restingNose;
     float lift = 0;
     float lean = 0;
     if (writing && !drafting) {

@@ -107,7 +107,12 @@ void DesktopNotes::advance(double now) {
         compositor_ = compositorRuns();
         if (backdrop_) backdrop_->setVisible(!compositor_);
     }
-    if (bar_) bar_->advance(now);
+    if (bar_) {
+        // Without a compositing manager the ink reaches the screen in the backdrop, a frame read back later.
+        bar_->settleInkByFrames(compositor_);
+        advanced_ = bar_->glass().segments().size();
+        bar_->advance(now);
+    }
 }
 
 QWidget* DesktopNotes::backdrop() const { return backdrop_.data(); }
@@ -119,6 +124,10 @@ void DesktopNotes::showBackdrop(std::vector<std::uint8_t> bgra, int width, int h
     // Little-endian 32-bit pixels with the last byte unused are exactly memory-order blue, green, red, unused.
     QImage frame(bgra.data(), width, height, width * 4, QImage::Format_RGB32);
     backdrop_->show(frame.copy());
+    // This picture was drawn from a frame no older than the one before the last picture came: the ink the glass
+    // held then is in it.
+    if (bar_) bar_->glass().inkShown(settled_);
+    settled_ = advanced_;
 }
 
 void DesktopNotes::suspend() {

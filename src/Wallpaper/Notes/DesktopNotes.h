@@ -55,6 +55,9 @@ private:
     QPointer<Backdrop> backdrop_;
     // The answer of compositorRuns(), asked again now and then, since a compositor may start or stop meanwhile.
     bool compositor_ = true;
+    // The glass's segment count at the latest frame, and the count the next backdrop is sure to show.
+    std::size_t advanced_ = 0;
+    std::size_t settled_ = 0;
     double compositorAsked_ = -1;
 };
 

@@ -244,6 +244,9 @@ void NoteBar::close(bool sent, bool immediate) {
 void NoteBar::advance(double now) {
     scene::PastureControls* s = scene();
     if (!s || closed_) return;
+    // The frame before this one drew the ink the glass held then: that much is on screen now.
+    if (settleByFrames_) glass_->inkShown(framed_);
+    framed_ = glass_->segments().size();
     if (!s->visit()) {
         if (s->pendingVisit() && s->pendingVisit()->from) {
             ownsPlayback_ = false;

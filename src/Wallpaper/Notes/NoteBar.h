@@ -40,6 +40,9 @@ public:
     // Installs the bar in a view: takes the keyboard, and a sheep comes to the glass.
     void mount(QWidget* view);
     void advance(double now);
+    // Whether the host's frames put the ink on screen as they are drawn (a composited desktop or a window stage),
+    // so that each frame settles the wet ink the frame before it drew; otherwise the host settles it itself.
+    void settleInkByFrames(bool on) { settleByFrames_ = on; }
     void suspend();
     void close(bool sent, bool immediate);
     std::function<void()> onClose;
@@ -104,6 +107,8 @@ private:
     std::vector<QToolButton*> reminders_;
     std::optional<std::string> partnerID_;
     double lastSync_ = 0;
+    std::size_t framed_ = 0;
+    bool settleByFrames_ = true;
     bool previewing_ = false;
     bool showingTools_ = false;
     bool ownsPlayback_ = false;

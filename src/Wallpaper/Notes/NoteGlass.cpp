@@ -59,6 +59,27 @@ std::optional<NoteGlass::Point> NoteGlass::capture(QPointF at) const {
     return Point{static_cast<float>((at.x() - p.left()) / p.width()), static_cast<float>((at.y() - p.top()) / p.height())};
 }
 
+QRect NoteGlass::wetArea(const Segment& segment) const {
+    const double w = unit(size());
+    const QPointF centre = QRectF(rect()).center();
+    const QPointF a = centre + QPointF(segment.x, segment.y) * w;
+    const QPointF b = centre + QPointF(segment.z, segment.w) * w;
+    const double grow = inkRadius * w + 2;
+    return QRectF(a, b).normalized().adjusted(-grow, -grow, grow, grow).toAlignedRect();
+}
+
+void NoteGlass::inkShown(std::size_t count) {
+    count = std::min(count, segments_.size());
+    if (count <= shown_) {
+        shown_ = count;
+        return;
+    }
+    QRect dried;
+    for (std::size_t i = shown_; i < count; ++i) dried = dried.united(wetArea(segments_[i]));
+    shown_ = count;
+    update(dried);
+}
+
 void NoteGlass::liftPen() {
     if (pressing_ && onPen) onPen(std::nullopt);
     pressing_ = false;
@@ -123,6 +144,8 @@ void NoteGlass::pointerDragged(QPointF at) {
     if (onPen) onPen(p);
     lines_.back().push_back(*p);
     segments_.push_back(glassSegment(last, *p));
+    // Only the new piece is painted again: the canvas covers the whole screen.
+    update(wetArea(segments_.back()));
     if (onInk) onInk(segments_);
     ++pointCount_;
 }
@@ -140,6 +163,7 @@ void NoteGlass::undoStroke() {
         pointCount_ -= static_cast<int>(count);
         segments_.resize(segments_.size() - count);
     }
+    shown_ = std::min(shown_, segments_.size());
     changed();
 }
 
@@ -147,6 +171,7 @@ void NoteGlass::clear() {
     endStroke();
     lines_.clear();
     segments_.clear();
+    shown_ = 0;
     pointCount_ = 0;
     changed();
 }
@@ -212,6 +237,19 @@ void NoteGlass::paintEvent(QPaintEvent*) {
         QPainterPath path(QPointF(x < marks.center().x() ? x + r : x - r, y));
         path.cubicTo(corner, corner, QPointF(x, y < marks.center().y() ? y + r : y - r));
         painter.drawPath(path);
+    }
+
+    if (shown_ < segments_.size()) {
+        // The wet ink: a soft light streak of the scene's pen width, as the cleared glass will read.
+        QPen wet(QColor(255, 255, 255, 120), 2 * 0.86 * inkRadius * w);
+        wet.setCapStyle(Qt::RoundCap);
+        wet.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(wet);
+        const QPointF centre = bounds.center();
+        for (std::size_t i = shown_; i < segments_.size(); ++i) {
+            const Segment& s = segments_[i];
+            painter.drawLine(centre + QPointF(s.x, s.y) * w, centre + QPointF(s.z, s.w) * w);
+        }
     }
 
     if (lines_.empty()) {

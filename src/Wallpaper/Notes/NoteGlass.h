@@ -17,8 +17,8 @@ namespace fernlow::wallpaper {
 // The see-through canvas laid over a scene while the user writes a sheep note. It catches the pointer inside a
 // paper rectangle twice as wide as tall, keeps each stroke as points normalised to that paper (y down), and reports
 // the pen tip, the pointer over the paper, edits, and the ink segments in glass units that the scene draws on the
-// fogged glass. The ink itself is the scene's to draw; the canvas paints only a shade, the paper's corner marks,
-// the placeholder and one status line. Main thread only.
+// fogged glass. The ink itself is the scene's to draw; the canvas paints a shade, the paper's corner marks, the
+// placeholder, one status line and the newest ink until the scene's frames have drawn it. Main thread only.
 class NoteGlass final : public QWidget {
 public:
     using Point = std::array<float, 2>;
@@ -47,6 +47,14 @@ public:
     const std::vector<Segment>& segments() const { return segments_; }
     int pointCount() const { return pointCount_; }
     bool pressing() const { return pressing_; }
+
+    // The ink reaches the screen through the scene's next frame, which a software renderer may draw a good part of
+    // a second later. Until then the canvas paints the newest segments itself, "wet", where the scene will draw
+    // them: the host says how many leading segments are now on screen, and the canvas paints only those after.
+    void inkShown(std::size_t count);
+    std::size_t wetFrom() const { return shown_; }
+    // The scene's pen radius on the note glass, in glass units, which the wet ink matches.
+    static constexpr float inkRadius = 0.019f;
 
     const std::optional<std::string>& message() const { return message_; }
     void setMessage(std::optional<std::string> message);
@@ -79,6 +87,8 @@ protected:
 
 private:
     static Segment glassSegment(Point from, Point to);
+    // Where a segment is drawn, in the widget's coordinates, with room for the pen's width.
+    QRect wetArea(const Segment& segment) const;
     void changed();
     void liftPen();
 
@@ -87,6 +97,7 @@ private:
     bool pressing_ = false;
     int pointCount_ = 0;
     std::vector<Segment> segments_;
+    std::size_t shown_ = 0;
 };
 
 } // namespace fernlow::wallpaper

@@ -28,7 +28,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -50,6 +52,8 @@ namespace {
 void answer(const json& reply) {
     std::cout << "E2E " << reply.dump() << std::endl;
 }
+
+json menuWords(QMenu& menu);
 
 json state(app::AppDelegate& delegate) {
     json out;
@@ -185,8 +189,51 @@ json state(app::AppDelegate& delegate) {
                            {"buttons", buttons}});
     }
     out["dialogs"] = dialogs;
+    if (QMenu* tray = delegate.statusMenu()) out["tray"] = menuWords(*tray);
     out["version"] = app::AppDelegate::version();
     return out;
+}
+
+// A menu item's title as the user reads it, without the mnemonic marks the tray adds when its menu opens.
+std::string plain(const QAction& item) {
+    QString text = item.text();
+    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+    text.remove(QLatin1Char('&'));
+    return text.toStdString();
+}
+
+// The texts of a menu as it reads when it opens: it is rebuilt from the hub on every opening, as the tray does.
+json menuWords(QMenu& menu) {
+    emit menu.aboutToShow();
+    json words = json::array();
+    for (QAction* item : menu.actions()) {
+        if (item->isSeparator()) continue;
+        if (QMenu* inner = item->menu()) {
+            words.push_back({{"text", plain(*item)}, {"items", menuWords(*inner)}});
+        } else {
+            words.push_back({{"text", plain(*item)}, {"enabled", item->isEnabled()}});
+        }
+    }
+    return words;
+}
+
+// The tray menu's item at a path of titles joined by " / ", each submenu opened on the way as the user opens it.
+QAction* trayItem(app::AppDelegate& delegate, const std::string& path) {
+    QMenu* menu = delegate.statusMenu();
+    std::string left = path;
+    while (menu) {
+        emit menu->aboutToShow();
+        const std::size_t cut = left.find(" / ");
+        const std::string title = left.substr(0, cut);
+        QAction* found = nullptr;
+        for (QAction* item : menu->actions()) {
+            if (plain(*item) == title) found = item;
+        }
+        if (!found || cut == std::string::npos) return found;
+        left = left.substr(cut + 3);
+        menu = found->menu();
+    }
+    return nullptr;
 }
 
 // The rest of a command line after its verb.
@@ -371,6 +418,16 @@ void command(app::AppDelegate& delegate, const std::string& line) {
         if (!window) return answer({{"error", "no window"}});
         window->panel().setShowingExample(word != "off");
         return answer({{"ok", true}});
+    }
+    if (verb == "tray") {
+        // An item of the tray icon's menu, reached through its submenus; its flow may open an alert, which runs
+        // its own loop, so the item runs after the answer.
+        const std::string path = rest(words);
+        QAction* item = trayItem(delegate, path);
+        if (!item || !item->isEnabled()) return answer({{"error", "no item " + path}});
+        answer({{"ok", true}});
+        QTimer::singleShot(0, item, [item] { item->trigger(); });
+        return;
     }
     if (verb == "leave") {
         hub.leave([] { answer({{"left", true}}); });

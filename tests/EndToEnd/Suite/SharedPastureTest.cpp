@@ -662,6 +662,74 @@ TEST_F(SharedPastureTest, TwoFriendsPairByCodeSeeEachOtherShareTheirSceneAndFloc
     })) << benAlone.dump();
 }
 
+// The titles of a menu's items as the state reads them, submenus flattened after their own title.
+std::vector<std::string> menuTexts(const json& items) {
+    std::vector<std::string> out;
+    if (!items.is_array()) return out;
+    for (const json& item : items) {
+        out.push_back(item.value("text", ""));
+        for (const std::string& inner : menuTexts(item.value("items", json::array()))) out.push_back(inner);
+    }
+    return out;
+}
+
+// The tray's "Shared Pasture" submenu as it reads when it opens.
+std::vector<std::string> pastureMenu(const json& state) {
+    for (const json& item : state.value("tray", json::array())) {
+        if (item.value("text", "") == "Shared Pasture") return menuTexts(item.value("items", json::array()));
+    }
+    return {};
+}
+
+bool anyText(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& text : texts) {
+        if (text.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST_F(SharedPastureTest, TwoFriendsSetTheirMoodAndUnpairThroughTheTrayMenu) {
+    startRelay();
+    const auto people = start({{"Ann", ""}, {"Ben", ""}});
+    Friend& ann = *people[0];
+    Friend& ben = *people[1];
+    const json invited = ann.ask("invite");
+    ASSERT_TRUE(invited.contains("code")) << invited.dump() << "\n" << ann.tail();
+    const json joined = ben.ask("join " + invited["code"].get<std::string>());
+    ASSERT_FALSE(joined.contains("error")) << joined.dump() << "\n" << ben.tail();
+
+    // Ann picks her mood in the tray's menu; Ben's tray menu and companion panel show it.
+    // Once the two see each other, the mood crosses as the link carries it: seconds, not a minute.
+    const json together = ben.until([](const json& s) { return anyText(pastureMenu(s), "Ann  ·  Calm  ·  At the computer"); });
+    ASSERT_TRUE(anyText(pastureMenu(together), "Ann  ·  Calm  ·  At the computer")) << together.dump();
+    EXPECT_EQ(ann.ask("tray Shared Pasture / My Mood / Happy").value("ok", false), true);
+    const json benSees = ben.until([](const json& s) {
+        return anyText(pastureMenu(s), "Ann  ·  Happy  ·  At the computer") &&
+               anyRow(s["companions"], [](const json& row) {
+                   return row["name"] == "Ann" && contains(row["status"], "Online") && contains(row["status"], "Happy");
+               });
+    }, 15s);
+    EXPECT_TRUE(anyText(pastureMenu(benSees), "Ann  ·  Happy  ·  At the computer")) << benSees.dump();
+
+    // Ann unpairs both of them from the tray menu and confirms.
+    EXPECT_EQ(ann.ask("tray Shared Pasture / Unpair Both People…").value("ok", false), true);
+    const json asked = ann.until([](const json& s) { return row(s["dialogs"], "text", "Unpair both people?") != nullptr; });
+    ASSERT_NE(row(asked["dialogs"], "text", "Unpair both people?"), nullptr) << asked.dump();
+    EXPECT_EQ(ann.ask("press Unpair").value("ok", false), true);
+    const json annAlone = ann.until([](const json& s) { return !s.value("inPasture", true); });
+    EXPECT_FALSE(annAlone.value("inPasture", true)) << annAlone.dump();
+    EXPECT_TRUE(anyText(pastureMenu(annAlone), "Start a Pair…")) << annAlone.dump();
+
+    // Ben's side ends too: his tray menu offers a new pair, his panel shows him alone and Ann's sheep leaves his
+    // meadow.
+    const json benAlone = ben.until([](const json& s) { return !s.value("inPasture", true); });
+    EXPECT_FALSE(benAlone.value("inPasture", true)) << benAlone.dump();
+    EXPECT_TRUE(anyText(pastureMenu(benAlone), "Start a Pair…")) << benAlone.dump();
+    EXPECT_FALSE(anyText(pastureMenu(benAlone), "Ann")) << benAlone.dump();
+    EXPECT_FALSE(anyRow(benAlone["companions"], [](const json& r) { return r["name"] == "Ann"; })) << benAlone.dump();
+    EXPECT_EQ(benAlone.value("sceneMembers", 9), 0) << benAlone.dump();
+}
+
 TEST_F(SharedPastureTest, ThreeFriendsMakeARelayGroupThatItsOwnerEnds) {
     // Codes here live a few seconds, so that one can run out while the test waits.
     relay::RelayLimits limits;

@@ -9,6 +9,7 @@
 #include "Wallpaper/Notes/NoteGlass.h"
 
 #include <QColor>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -86,6 +87,60 @@ TEST_F(DesktopNotesWindowTest, ANoteTakesThePenAndEscapeGivesTheDesktopBack) {
     ASSERT_TRUE(DesktopSession::runUntil([&] { return !host().isWritingNote(); }, 10s))
         << "the note window has the keyboard";
     EXPECT_TRUE(pasture->visits.draftInk().empty());
+}
+
+// Counts the paints of one widget.
+class Paints : public QObject {
+public:
+    long count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The ink follows the pen: every point a drag adds reaches the scene's glass at once, and the canvas paints it in
+// the same turn of the loop, before the scene's next frame (which a software renderer takes a good part of a second
+// to draw and, without a compositing manager, to read back for the backdrop) brings the scene's own ink there.
+TEST_F(DesktopNotesWindowTest, AStrokeIsOnTheScreenWithinAFrameOfThePen) {
+    auto* pasture = dynamic_cast<scene::Simulation*>(&host().scene());
+    ASSERT_NE(pasture, nullptr);
+    ASSERT_TRUE(desktop_->controller().writeNoteOnDesktop());
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return host().isWritingNote(); }, 30s));
+    DesktopSession::run(2s);
+    NoteGlass* glass = nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* found = dynamic_cast<NoteGlass*>(widget); found && found->isVisible()) glass = found;
+    }
+    ASSERT_NE(glass, nullptr);
+    Paints paints;
+    glass->installEventFilter(&paints);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const double w = NoteGlass::unit(screen.size());
+    const int y = screen.center().y() - static_cast<int>(w * 0.1);
+    const int x0 = screen.center().x() - static_cast<int>(w * 0.3);
+    XTestFakeMotionEvent(x_, -1, x0, y, 0);
+    XTestFakeButtonEvent(x_, Button1, True, 0);
+    XSync(x_, False);
+    for (int i = 1; i <= 24; ++i) {
+        const std::size_t inkBefore = pasture->visits.draftInk().size();
+        const long paintsBefore = paints.count;
+        XTestFakeMotionEvent(x_, -1, x0 + i * 12, y + (i % 2) * 4, 0);
+        XSync(x_, False);
+        ASSERT_TRUE(DesktopSession::runUntil([&] { return pasture->visits.draftInk().size() > inkBefore; }, 5s))
+            << "the point never reached the scene's glass";
+        const long framesAtInk = host().framesDrawn();
+        ASSERT_TRUE(DesktopSession::runUntil([&] { return paints.count > paintsBefore; }, 5s))
+            << "the new ink waits for the scene's frames to show";
+        EXPECT_LE(host().framesDrawn() - framesAtInk, 1) << "the stroke trails the pen by frames, at point " << i;
+        EXPECT_LT(glass->wetFrom(), pasture->visits.draftInk().size()) << "the canvas paints what no frame drew";
+    }
+    XTestFakeButtonEvent(x_, Button1, False, 0);
+    XSync(x_, False);
+    // The scene's frames take the ink over: nothing stays wet once they have drawn it.
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return glass->wetFrom() == glass->segments().size(); }, 10s))
+        << "the scene's frames never settle the wet ink";
 }
 
 TEST_F(DesktopNotesWindowTest, WithoutACompositorTheGlassShowsTheMeadowBeneathIt) {

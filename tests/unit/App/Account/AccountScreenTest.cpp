@@ -3,6 +3,7 @@
 #include "App/Account/AccountScreen.h"
 #include "App/MainWindow/MeadowClose.h"
 #include "App/Circle/CircleMenu.h"
+#include "App/Shell/FocusRing.h"
 #include "unit/App/AppTestSupport.h"
 
 #include <QKeyEvent>
@@ -199,6 +200,37 @@ TEST_F(AccountScreenTest, TheActionFollowsTheAppearanceAndTheCloseIsThePanelClos
     const QColor after = middle();
     EXPECT_NE(before.rgb(), after.rgb()) << "the capsule keeps the colours of the appearance it was made in";
     EXPECT_NE(dynamic_cast<MeadowClose*>(&shown->closeButton()), nullptr);
+}
+
+} // namespace
+} // namespace fernlow::app
+
+namespace fernlow::app {
+namespace {
+
+// The frameless text fields show where typing goes: their capsule is ringed while they have the focus, however it
+// came, and a button is ringed only when the keyboard brought the focus to it.
+TEST_F(AccountScreenTest, TheFocusedFieldsCapsuleAndATabbedButtonAreRinged) {
+    make();
+    auto view = screen();
+    view->show();
+    view->activateWindow();
+    testing::runEventsUntil([&] { return view->isActiveWindow(); });
+    FocusRing* ring = FocusRing::of(*view);
+    ASSERT_NE(ring, nullptr);
+    view->addressField().setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QWidget* capsule = view->addressField().parentWidget();
+    EXPECT_EQ(ring->target(), capsule) << "the ring goes round the field's capsule";
+    EXPECT_TRUE(ring->ring().contains(QRectF(capsule->mapTo(view.get(), QPoint(0, 0)), capsule->size())));
+
+    type(view->addressField(), "ewe@example.org");
+    ASSERT_TRUE(view->submitButton().isEnabled());
+    view->submitButton().setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(ring->target(), nullptr) << "a click shows no ring on a button";
+    view->submitButton().clearFocus();
+    view->submitButton().setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ring->target(), &view->submitButton());
 }
 
 } // namespace

@@ -477,3 +477,44 @@ TEST_F(CircleMenuTest, SignedOutCodeGoesToThePopoverCardWhenItCanShowIt) {
 
 } // namespace
 } // namespace fernlow::app
+
+namespace fernlow::app {
+namespace {
+
+// A friend's mood that changes while the submenu is open shows in it at once, not at its next opening; a submenu
+// open under the pointer (the moods) is not torn away for it.
+TEST_F(CircleMenuTest, AnOpenMenuFollowsTheHubsChanges) {
+    inPasture(Mode::play);
+    menu.item().popup(QPoint(100, 100));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return menu.item().isVisible(); }));
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (QAction* action : menu.item().actions()) out.push_back(action->text().toStdString());
+        return out;
+    };
+    auto has = [](const std::vector<std::string>& all, const std::string& text) {
+        return std::find(all.begin(), all.end(), text) != all.end();
+    };
+    ASSERT_TRUE(has(shown(), "Bo  ·  Calm  ·  At the computer"));
+    hub.snapshot.members[0].mood = circle::CircleMember::Mood::happy;
+    menu.hubChanged();
+    EXPECT_TRUE(has(shown(), "Bo  ·  Happy  ·  At the computer")) << "the open menu keeps the old mood";
+
+    QMenu* moods = nullptr;
+    for (QAction* action : menu.item().actions()) {
+        if (action->menu()) moods = action->menu();
+    }
+    ASSERT_NE(moods, nullptr);
+    moods->popup(QPoint(300, 100));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return moods->isVisible(); }));
+    hub.snapshot.members[0].mood = circle::CircleMember::Mood::tired;
+    menu.hubChanged();
+    EXPECT_TRUE(moods->isVisible()) << "the moods were torn away under the pointer";
+    moods->hide();
+    menu.item().hide();
+    menu.hubChanged();
+    EXPECT_TRUE(has(shown(), "Bo  ·  Happy  ·  At the computer")) << "a closed menu waits for its next opening";
+}
+
+} // namespace
+} // namespace fernlow::app

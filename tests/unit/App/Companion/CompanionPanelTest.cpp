@@ -10,6 +10,7 @@
 #include "App/Companion/CompanionSharingMenu.h"
 #include "App/Companion/CompanionWeek.h"
 #include "App/MainWindow/PasturePanel.h"
+#include "App/Shell/FocusRing.h"
 #include "App/Portraits/SheepPortraitPainter.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
@@ -20,7 +21,10 @@
 #include "Wallpaper/Hosting/ScreenList.h"
 #include "Wallpaper/Hosting/WallpaperController.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QDialog>
 #include <QLabel>
@@ -28,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace fernlow::app {
@@ -413,6 +419,75 @@ TEST_F(CompanionPanelTest, EveryPortraitShowsItsNameAndStatus) {
         }
         panel.reset();
     }
+}
+
+} // namespace
+} // namespace fernlow::app
+
+namespace fernlow::app {
+namespace {
+
+// Tab pressed where the focus is, as the keyboard delivers it.
+QWidget* pressTab(QWidget& fallback) {
+    QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : &fallback;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(at, &down);
+    QCoreApplication::processEvents();
+    return QApplication::focusWidget();
+}
+
+// Whether the picture holds a pixel near the highlight colour along the top edge of the rectangle.
+bool ringDrawn(const QImage& picture, const QRectF& around, const QColor& highlight) {
+    const int y = static_cast<int>(std::lround(around.top() + 1.25));
+    for (int x = static_cast<int>(around.center().x()) - 4; x <= static_cast<int>(around.center().x()) + 4; ++x) {
+        if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height()) continue;
+        const QColor seen = picture.pixelColor(x, y);
+        if (std::abs(seen.red() - highlight.red()) + std::abs(seen.green() - highlight.green()) +
+                std::abs(seen.blue() - highlight.blue()) < 90)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(CompanionPanelTest, TabShowsWhereTheFocusIsOnEveryStopAndARebuildKeepsIt) {
+    pair();
+    CompanionPanel& p = make(700);
+    p.show();
+    p.activateWindow();
+    testing::runEventsUntil([&] { return p.isActiveWindow(); });
+    FocusRing* ring = FocusRing::of(p);
+    ASSERT_NE(ring, nullptr);
+    const QColor highlight = p.palette().color(QPalette::Highlight);
+
+    // Every stop Tab reaches inside the panel is ringed, and the ring is drawn where the control is.
+    int stops = 0;
+    for (int i = 0; i < 30; ++i) {
+        QWidget* at = pressTab(p);
+        if (!at || !p.isAncestorOf(at)) continue;
+        ++stops;
+        EXPECT_EQ(ring->target(), at) << at->metaObject()->className();
+        EXPECT_TRUE(ring->isVisible());
+        const QRectF around = ring->ring();
+        EXPECT_TRUE(around.contains(QRectF(at->mapTo(&p, QPoint(0, 0)), at->size()))) << "the ring encloses it";
+        EXPECT_TRUE(ringDrawn(p.grab().toImage(), around, highlight)) << at->metaObject()->className();
+    }
+    EXPECT_GE(stops, 4) << "the friend's label, the sharing menu, the week's title and its days";
+
+    // A click gives a button the focus without a ring.
+    p.labels()[1]->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(ring->target(), nullptr);
+    EXPECT_FALSE(ring->isVisible());
+
+    // A tick that rebuilds the panel leaves a keyboard user where they stood.
+    p.labels()[1]->clearFocus();
+    p.labels()[1]->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(ring->target(), p.labels()[1]);
+    pasture.snapshot.members[1].mood = CircleMember::Mood::happy;
+    pasture.peers = {};
+    loop.advance(CompanionPanel::refreshInterval);
+    ASSERT_EQ(p.labels().size(), 2u);
+    EXPECT_EQ(QApplication::focusWidget(), p.labels()[1]) << "the focus moved on a rebuild";
+    EXPECT_EQ(ring->target(), p.labels()[1]);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "unit/App/Circle/ScriptedHub.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QRegion>
 #include <QScreen>
 
@@ -91,6 +92,34 @@ TEST_F(FriendsPopoverMotion, WithoutACompositorTheWindowTakesTheShapeOfItsCard) 
             EXPECT_FALSE(shape.contains(card.topLeft())) << "the rounded corner is left out";
             EXPECT_FALSE(shape.contains(card.bottomRight()));
             EXPECT_TRUE(shape.boundingRect().intersected(card) == shape.boundingRect());
+        }
+        popover.close();
+        EXPECT_TRUE(testing::runEventsUntil([&] { return !window->isVisible(); }, 3000));
+    }
+    wallpaper::DesktopNotes::setCompositorForTesting(std::nullopt);
+}
+
+// The popover is drawn in its first frame: without a compositing manager its window is no see-through one (whose
+// clear pixels would be black until painted), it opens at its size without a fade that only a compositor plays, and
+// the card is laid out and painted before the window maps. With one, it still begins visible and unfolds.
+TEST_F(FriendsPopoverMotion, ItIsDrawnInItsFirstFrameWithOrWithoutACompositor) {
+    for (bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor ? "with a compositor" : "without one");
+        wallpaper::DesktopNotes::setCompositorForTesting(compositor);
+        popover.show(one, QPoint(400, 20));
+        QWidget* window = popover.card().window();
+        EXPECT_EQ(window->testAttribute(Qt::WA_TranslucentBackground), compositor);
+        if (compositor) {
+            EXPECT_GT(window->windowOpacity(), 0.3) << "the first composited frame shows it";
+            EXPECT_LT(popover.unfolding(), 0.5) << "it unfolds from the icon";
+        } else {
+            EXPECT_EQ(window->windowOpacity(), 1.0);
+            EXPECT_EQ(popover.unfolding(), 1) << "no reshaping while it opens";
+            EXPECT_TRUE(popover.card().isVisibleTo(window));
+            // What the window holds at once: the card's backdrop and its content, never black.
+            const QImage drawn = window->grab().toImage();
+            const QColor middle = drawn.pixelColor(popover.card().geometry().center());
+            EXPECT_GT(middle.lightness(), 40) << "a black block";
         }
         popover.close();
         EXPECT_TRUE(testing::runEventsUntil([&] { return !window->isVisible(); }, 3000));

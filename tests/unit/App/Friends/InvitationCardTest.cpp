@@ -1,3 +1,4 @@
+#include "App/Shell/FocusRing.h"
 #include "App/Friends/InvitationCard.h"
 
 #include "App/Friends/FriendCard.h"
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QLineEdit>
 
 namespace fernlow::app {
@@ -332,6 +334,40 @@ TEST_F(FriendsPopoverTest, TenFriendsScrollAndNineDoNot) {
     card.show(list, nullptr, nullptr, nullptr);
     EXPECT_TRUE(card.scrolls());
     EXPECT_EQ(card.size(), QSize(328, 384));
+}
+
+} // namespace
+} // namespace fernlow::app
+
+namespace fernlow::app {
+namespace {
+
+// In the popover, the code field that takes the typing is ringed, and so is a button Tab reaches.
+TEST_F(FriendsPopoverTest, TheFieldThatTakesTheTypingAndATabbedButtonAreRinged) {
+    FriendsPopover popover;
+    popover.signedIn = [] { return false; };
+    FriendList invitation;
+    invitation.invitation = FriendList::Invitation{};
+    popover.show(invitation, QPoint(400, 20));
+    QWidget* window = popover.card().window();
+    testing::runEventsUntil([&] { return window->isActiveWindow() && popover.unfolding() == 1; });
+    FocusRing* ring = FocusRing::of(*window);
+    ASSERT_NE(ring, nullptr);
+    InvitationCard* card = popover.card().invitationCard();
+    ASSERT_TRUE(card);
+    card->bottomAction();
+    QLineEdit* field = card->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(ring->target(), field);
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* found : card->findChildren<QAbstractButton*>()) {
+        if (found->isVisibleTo(window) && found->isEnabled()) button = found;
+    }
+    ASSERT_TRUE(button);
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ring->target(), button);
+    popover.close();
 }
 
 } // namespace

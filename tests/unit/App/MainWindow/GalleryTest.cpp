@@ -7,6 +7,7 @@
 #include "App/MainWindow/GalleryPoster.h"
 #include "Render/ResourceBundle.h"
 #include "App/MainWindow/MainWindow.h"
+#include "App/MainWindow/MeadowClose.h"
 #include "App/MainWindow/MeadowGallery.h"
 #include "App/MainWindow/MeadowStyle.h"
 #include "App/MainWindow/PasturePanel.h"
@@ -511,6 +512,47 @@ TEST(DesktopSettingsTest, EverySectionIsDrawnWithItsRowsAndSymbols) {
             EXPECT_FALSE(button->text().contains(QString::fromUtf8(glyph)))
                 << button->objectName().toStdString() << ": " << button->text().toStdString();
         }
+    }
+}
+
+TEST(DesktopSettingsTest, TheChosenTabKeepsClearOfTheTitleAndTheCloseButtonInEverySection) {
+    GalleryWorld world;
+    MeadowGallery gallery(*world.panel, nullptr);
+    world.panel->setShowingSettings(true);
+    ASSERT_TRUE(gallery.settingsSheet());
+    DesktopSettings& sheet = *gallery.settingsSheet();
+    sheet.show();
+    QWidget* close = nullptr;
+    for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>()) {
+        if (dynamic_cast<MeadowClose*>(button) && button->parentWidget() == &sheet) close = button;
+    }
+    ASSERT_TRUE(close);
+    std::vector<QPushButton*> tabs;
+    for (QPushButton* button : sheet.findChildren<QPushButton*>()) {
+        if (button->isCheckable() && !button->objectName().startsWith("quality-") && button->parentWidget() == &sheet)
+            tabs.push_back(button);
+    }
+    ASSERT_EQ(tabs.size(), 3u);
+    std::sort(tabs.begin(), tabs.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    QLabel* title = nullptr;
+    for (QLabel* label : sheet.findChildren<QLabel*>()) {
+        if (label->parentWidget() == &sheet && label->text() == "Settings") title = label;
+    }
+    ASSERT_TRUE(title);
+    for (auto section : {DesktopSettings::Section::general, DesktopSettings::Section::wallpaper,
+                         DesktopSettings::Section::appearance}) {
+        sheet.showSection(section);
+        QCoreApplication::processEvents();
+        const QPushButton* chosen = tabs[static_cast<std::size_t>(section)];
+        EXPECT_TRUE(chosen->isChecked());
+        // The chosen tab's capsule and the close button's circle keep a gap between them, as do the tabs and the
+        // title, and nothing of the header leaves the sheet.
+        EXPECT_GE(close->geometry().left() - tabs.back()->geometry().right(), 8)
+            << "the last tab runs into the close button";
+        EXPECT_GE(tabs.front()->geometry().left() - title->geometry().left() - title->sizeHint().width(), 8)
+            << "the first tab runs into the title";
+        EXPECT_LE(close->geometry().right(), sheet.width() - 20);
+        for (const QPushButton* tab : tabs) EXPECT_GE(tab->width(), 48);
     }
 }
 

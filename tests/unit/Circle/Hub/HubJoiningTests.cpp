@@ -1,5 +1,7 @@
 #include "unit/Circle/Hub/HubFixture.h"
 
+#include <algorithm>
+
 namespace fernlow::circle {
 namespace {
 
@@ -211,6 +213,59 @@ TEST_F(HubLeavingTest, AnAccountsPairIsLeftThroughTheAccount) {
     EXPECT_EQ(account->requests[0].secret, managed.secret);
     EXPECT_EQ(hub->problem(), "The accounts service is unreachable");
     EXPECT_TRUE(hub->pairing()) << "the pair stays until the account no longer names it";
+}
+
+} // namespace
+} // namespace fernlow::circle
+
+namespace fernlow::circle {
+namespace {
+
+using testing::RoomPeer;
+
+// Everything the link sent or handed to its goodbye, oldest first.
+std::vector<std::string> sent(const platform::ScriptedWebSocketTask& task) {
+    std::vector<std::string> texts = task.written();
+    texts.insert(texts.end(), task.finishTexts().begin(), task.finishTexts().end());
+    return texts;
+}
+
+bool startsAny(const std::vector<std::string>& texts, const std::string& prefix) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+}
+
+TEST_F(HubLeavingTest, UnpairingAPairOfThePairingServiceTellsThePartnerInItsRoom) {
+    const Pairing p = pair(true);
+    make().activatePair(p);
+    ready();
+    auto& task = socket();
+    const std::string room = hub->live()->room();
+    leave();
+    EXPECT_EQ(hub->mode(), CircleHub::Mode::off());
+    const std::vector<std::string> texts = sent(task);
+    // The closing record is kept in the room for a partner who is away, and the own record kept there goes.
+    EXPECT_TRUE(startsAny(texts, "keep:closed:")) << "the partner is never told";
+    EXPECT_TRUE(startsAny(texts, "drop:" + RelayRecord::memberSlot(room, "daisy")));
+}
+
+TEST_F(HubLeavingTest, APartnerWhoUnpairsEndsThePairHereAndTheStoredGroupComesBack) {
+    make();
+    const RelayKeep keep = group();
+    hub->enterRelay(keep);
+    const Pairing p = pair(true);
+    hub->activatePair(p);
+    ready();
+    RoomPeer partner{"iris", p.liveSecret()};
+    // Someone else's closing record changes nothing; the partner's ends the pair.
+    socket().deliver(partner.record(RelayRecord{RelayRecord::Closed{"daisy"}}));
+    loop.runPending();
+    EXPECT_EQ(hub->mode(), CircleHub::Mode::play());
+    socket().deliver(partner.record(RelayRecord{RelayRecord::Closed{"iris"}}));
+    loop.runPending();
+    EXPECT_EQ(hub->mode(), CircleHub::Mode::relay(true));
+    EXPECT_FALSE(hub->pairing());
+    EXPECT_FALSE(defaults.object("duo.v2"));
+    EXPECT_EQ(hub->snapshot().member("iris"), nullptr) << "the partner's sheep leaves with the pair";
 }
 
 } // namespace

@@ -239,6 +239,35 @@ TEST_F(NoseVisits, ScoresFavourTheLowerMiddleAndANewVisitor) {
     EXPECT_EQ(scene.visits.lastVisitor(), near->id);
 }
 
+TEST_F(NoseVisits, WhileTheUserWritesTheSheepWaitsBelowTheNoteAndLeavesItsInkInSight) {
+    scene.requestVisit(VisitReason::hello, std::nullopt, std::nullopt, true);
+    scene.advanceVisit();
+    ASSERT_TRUE(scene.visits.visit());
+    scene.visits.draftInk() = {{-0.2f, -0.2f, 0.2f, -0.05f}};
+    run(8);
+    const frame::FrameData f = scene.frame(1);
+    ASSERT_TRUE(f.visit);
+    ASSERT_GT(f.visit->pose.x, 0.99f) << "the sheep has come to the glass";
+    // The paper in pixels, from the glass's origin and unit; the face is a disc of the head's radius with its ears.
+    const float unit = f.visit->glass.z;
+    const float2 origin{f.visit->style.x, f.visit->style.y};
+    const float2 corner = origin + float2{GlassDrawing::corner[0], GlassDrawing::corner[1]} * unit;
+    const float2 span = float2{GlassDrawing::span[0], GlassDrawing::span[1]} * unit;
+    const float2 head{f.visit->head.x, f.visit->head.y};
+    const float reach = 1.35f * f.visit->head.z;
+    int covered = 0, all = 0;
+    for (int i = 0; i <= 20; ++i) {
+        for (int j = 0; j <= 10; ++j) {
+            const float2 p = corner + span * float2{i / 20.0f, j / 10.0f};
+            ++all;
+            if (length(p - head) < reach) ++covered;
+        }
+    }
+    EXPECT_GT(length(corner + span * 0.5f - head), reach) << "the face stands over the middle of the note";
+    EXPECT_LT(static_cast<double>(covered) / all, 0.12) << "the face hides the note's ink";
+    EXPECT_LT(head.y, scene.size.y + 0.5f * f.visit->head.z) << "and is still there to be seen";
+}
+
 TEST_F(NoseVisits, TheFrameShowsTheSheepAtTheGlassAndItsWriting) {
     scene.sheep.clear();
     const auto s = addMember("me", {0.6f, 0.75f});

@@ -4,6 +4,7 @@
 
 #include "Scene/Pasture/Simulation.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QToolButton>
 
@@ -305,6 +306,80 @@ TEST_F(NoteBarTest, ThePreviewedDoodleComesBack) {
     const bool inkShown = f.visit && !f.ink.empty();
     EXPECT_TRUE(inkShown || !bar->undoButton().isEnabled()) << "the doodle vanished while Undo stays on";
     EXPECT_TRUE(inkShown) << "the doodle is drawn on the glass again";
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
+
+namespace fernlow::wallpaper {
+namespace {
+
+// Whether the glass's picture is lighter at the point than a clean glass is.
+int lightness(const QImage& picture, QPointF at) { return picture.pixelColor(at.toPoint()).lightness(); }
+
+// A stroke is painted by the canvas at once, before any frame of the scene, and goes from the canvas once the
+// frames have drawn it; an undo takes its wet ink too.
+TEST_F(NoteBarTest, ANewStrokeIsPaintedWetUntilTheScenesFramesHaveDrawnIt) {
+    open();
+    bringScribe();
+    NoteGlass& glass = bar->glass();
+    glass.resize(1260, 800);
+    const QRectF p = glass.paper();
+    const QPointF from = p.center() - QPointF(120, 0), to = p.center() + QPointF(120, 0);
+    const QPointF middle = (from + to) / 2;
+    const int clean = lightness(glass.grab().toImage(), middle);
+
+    glass.pointerDown(from);
+    for (int i = 1; i <= 12; ++i) glass.pointerDragged(from + (to - from) * (i / 12.0));
+    ASSERT_EQ(scene.visits.draftInk().size(), glass.segments().size()) << "the scene has the ink at once";
+    EXPECT_EQ(glass.wetFrom(), 0u);
+    EXPECT_GT(lightness(glass.grab().toImage(), middle), clean + 20) << "the stroke is not painted before a frame";
+
+    bar->advance(1);
+    EXPECT_EQ(glass.wetFrom(), 0u) << "the frame being drawn has not reached the screen yet";
+    bar->advance(1.05);
+    EXPECT_EQ(glass.wetFrom(), glass.segments().size());
+    EXPECT_NEAR(lightness(glass.grab().toImage(), middle), clean, 3) << "the scene's ink stands alone";
+
+    glass.pointerDragged(to + QPointF(0, 40));
+    glass.pointerUp(to + QPointF(0, 40));
+    EXPECT_LT(glass.wetFrom(), glass.segments().size());
+    glass.undoStroke();
+    EXPECT_EQ(glass.wetFrom(), glass.segments().size()) << "undone ink is not painted";
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
+
+namespace fernlow::wallpaper {
+namespace {
+
+// After the sheep has licked the previewed note onto the glass and gone, the user's doodle is on the glass again,
+// with the buttons that act on it.
+TEST_F(NoteBarTest, TheDoodleComesBackAfterItsPreview) {
+    open();
+    bringScribe();
+    write();
+    const auto written = bar->glass().segments();
+    ASSERT_FALSE(written.empty());
+    bar->tryWriting();
+    ASSERT_TRUE(bar->previewing());
+    for (int i = 0; i < 400 && (scene.visits.visit() || bar->previewing()); ++i) {
+        scene.time += 0.05;
+        clock.advance(0.05);
+        scene.advanceVisit();
+        bar->advance(scene.time);
+    }
+    for (int i = 0; i < 20; ++i) {
+        scene.time += 0.05;
+        clock.advance(0.05);
+        scene.advanceVisit();
+        bar->advance(scene.time);
+    }
+    EXPECT_FALSE(bar->previewing());
+    EXPECT_EQ(bar->glass().segments().size(), written.size());
+    EXPECT_EQ(scene.visits.draftInk().size(), written.size()) << "the doodle is gone from the scene's glass";
+    EXPECT_TRUE(bar->undoButton().isEnabled());
 }
 
 } // namespace
