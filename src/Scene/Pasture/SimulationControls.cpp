@@ -15,8 +15,8 @@ void SimulationControls::setHoldOpensMenu(bool opens) { scene_.holdOpensMenu = o
 void SimulationControls::setVisitSurface(VisitSurface surface) { scene_.visits.setSurface(surface); }
 void SimulationControls::setDesktopShows(std::function<bool(float2)> shows) { scene_.desktopShows = std::move(shows); }
 void SimulationControls::setSomeoneThere(std::function<bool()> there) { scene_.someoneThere = std::move(there); }
-void SimulationControls::setDewSafe(std::optional<ScreenRect> safe) { scene_.dewSafe = safe; }
-void SimulationControls::setDewAvoid(std::vector<ScreenRect> avoid) { scene_.dewAvoid = std::move(avoid); }
+void SimulationControls::setDewSafe(std::optional<ScreenRect> safe) { touches_.setSafe(safe); }
+void SimulationControls::setDewAvoid(std::vector<ScreenRect> avoid) { touches_.setAvoid(std::move(avoid)); }
 
 std::optional<PastureControls::MenuAnchor> SimulationControls::menuAnchor() const { return scene_.menuAnchor(); }
 std::optional<HitTarget> SimulationControls::menuTarget() const { return scene_.menuTarget(); }

@@ -5,11 +5,13 @@
 namespace fernlow::scene {
 
 class Simulation;
+class TouchStage;
 
 // The pasture scene's controls over its own state: each member reaches the scene it was made for, which owns it.
 class SimulationControls final : public PastureControls {
 public:
-    explicit SimulationControls(Simulation& scene) : scene_(scene) {}
+    // The dews' room is the touch stage's, which the scene owns beside its controls.
+    SimulationControls(Simulation& scene, TouchStage& touches) : scene_(scene), touches_(touches) {}
 
     void changeWeather(const Theme& to) override;
     void setLocalLook(const std::optional<SheepLook>& look) override;
@@ -46,6 +48,7 @@ public:
 
 private:
     Simulation& scene_;
+    TouchStage& touches_;
 };
 
 } // namespace fernlow::scene

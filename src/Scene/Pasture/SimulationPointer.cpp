@@ -157,7 +157,7 @@ std::optional<ScreenRect> Simulation::rect(HitTarget target) const {
     case Kind::bubble:
         return bubbleRect();
     case Kind::dew:
-        return dewRect();
+        return stage_.rect();
     case Kind::collie: {
         const std::optional<DogSpot> spot = dogSpot();
         if (!spot) {
@@ -170,9 +170,14 @@ std::optional<ScreenRect> Simulation::rect(HitTarget target) const {
                           std::max(spot->center.y + spot->radii.y, spot->head.y + head.y)};
         return ScreenRect{low, high};
     }
-    default:
+    case Kind::star:
+    case Kind::firefly:
+    case Kind::tree:
+    case Kind::treeStar:
+    case Kind::snowball:
         return std::nullopt;
     }
+    return std::nullopt;
 }
 
 bool Simulation::pointerDown(float2 p) {
@@ -278,14 +283,19 @@ bool Simulation::pointerDown(float2 p) {
         }
         hovered = HitTarget::collie();
         return true;
-    default:
+    case Kind::star:
+    case Kind::firefly:
+    case Kind::tree:
+    case Kind::treeStar:
+    case Kind::snowball:
         return false;
     }
+    return false;
 }
 
 void Simulation::pointerDragged(float2 p) {
     cursor = p;
-    if (stage.dews.isPressed()) {
+    if (stage_.isPressed()) {
         dewDrag(p);
     } else {
         movePlay(p, false);
@@ -299,12 +309,12 @@ void Simulation::pointerUp(float2 p) {
         hovered = hitTest(p);
         return;
     }
-    if (stage.dews.isPressed()) {
+    if (stage_.isPressed()) {
         dewUp(p);
         hovered = hitTest(p);
         return;
     }
-    if (gesture) {
+    if (gestures_.isActive()) {
         movePlay(p, true);
         hovered = hitTest(p);
         return;
@@ -409,7 +419,7 @@ void Simulation::clearInteraction() {
     menuSheep.reset();
     heldSheep.reset();
     hovered.reset();
-    gesture.reset();
+    gestures_.drop();
     dragging.reset();
     if (dog) {
         dog->held = false;

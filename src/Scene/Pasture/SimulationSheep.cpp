@@ -322,7 +322,7 @@ void SheepPass::startleByPointer(Sheep& s) {
     if (s.member && s.member == scene.circle.me) {
         const bool onDews = scene.hovered && (scene.hovered->kind() == HitTarget::Kind::dew ||
                                               scene.hovered->kind() == HitTarget::Kind::bubble);
-        if (!scene.stage.dews.isEmpty() || onDews) {
+        if (!scene.stage().dews().isEmpty() || onDews) {
             return;
         }
     }
@@ -455,7 +455,10 @@ Stride SheepPass::decide(Sheep& s, bool hoveredNow) {
     case Mode::fleeing:
         speed = 2.1f;
         break;
-    default:
+    case Mode::grazing:
+    case Mode::walking:
+    case Mode::alert:
+    case Mode::sniffing:
         speed = s.errand ? 0.55f : std::max(s.mood == Mood::busy ? 0.8f : 0.42f, s.pace);
         break;
     }
@@ -574,7 +577,9 @@ void SheepPass::graze(Sheep& s) {
     case Mode::grazing:
         goal = s.spawn >= 1 ? 1.0f : 0.0f;
         break;
-    default:
+    case Mode::alert:
+    case Mode::fleeing:
+    case Mode::stepping:
         break;
     }
     // In the first snow some grazers lift their heads near the edge of the snow.

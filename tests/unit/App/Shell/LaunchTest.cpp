@@ -2,7 +2,7 @@
 
 #include "App/Shell/Launch.h"
 #include "Circle/Hub/CircleHub.h"
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 #include "Scene/Pasture/Simulation.h"
 
 #include <gtest/gtest.h>

@@ -312,7 +312,7 @@ TEST_F(Pointer, ClearingDropsEveryInteraction) {
     scene.hovered = HitTarget::sheep(s->id);
     scene.vapors.push_back(Vapor({1, 1}, {1, 1}, 1, 0.5f, *s, 0));
     scene.clearInteraction();
-    EXPECT_FALSE(scene.heldSheep || scene.menuSheep || scene.dragging || scene.hovered || scene.gesture);
+    EXPECT_FALSE(scene.heldSheep || scene.menuSheep || scene.dragging || scene.hovered || scene.gestures().gesture());
     EXPECT_TRUE(scene.blobs.empty());
     EXPECT_TRUE(scene.vapors.empty());
     EXPECT_FALSE(scene.isDragging());

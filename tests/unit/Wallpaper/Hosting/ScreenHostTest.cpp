@@ -374,7 +374,7 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     world.loop.advance(0.5);
     EXPECT_GT(host->framesDrawn(), 5);
     // Without members the dews have no safe area to keep to.
-    EXPECT_FALSE(pasture->dewSafe.has_value());
+    EXPECT_FALSE(pasture->stage().safe().has_value());
 
     host->updateCompanion(std::nullopt);
     EXPECT_FALSE(pasture->localLook.has_value());
