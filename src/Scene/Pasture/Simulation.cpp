@@ -25,7 +25,7 @@ float depthOf(const Camera& camera, float3 point) { return dot(camera.forward, p
 
 Simulation::Simulation(float2 size, const Theme& theme, std::uint64_t seed, std::shared_ptr<PastureReports> reports)
     : size(size), camera(Camera::scene(size.x / size.y, theme)), theme(theme), rng(seed),
-      desktopGuests(size, camera, seed), controls_(std::make_shared<SimulationControls>(*this, stage_)),
+      desktopGuests(size, camera, seed), controls_(std::make_shared<SimulationControls>(*this, stage_, menu_)),
       reports_(std::move(reports)) {
     desktopGuests.flowers = theme.flowerDensity > 0;
     skyLimit = std::max(scanSkyLimit() - 0.03f, 0.0f);
@@ -139,7 +139,7 @@ bool Simulation::isLively() const {
     if (std::any_of(sheep.begin(), sheep.end(), [](const auto& s) { return s->dropAt.has_value(); })) return true;
     if (dog && dog->lively()) return true;
     if (isDragging()) return true;
-    if (menuSheep) return true;
+    if (menu_.isOpen()) return true;
     if (!blobs.empty() || !vapors.empty()) return true;
     if (cursorStir > 0.03f) return true;
     if (guests().isLively()) return true;

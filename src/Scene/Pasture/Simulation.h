@@ -27,6 +27,7 @@
 #include "Scene/Play/PlayListener.h"
 #include "Scene/Live/SceneLabel.h"
 #include "Scene/Live/ScreenRect.h"
+#include "Scene/Sheep/MenuHold.h"
 #include "Scene/Sheep/Sheep.h"
 #include "Scene/Ring/SheepChoice.h"
 #include "Scene/Dews/TouchStage.h"
@@ -272,6 +273,9 @@ public:
     void dewSprites(float scale, std::vector<frame::SpriteInstance>& into) const;
     // The received touches, the dews and the room the host leaves them.
     const TouchStage& stage() const { return stage_; }
+    // The sheep menu: the sheep it is open on and the long press that opens it.
+    MenuHold& menu() { return menu_; }
+    const MenuHold& menu() const { return menu_; }
     // The user's own gesture on a friend's sheep, and the last tap sent.
     const PlayGestures& gestures() const { return gestures_; }
     // Queues a visit at the glass; a request that may not interrupt what waits or runs is dropped silently.
@@ -319,9 +323,6 @@ public:
     std::shared_ptr<Blob> dragging;
     std::shared_ptr<Sheep> heldSheep;
     double hoverSince = 0;
-    bool holdOpensMenu = false;
-    float heldFor = 0;
-    std::shared_ptr<Sheep> menuSheep;
     // Set by the desktop host: whether the desktop is uncovered at a point. It holds the host only weakly.
     std::function<bool(float2)> desktopShows;
     // Set by the desktop host: whether the user gave any input in the last 120 seconds.
@@ -367,6 +368,7 @@ public:
 private:
     TouchStage stage_;
     PlayGestures gestures_;
+    MenuHold menu_;
     // Made with the scene and never replaced; shared so that the note bar can hold it weakly.
     std::shared_ptr<PastureControls> controls_;
     std::shared_ptr<PastureReports> reports_;

@@ -11,7 +11,7 @@ const Theme& SimulationControls::theme() const { return scene_.theme; }
 float2 SimulationControls::size() const { return scene_.size; }
 bool SimulationControls::hasMembers() const { return !scene_.circle.members.empty(); }
 
-void SimulationControls::setHoldOpensMenu(bool opens) { scene_.holdOpensMenu = opens; }
+void SimulationControls::setHoldOpensMenu(bool opens) { menu_.setOpensOnHold(opens); }
 void SimulationControls::setVisitSurface(VisitSurface surface) { scene_.visits.setSurface(surface); }
 void SimulationControls::setDesktopShows(std::function<bool(float2)> shows) { scene_.desktopShows = std::move(shows); }
 void SimulationControls::setSomeoneThere(std::function<bool()> there) { scene_.someoneThere = std::move(there); }

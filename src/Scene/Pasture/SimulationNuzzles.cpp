@@ -106,7 +106,7 @@ void Simulation::stageNuzzles(const SheepLook& me, bool pair) {
     };
     if (gone(companion)) companion.reset();
     if (gone(heldSheep)) heldSheep.reset();
-    if (gone(menuSheep)) menuSheep.reset();
+    if (gone(menu_.sheep())) menu_.close();
 
     SheepLook may(SheepLook::Wool::ivory, FlowerKind::pinkFive, true);
     may.dyeScarf(rawValue(SheepLook::Scarf::pink));

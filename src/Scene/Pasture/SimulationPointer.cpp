@@ -235,15 +235,15 @@ bool Simulation::pointerDown(float2 p) {
             return true;
         }
         const bool own = s->member && circle.me == s->member;
-        if (holdOpensMenu && own) {
+        if (menu_.opensOnHold() && own) {
             heldSheep = s;
-            heldFor = 0;
+            menu_.restartHold();
             hovered = self;
             return true;
         }
         if (!s->member) {
             heldSheep = s;
-            heldFor = 0;
+            menu_.restartHold();
             hovered = self;
             s->inflate = 0;
             return true;
@@ -321,7 +321,7 @@ void Simulation::pointerUp(float2 p) {
     }
 
     // A short press on a sheep whose hold did not open the menu.
-    if (holdOpensMenu && heldSheep && heldSheep != menuSheep) {
+    if (menu_.opensOnHold() && heldSheep && heldSheep != menu_.sheep()) {
         const std::shared_ptr<Sheep> s = heldSheep;
         if (s->bed) {
             s->bed->awake = true;
@@ -416,7 +416,7 @@ std::vector<float2> Simulation::keptFiles() const { return desktopGuests.kept();
 void Simulation::restoreFiles(const std::vector<float2>& points) { desktopGuests.restore(points); }
 
 void Simulation::clearInteraction() {
-    menuSheep.reset();
+    menu_.close();
     heldSheep.reset();
     hovered.reset();
     gestures_.drop();

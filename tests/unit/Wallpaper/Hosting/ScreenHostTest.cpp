@@ -359,7 +359,7 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     auto* pasture = dynamic_cast<scene::Simulation*>(&host->scene());
     ASSERT_NE(pasture, nullptr);
     EXPECT_EQ(pasture->reports(), reports.get()) << "the desktop's scenes tell the hub what the user does";
-    EXPECT_TRUE(pasture->holdOpensMenu);
+    EXPECT_TRUE(pasture->menu().opensOnHold());
     EXPECT_EQ(pasture->visits.surface(), scene::VisitSurface::desktop);
     EXPECT_TRUE(pasture->localLook.has_value());
     ASSERT_TRUE(pasture->someoneThere);
