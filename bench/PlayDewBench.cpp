@@ -48,9 +48,9 @@ void BM_DewsOnTheRing(benchmark::State& state) {
     Simulation scene(view, Theme::golden(), 7);
     waitingPasture(scene);
     for (int i = 0; i < 30; ++i) scene.step(1.0f / 30);
-    const auto anchor = scene.stage.dews.anchor;
+    const auto anchor = scene.stage().dews().anchor;
     if (anchor) {
-        scene.dewDown(*anchor);
+        scene.pointerDown(*anchor);
         for (int i = 0; i < 6; ++i) scene.step(1.0f / 30);
     }
     std::vector<fernlow::frame::SpriteInstance> sprites;

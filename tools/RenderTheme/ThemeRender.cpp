@@ -8,7 +8,7 @@
 #include "Render/PlateCache.h"
 #include "Render/Texture.h"
 #include "Scene/Live/LiveScene.h"
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 #include "SceneBase/Theme.h"
 
 #include <png.h>

@@ -9,7 +9,6 @@
 #include "App/Shell/FocusRing.h"
 #include "App/Account/Commerce.h"
 #include "App/MainWindow/MeadowStyle.h"
-#include "Circle/Hub/CircleHub.h"
 #include "SceneBase/Text.h"
 
 #include <QFrame>
@@ -56,8 +55,6 @@ QPushButton* plainButton(const QString& title, QWidget* parent, const char* name
 }
 
 } // namespace
-
-std::function<bool()> AccountScreen::pairingStored = [] { return circle::CircleHub::shared().pairing().has_value(); };
 
 AccountScreen::AccountScreen(CircleMenu* menu, Options options, QWidget* parent, Commerce* commerce)
     : QWidget(parent), commerce_(commerce ? *commerce : Commerce::shared()), menu_(menu),
@@ -110,6 +107,13 @@ AccountScreen::AccountScreen(CircleMenu* menu, Options options, QWidget* parent,
 }
 
 AccountScreen::~AccountScreen() { commerce_.removeObserver(observer_); }
+
+// The menu carries the hub's state as the program's start-up wired it; without a menu there is no pairing to know.
+bool AccountScreen::pairingStored() const {
+    if (!menu_) return false;
+    const CircleActions& actions = menu_->actions();
+    return actions.pairing && actions.pairing().has_value();
+}
 
 QWidget* AccountScreen::buildSignIn() {
     auto* page = new QWidget();
@@ -351,7 +355,7 @@ void AccountScreen::update() {
         offline_->setVisible(commerce_.offline());
         signedInNotice_->setText(notice);
         signedInNotice_->setVisible(!notice.isEmpty());
-        invite_->setVisible(!(pairingStored && pairingStored()));
+        invite_->setVisible(!pairingStored());
         return;
     }
 

@@ -45,8 +45,6 @@ public:
 
     // The host's dismiss, used when there is no closeWindow; closes the top-level window unless set.
     std::function<void()> dismiss;
-    // Whether the pasture hub holds a two-person pairing; the shared hub's answer unless replaced (tests).
-    static std::function<bool()> pairingStored;
 
     // The view's state and parts, for tests.
     bool enteringCode() const { return enteringCode_; }
@@ -84,6 +82,8 @@ private:
     void formAppeared();
     void update();
     void setFocusTo(Field field);
+    // Whether the pasture hub holds a two-person pairing, which makes inviting a partner pointless.
+    bool pairingStored() const;
 
     Commerce& commerce_;
     CircleMenu* menu_;

@@ -44,6 +44,8 @@ public:
     bool pairingBusy() const { return pairingBusy_; }
     bool invitationVisible() const;
     QWidget* invitationWindow() const { return invitationWindow_.get(); }
+    // What the menu reads of the hub and the account, as the program's start-up filled it.
+    const CircleActions& actions() const { return actions_; }
 
     // The join item's title: the account's link-or-code wording when signed in.
     static std::string joinTitle(const CircleActions& actions = CircleActions::shared());

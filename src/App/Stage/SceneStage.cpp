@@ -10,8 +10,8 @@
 
 #include "Platform/Log.h"
 #include "SceneBase/Quality.h"
-#include "Scene/Live/SceneFactory.h"
-#include "Scene/Live/SceneFeed.h"
+#include "Scene/Factory/SceneFactory.h"
+#include "Scene/Factory/SceneFeed.h"
 #include "Scene/Pasture/PastureControls.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Bake/GpuMeadowBakery.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Circle/Hub/PlayPort.h"
-#include "Scene/Pasture/PastureReports.h"
+#include "Scene/Live/PastureReports.h"
 
 namespace fernlow::circle {
 

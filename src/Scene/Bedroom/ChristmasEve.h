@@ -3,6 +3,8 @@
 #include "Frame/GpuRecords.h"
 #include "SceneBase/Camera.h"
 #include "SceneBase/Vector.h"
+#include "Scene/Sheep/BedroomRoom.h"
+#include "Scene/Sheep/SheepBed.h"
 
 #include <memory>
 #include <optional>
@@ -34,38 +36,9 @@ public:
         friend bool operator==(const Passage&, const Passage&) = default;
     };
 
-    // Where the room stands on the screen. Screen uv runs from the top-left (0, 0) to the bottom-right (1, 1).
-    struct Room {
-        float2 center;
-        float span = 0;   // room size as a fraction of the view height
-        float aspect = 0; // the camera's width to height
-        float footing = 0; // depth-buffer value at the room floor; 0 when the floor is off the ground
-
-        explicit Room(const Camera& camera);
-        bool contains(float2 uv) const;
-        // The room's shell sprite (kind 17) for a drawable of that many pixels.
-        frame::SpriteInstance shell(float2 pixels) const;
-    };
-
-    // A sheep's bed, kept whole in the sheep.
-    struct Bed {
-        int slot = 0;
-        float2 feet;       // uv of the sleeper's feet
-        float scale = 0;   // the sleeper's size as a fraction of the view height
-        float heading = 0;
-        float scarf = 0;
-        float depth = 0;
-        bool awake = false;
-        float alertness = 0;
-
-        // A slot outside 0 to 3 is a programming error.
-        Bed(int slot, const Room& room);
-        void step(float dt);
-        // The stir of the sleeper: (slot + 1, a quick stir, two slow breaths).
-        float4 motion(double seconds, float seed) const;
-
-        friend bool operator==(const Bed&, const Bed&) = default;
-    };
+    // Where the room stands on the screen, and a sheep's bed in it.
+    using Room = BedroomRoom;
+    using Bed = SheepBed;
 
     // One lamp or star. Sizes are in thousandths of the view height.
     struct Light {

@@ -1,9 +1,7 @@
 #include "Scene/Clouds/FrameClouds.h"
 
-#include "Records/FlockRoom.h"
 #include "Frame/FrameCapacity.h"
 #include "Scene/Live/FrameLanes.h"
-#include "Scene/Pasture/Simulation.h"
 
 #include <algorithm>
 #include <bit>
@@ -91,7 +89,7 @@ void addPuff(frame::FrameData& frame, Box& box, float2 centre, float radius, flo
 
 // One cloud, with the pieces still hanging from it: its puffs, the hanging pieces' necks and bodies, one instance
 // and, for a cloud without hanging pieces, the key of its picture.
-void emitCloud(const Simulation& scene, const Cloud& cloud, const std::vector<const Blob*>& attached,
+void emitCloud(const SkyView& scene, const Cloud& cloud, const std::vector<const Blob*>& attached,
                frame::FrameData& frame, float s, float U) {
     const std::size_t neckPuffs = 3;
     std::size_t count = cloud.puffs.size();
@@ -175,7 +173,7 @@ void emitCloud(const Simulation& scene, const Cloud& cloud, const std::vector<co
 }
 
 // A piece torn off its cloud: a body, a puff trailing behind its motion and a wobbling crown.
-void emitLoosePiece(const Simulation& scene, const Blob& piece, frame::FrameData& frame, float s, float U) {
+void emitLoosePiece(const SkyView& scene, const Blob& piece, frame::FrameData& frame, float s, float U) {
     if (!fits(frame, 3)) {
         return;
     }
@@ -246,8 +244,8 @@ void emitVapor(const Vapor& vapor, frame::FrameData& frame, float s, float U) {
 
 // In a shared room the sky is a long loop, so only the clouds near the view are drawn behind; everywhere else every
 // cloud is.
-bool considered(const Simulation& scene, const Cloud& cloud) {
-    if (!scene.circle.flock) {
+bool considered(const SkyView& scene, const Cloud& cloud) {
+    if (!scene.sharedSky) {
         return true;
     }
     const float u = scene.size.y / 100;
@@ -269,7 +267,7 @@ float cloudShade(const frame::FrameUniforms& uniforms, float2 ground) {
     return strength * std::min(sum, 1.0f);
 }
 
-void addClouds(const Simulation& scene, frame::FrameData& frame, float scale) {
+void addClouds(const SkyView& scene, frame::FrameData& frame, float scale) {
     const float U = scene.size.y / 100 * scale;
     std::set<int> hanging;
     for (const std::shared_ptr<Blob>& piece : scene.blobs) {
@@ -309,7 +307,7 @@ void addClouds(const Simulation& scene, frame::FrameData& frame, float scale) {
     }
 }
 
-void addPieceShadows(const Simulation& scene, frame::FrameData& frame, float scale) {
+void addPieceShadows(const SkyView& scene, frame::FrameData& frame, float scale) {
     if (scene.theme.kind != Theme::Kind::pasture) {
         return;
     }

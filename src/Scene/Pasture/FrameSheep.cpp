@@ -76,6 +76,21 @@ std::optional<SheepLook> lookOf(const Simulation& scene, const Sheep& q) {
     return std::nullopt;
 }
 
+// The outfit a sheep wears at the glass: the user's own look on their own sheep, else a member's outfit wherever
+// the snapshot carries it.
+std::optional<SheepLook> visitorLook(const Simulation& scene, const Sheep& q) {
+    const bool own = scene.companion.get() == &q || (q.member && scene.circle.me && *q.member == *scene.circle.me);
+    if (own) {
+        return scene.localLook;
+    }
+    if (q.member) {
+        if (const circle::CircleMember* member = scene.circle.member(*q.member)) {
+            return member->outfit;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 FrameSheep FrameSheep::build(const Simulation& scene, frame::FrameData& frame, float scale) {
@@ -213,7 +228,9 @@ FrameSheep FrameSheep::build(const Simulation& scene, frame::FrameData& frame, f
 
         float order = delta;
         if (const std::optional<NoseVisit>& showing = scene.visits.visit(); showing && showing->actor == q.id) {
-            frame.visit = showing->pose(scene, q, inst, order, s, frame.ink);
+            const NoseVisit::Stage stage{scene.time, scene.size, scene.camera, scene.theme, scene.visits,
+                                         visitorLook(scene, q)};
+            frame.visit = showing->pose(stage, q, inst, order, s, frame.ink);
             if (showing->writing) {
                 std::vector<frame::float4> drops;
                 for (const float4& d : showing->writing->droplets) {

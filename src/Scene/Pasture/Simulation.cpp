@@ -25,7 +25,7 @@ float depthOf(const Camera& camera, float3 point) { return dot(camera.forward, p
 
 Simulation::Simulation(float2 size, const Theme& theme, std::uint64_t seed, std::shared_ptr<PastureReports> reports)
     : size(size), camera(Camera::scene(size.x / size.y, theme)), theme(theme), rng(seed),
-      desktopGuests(size, camera, seed), controls_(std::make_shared<SimulationControls>(*this)),
+      desktopGuests(size, camera, seed), controls_(std::make_shared<SimulationControls>(*this, stage_, menu_)),
       reports_(std::move(reports)) {
     desktopGuests.flowers = theme.flowerDensity > 0;
     skyLimit = std::max(scanSkyLimit() - 0.03f, 0.0f);
@@ -139,11 +139,11 @@ bool Simulation::isLively() const {
     if (std::any_of(sheep.begin(), sheep.end(), [](const auto& s) { return s->dropAt.has_value(); })) return true;
     if (dog && dog->lively()) return true;
     if (isDragging()) return true;
-    if (menuSheep) return true;
+    if (menu_.isOpen()) return true;
     if (!blobs.empty() || !vapors.empty()) return true;
     if (cursorStir > 0.03f) return true;
     if (guests().isLively()) return true;
-    if (stage.isLively(time)) return true;
+    if (stage_.isLively(time)) return true;
     if (contactBreeze) return true;
     // Grazing, walking, alert and sniffing sheep alone leave the scene calm.
     return std::any_of(sheep.begin(), sheep.end(), [this](const std::shared_ptr<Sheep>& s) {
@@ -155,7 +155,7 @@ bool Simulation::isLively() const {
 }
 
 bool Simulation::isDragging() const {
-    return (dog && dog->held) || dragging || heldSheep || gesture || stage.dews.isPressed();
+    return (dog && dog->held) || dragging || heldSheep || gestures_.isActive() || stage_.isPressed();
 }
 
 std::string Simulation::summary() const {

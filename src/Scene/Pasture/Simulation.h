@@ -14,18 +14,20 @@
 #include "Scene/Bedroom/ChristmasEve.h"
 #include "Scene/Clouds/Cloud.h"
 #include "Scene/Sheepdog/Collie.h"
-#include "Scene/Pasture/FlockPath.h"
+#include "Scene/Sheep/FlockPath.h"
 #include "Scene/Pasture/PastureControls.h"
-#include "Scene/Pasture/PastureReports.h"
+#include "Scene/Live/PastureReports.h"
 #include "Scene/Guests/Guests.h"
 #include "Scene/Live/LiveScene.h"
 #include "Scene/Visits/GlassVisits.h"
 #include "Scene/Visits/NoseVisit.h"
 #include "Scene/Play/Nuzzle.h"
 #include "Scene/Pasture/PastureSnow.h"
-#include "Scene/Play/PlayGesture.h"
+#include "Scene/Play/PlayGestures.h"
+#include "Scene/Play/PlayListener.h"
 #include "Scene/Live/SceneLabel.h"
 #include "Scene/Live/ScreenRect.h"
+#include "Scene/Sheep/MenuHold.h"
 #include "Scene/Sheep/Sheep.h"
 #include "Scene/Ring/SheepChoice.h"
 #include "Scene/Dews/TouchStage.h"
@@ -53,13 +55,13 @@ namespace fernlow::scene {
 // user's own sheep and the sheep of the people who share the pasture. One lives per screen host or preview stage,
 // driven only on the main thread; its host owns it.
 //
-// The state is public because the scene's behaviour is spread over several source files by concern (construction
-// and queries, the step, the clouds, the weather, the sheep, the pointer, the members, the shared room, play and
-// dews, the snow, the frame) and the hosts' few pasture-only calls reach it directly. Every time in the scene is on
-// its own clock `time` (seconds since it was made, grown only by its steps) except the pasture-clock times of
-// members and the shared room. Ground points are (x, z) in metres; screen points are in the view's points, origin
-// top-left and y down; one sky unit is a hundredth of the view height.
-class Simulation final : public LiveScene {
+// The scene is moving into owned parts with private state (the glass's visits, the received touches, the user's
+// play gestures, the sheep menu), the scene keeping the step order and the frame; what is not yet in a part is
+// public, since the behaviour is spread over several source files by concern. Hosts reach it only through its
+// controls (`pasture()`). Every time in the scene is on its own clock `time` (seconds since it was made, grown only
+// by its steps) except the pasture-clock times of members and the shared room. Ground points are (x, z) in metres;
+// screen points are in the view's points, origin top-left and y down; one sky unit is a hundredth of the view height.
+class Simulation final : public LiveScene, public PlayListener {
 public:
     // Where a member's sheep stands: the presence and wandering index it was worked out for, and the spot.
     struct MemberSpot {
@@ -72,12 +74,6 @@ public:
     struct ContactBreeze {
         float2 center;
         double start = 0; // scene time
-    };
-
-    // The last tap sent to a friend.
-    struct OutgoingTap {
-        std::string to;
-        double at = 0; // scene time
     };
 
     // Where a world point shows on screen.
@@ -123,6 +119,9 @@ public:
     std::vector<float2> keptFiles() const override;
     void restoreFiles(const std::vector<float2>& points) override;
     void applyCircle(const circle::CircleSnapshot& snapshot) override;
+    // --- what live play reaches ---
+    const std::optional<std::string>& playingMember() const override { return circle.me; }
+    bool hasPlayer(const std::string& member) const override { return player(member) != nullptr; }
     PastureControls* pasture() override { return controls_.get(); }
     const PastureControls* pasture() const override { return controls_.get(); }
     // The hub's side of the scene, or none.
@@ -240,7 +239,7 @@ public:
     // Moves a sheep towards a pose of the shared time; a jump of the shared clock puts it there at once.
     void walkShared(Sheep& sheep, float2 position, float2 direction, bool walking, float dt);
     // A cheek nuzzle from the first member's sheep to the second's, when both are in the meadow.
-    void playTouch(const std::string& from, const std::string& to, bool replay);
+    void playTouch(const std::string& from, const std::string& to, bool replay) override;
     // The two sheep meet forehead to forehead.
     void rendezvous(Sheep& a, Sheep& b, bool contest, bool replay);
     void startNuzzle(Sheep& a, Sheep& b, Nuzzle::Style style, bool replay, int beats);
@@ -254,8 +253,6 @@ public:
     void sendMenuSheepToCloud();
     void setMenuSheepMood(circle::CircleMember::Mood mood);
     void closeMenu();
-    // The play bus holds its scenes through this, weakly, so that a released scene drops out by itself.
-    const std::shared_ptr<Simulation* const> playBusTicket = std::make_shared<Simulation* const>(this);
 
     // --- play, dews and visits ---
     // The first sheep of that member that is not popping.
@@ -263,26 +260,24 @@ public:
     bool beginPlay(Sheep& sheep, float2 at);
     void movePlay(std::optional<float2> to, bool up);
     void cancelGesture();
-    // Applies one live play event to this scene; events for members without a sheep here are dropped.
-    void react(const circle::PlayEvent& event);
-    // Ends every play state that involves a member who left.
-    void detachPlayer(const std::string& member);
+    void react(const circle::PlayEvent& event) override;
+    void detachPlayer(const std::string& member) override;
     // The labels over the scene for this frame; every friend's name when showNames, else only the hovered one's.
     std::vector<SceneLabel> sceneLabels(bool showNames) const;
     // A partner's sheep asks to come to the glass, with the handwriting it may carry in its byte form.
     void visitFromPeer(circle::VisitReason reason, const std::string& from,
                        const std::optional<std::vector<std::uint8_t>>& handwriting);
     void advancePlay(float dt);
+    // Moves the friends' touches: the dews, their ring, the replays and the tap-back bubble.
     void updateTouches(float dt);
-    std::optional<HitTarget> dewHit(float2 point) const;
-    void dewHover(std::optional<float2> point);
-    void dewDown(float2 point);
-    void dewDrag(float2 point);
-    void dewUp(float2 point);
-    std::optional<ScreenRect> dewRect() const;
-    std::optional<ScreenRect> bubbleRect() const;
-    void bubbleTap();
     void dewSprites(float scale, std::vector<frame::SpriteInstance>& into) const;
+    // The received touches, the dews and the room the host leaves them.
+    const TouchStage& stage() const { return stage_; }
+    // The sheep menu: the sheep it is open on and the long press that opens it.
+    MenuHold& menu() { return menu_; }
+    const MenuHold& menu() const { return menu_; }
+    // The user's own gesture on a friend's sheep, and the last tap sent.
+    const PlayGestures& gestures() const { return gestures_; }
     // Queues a visit at the glass; a request that may not interrupt what waits or runs is dropped silently.
     void requestVisit(circle::VisitReason reason, const std::optional<std::string>& from = std::nullopt,
                       const std::optional<circle::GlassDrawing>& drawing = std::nullopt, bool scribe = false);
@@ -327,14 +322,7 @@ public:
     std::optional<HitTarget> hovered;
     std::shared_ptr<Blob> dragging;
     std::shared_ptr<Sheep> heldSheep;
-    std::optional<PlayGesture> gesture;
-    std::optional<OutgoingTap> lastOutgoingTap;
-    std::optional<ScreenRect> dewSafe;
-    std::vector<ScreenRect> dewAvoid;
     double hoverSince = 0;
-    bool holdOpensMenu = false;
-    float heldFor = 0;
-    std::shared_ptr<Sheep> menuSheep;
     // Set by the desktop host: whether the desktop is uncovered at a point. It holds the host only weakly.
     std::function<bool(float2)> desktopShows;
     // Set by the desktop host: whether the user gave any input in the last 120 seconds.
@@ -363,7 +351,6 @@ public:
     bool nuzzleDemo = false;
     std::optional<float2> pairPreviewCenter;
     std::optional<ContactBreeze> contactBreeze;
-    TouchStage stage;
     Guests desktopGuests;
 
 private:
@@ -379,11 +366,21 @@ public:
     double pointerMovedAt = -100;
 
 private:
+    TouchStage stage_;
+    PlayGestures gestures_;
+    MenuHold menu_;
     // Made with the scene and never replaced; shared so that the note bar can hold it weakly.
     std::shared_ptr<PastureControls> controls_;
     std::shared_ptr<PastureReports> reports_;
 
     float skyUnit() const { return size.y / 100.0f; }
+    std::optional<HitTarget> dewHit(float2 point) const;
+    void dewHover(std::optional<float2> point);
+    void dewDown(float2 point);
+    void dewDrag(float2 point);
+    void dewUp(float2 point);
+    std::optional<ScreenRect> bubbleRect() const;
+    void bubbleTap();
     void trackPointer(float dt);
     void renewCloud(Cloud& cloud);
     // A falling piece reached the ground.

@@ -91,7 +91,7 @@ void Simulation::dropSheep() {
     // The scene's references to particular sheep point into the list, so they go with it.
     companion.reset();
     heldSheep.reset();
-    menuSheep.reset();
+    menu_.close();
 }
 
 Cloud* Simulation::cloudWithID(int id) {
@@ -410,7 +410,7 @@ void Simulation::bearSheep(float3 ground) {
     if (standing > maxSheep) {
         std::shared_ptr<Sheep> oldest;
         for (const std::shared_ptr<Sheep>& s : sheep) {
-            if (s->popping || s == born || s == companion || s == heldSheep || s == menuSheep || s->member) {
+            if (s->popping || s == born || s == companion || s == heldSheep || s == menu_.sheep() || s->member) {
                 continue;
             }
             if (!oldest || s->born < oldest->born) {

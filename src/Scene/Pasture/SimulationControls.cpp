@@ -11,12 +11,12 @@ const Theme& SimulationControls::theme() const { return scene_.theme; }
 float2 SimulationControls::size() const { return scene_.size; }
 bool SimulationControls::hasMembers() const { return !scene_.circle.members.empty(); }
 
-void SimulationControls::setHoldOpensMenu(bool opens) { scene_.holdOpensMenu = opens; }
+void SimulationControls::setHoldOpensMenu(bool opens) { menu_.setOpensOnHold(opens); }
 void SimulationControls::setVisitSurface(VisitSurface surface) { scene_.visits.setSurface(surface); }
 void SimulationControls::setDesktopShows(std::function<bool(float2)> shows) { scene_.desktopShows = std::move(shows); }
 void SimulationControls::setSomeoneThere(std::function<bool()> there) { scene_.someoneThere = std::move(there); }
-void SimulationControls::setDewSafe(std::optional<ScreenRect> safe) { scene_.dewSafe = safe; }
-void SimulationControls::setDewAvoid(std::vector<ScreenRect> avoid) { scene_.dewAvoid = std::move(avoid); }
+void SimulationControls::setDewSafe(std::optional<ScreenRect> safe) { touches_.setSafe(safe); }
+void SimulationControls::setDewAvoid(std::vector<ScreenRect> avoid) { touches_.setAvoid(std::move(avoid)); }
 
 std::optional<PastureControls::MenuAnchor> SimulationControls::menuAnchor() const { return scene_.menuAnchor(); }
 std::optional<HitTarget> SimulationControls::menuTarget() const { return scene_.menuTarget(); }

@@ -5,11 +5,15 @@
 namespace fernlow::scene {
 
 class Simulation;
+class MenuHold;
+class TouchStage;
 
 // The pasture scene's controls over its own state: each member reaches the scene it was made for, which owns it.
 class SimulationControls final : public PastureControls {
 public:
-    explicit SimulationControls(Simulation& scene) : scene_(scene) {}
+    // The dews' room is the touch stage's, and the long press the menu's, which the scene owns beside its controls.
+    SimulationControls(Simulation& scene, TouchStage& touches, MenuHold& menu)
+        : scene_(scene), touches_(touches), menu_(menu) {}
 
     void changeWeather(const Theme& to) override;
     void setLocalLook(const std::optional<SheepLook>& look) override;
@@ -46,6 +50,8 @@ public:
 
 private:
     Simulation& scene_;
+    TouchStage& touches_;
+    MenuHold& menu_;
 };
 
 } // namespace fernlow::scene

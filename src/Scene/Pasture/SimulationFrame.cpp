@@ -123,7 +123,9 @@ frame::FrameData Simulation::frame(float scale) const {
         data.underBlades = 0.985f;
     }
 
-    addClouds(*this, data, scale);
+    const SkyView sky{clouds, blobs, vapors, camera, theme, size, time, cloudSoftness, cloudRagged,
+                      circle.flock != nullptr};
+    addClouds(sky, data, scale);
     const FrameSheep flock = FrameSheep::build(*this, data, scale);
 
     std::vector<frame::SpriteInstance> dews;
@@ -150,7 +152,7 @@ frame::FrameData Simulation::frame(float scale) const {
         eve->draw(data, size * scale, time - flightEpoch);
     }
 
-    addPieceShadows(*this, data, scale);
+    addPieceShadows(sky, data, scale);
 
     if (snowfall) {
         std::optional<frame::SpriteInstance> room;

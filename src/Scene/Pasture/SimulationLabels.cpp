@@ -127,7 +127,7 @@ std::vector<SceneLabel> Simulation::sceneLabels(bool showNames) const {
     }
     keepApart(labels);
 
-    const DewCluster& dews = stage.dews;
+    const DewCluster& dews = stage_.dews();
     if (dews.phase == DewCluster::Phase::rest && dews.draw > 0.35f && dews.anchor) {
         const auto main = std::find_if(dews.drops.begin(), dews.drops.end(), [](const auto& d) { return !d.leaving; });
         if (main != dews.drops.end()) {

@@ -18,10 +18,10 @@ bool isOwn(const Sheep& sheep, const circle::CircleSnapshot& snapshot) {
 } // namespace
 
 std::optional<Simulation::MenuAnchor> Simulation::menuAnchor() const {
-    if (!menuSheep || menuSheep->popping) {
+    if (!menu_.sheep() || menu_.sheep()->popping) {
         return std::nullopt;
     }
-    const std::optional<ScreenRect> area = rect(HitTarget::sheep(menuSheep->id));
+    const std::optional<ScreenRect> area = rect(HitTarget::sheep(menu_.sheep()->id));
     if (!area) {
         return std::nullopt;
     }
@@ -29,17 +29,17 @@ std::optional<Simulation::MenuAnchor> Simulation::menuAnchor() const {
 }
 
 std::optional<HitTarget> Simulation::menuTarget() const {
-    if (!menuSheep) {
+    if (!menu_.sheep()) {
         return std::nullopt;
     }
-    return HitTarget::sheep(menuSheep->id);
+    return HitTarget::sheep(menu_.sheep()->id);
 }
 
 std::vector<SheepChoice> Simulation::menuChoices() const {
-    if (!menuSheep || menuSheep->popping || menuSheep->sheltered) {
+    if (!menu_.sheep() || menu_.sheep()->popping || menu_.sheep()->sheltered) {
         return {};
     }
-    const Sheep& s = *menuSheep;
+    const Sheep& s = *menu_.sheep();
     if (s.member) {
         if (!isOwn(s, circle)) {
             return {}; // a friend's sheep is theirs to look after
@@ -53,11 +53,11 @@ std::vector<SheepChoice> Simulation::menuChoices() const {
     }
     // In the Christmas-Eve bedroom the meadow sheep keep still, unless the shared flock walks them.
     const bool canRun = !(theme.isNoel() && !s.route);
-    return SheepChoice::ring(menuSheep != companion, s.mood, canRun);
+    return SheepChoice::ring(menu_.sheep() != companion, s.mood, canRun);
 }
 
 void Simulation::chooseMenuItem(const SheepChoice& choice, const std::function<void()>& writeNote) {
-    const std::shared_ptr<Sheep> s = menuSheep;
+    const std::shared_ptr<Sheep> s = menu_.sheep();
     const std::vector<SheepChoice> offered = menuChoices();
     if (!s || std::find(offered.begin(), offered.end(), choice) == offered.end()) {
         closeMenu();
@@ -113,7 +113,7 @@ void Simulation::chooseMenuItem(const SheepChoice& choice, const std::function<v
 }
 
 void Simulation::sendMenuSheepToCloud() {
-    const std::shared_ptr<Sheep> s = menuSheep;
+    const std::shared_ptr<Sheep> s = menu_.sheep();
     if (!s || s->member || s == companion) {
         return;
     }
@@ -127,7 +127,7 @@ void Simulation::sendMenuSheepToCloud() {
 }
 
 void Simulation::setMenuSheepMood(Mood mood) {
-    const std::shared_ptr<Sheep> s = menuSheep;
+    const std::shared_ptr<Sheep> s = menu_.sheep();
     if (!s) {
         return;
     }
@@ -187,9 +187,9 @@ void Simulation::setMenuSheepMood(Mood mood) {
 }
 
 void Simulation::closeMenu() {
-    menuSheep.reset();
+    menu_.close();
     heldSheep.reset();
-    heldFor = 0;
+    menu_.restartHold();
 }
 
 } // namespace fernlow::scene

@@ -147,7 +147,7 @@ void Simulation::express(Sheep& sheep, float dt) {
         sheep.pace = 0;
     }
 
-    if (sheep.bed || !sheep.mood || sheep.spawn < 1 || sheep.popping || menuSheep.get() == &sheep ||
+    if (sheep.bed || !sheep.mood || sheep.spawn < 1 || sheep.popping || menu_.isOn(sheep) ||
         heldSheep.get() == &sheep) {
         return;
     }

@@ -76,8 +76,10 @@ void Simulation::startNuzzle(Sheep& a, Sheep& b, Nuzzle::Style style, bool repla
         x->hopsLeft = 0;
     }
 
+    const Nuzzle::Stance first{a.pos, a.heading, a.sizeFactor()};
+    const Nuzzle::Stance second{b.pos, b.heading, b.sizeFactor()};
     const auto nuzzle =
-        std::make_shared<Nuzzle>(a, b, *a.member, *b.member, style, replay, beats, time, pairPreviewCenter);
+        std::make_shared<Nuzzle>(first, second, *a.member, *b.member, style, replay, beats, time, pairPreviewCenter);
     a.play.partner = b.member;
     a.play.encounter = nuzzle;
     b.play.partner = a.member;
@@ -104,7 +106,7 @@ void Simulation::stageNuzzles(const SheepLook& me, bool pair) {
     };
     if (gone(companion)) companion.reset();
     if (gone(heldSheep)) heldSheep.reset();
-    if (gone(menuSheep)) menuSheep.reset();
+    if (gone(menu_.sheep())) menu_.close();
 
     SheepLook may(SheepLook::Wool::ivory, FlowerKind::pinkFive, true);
     may.dyeScarf(rawValue(SheepLook::Scarf::pink));

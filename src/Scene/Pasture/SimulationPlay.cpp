@@ -14,14 +14,6 @@ namespace {
 using Kind = circle::PlayEvent::Kind;
 using Mood = circle::CircleMember::Mood;
 
-// A sideways movement past this share of the sheep's width, mostly level, is a stroke.
-constexpr float strokeStart = 0.13f;
-// A press shows its force only after this long, and reaches full force this much later.
-constexpr double forceDelay = 0.16;
-constexpr double forceRamp = 1.4;
-// Moves go out at most this often while the pointer moves, and at least this often while it rests.
-constexpr double quickestMove = 0.05;
-constexpr double slowestMove = 0.22;
 // A touch without events for this long has lost its sender.
 constexpr double touchSilence = 1.6;
 // Taps closer together than this make a quick series.
@@ -83,85 +75,25 @@ bool Simulation::beginPlay(Sheep& s, float2 at) {
     if (!box) {
         return false;
     }
-    circle::PlayEvent down;
-    down.kind = Kind::down;
-    down.from = me;
-    down.to = *s.member;
-    down.token = circle::Uuid::random();
-    PlayGesture g;
-    g.start = at;
-    g.width = std::max(box->max.x - box->min.x, 18.0f);
-    g.began = time;
-    g.sent = time;
-    g.event = down;
-    gesture = g;
-    sendGestureEvent(*this, down);
+    sendGestureEvent(*this, gestures_.begin(me, *s.member, at, box->max.x - box->min.x, time));
     return true;
 }
 
 void Simulation::movePlay(std::optional<float2> to, bool up) {
-    if (!gesture) {
-        return;
+    // The welcome demonstration records no touches.
+    PlayGestures::Receipt receipt;
+    if (!nuzzleDemo && reports_) {
+        receipt = [this](const std::string& friendId) { return reports_->touch(friendId); };
     }
-    const double now = time;
-    PlayGesture g = *gesture;
-    circle::PlayEvent& e = g.event;
-    if (to) {
-        const float2 d = (*to - g.start) / g.width;
-        if (std::fabs(d.x) > strokeStart && 0.8f * std::fabs(d.y) < std::fabs(d.x)) {
-            g.rubbing = true;
-        }
-        e.x = std::clamp(1.65f * d.x, -1.0f, 1.0f);
-        e.y = std::clamp(d.y, -1.0f, 1.0f);
-        g.dirty = true;
+    if (const std::optional<circle::PlayEvent> event = gestures_.move(to, up, time, receipt)) {
+        sendGestureEvent(*this, *event);
     }
-    const double held = now - g.began - forceDelay;
-    e.force = held >= 0 && !g.rubbing ? static_cast<float>(std::min(held / forceRamp, 1.0)) : 0.0f;
-    e.kind = Kind::move;
-    e.stroking = g.rubbing;
-
-    if (up) {
-        gesture.reset();
-        const std::string& friendId = e.to;
-        if (g.rubbing || now - g.began >= Nuzzle::holdDelay) {
-            e.kind = Kind::rub;
-            lastOutgoingTap.reset();
-        } else {
-            e.kind = Kind::tap;
-            if (lastOutgoingTap && lastOutgoingTap->to == friendId) {
-                e.interval = std::min(now - lastOutgoingTap->at, 2.0);
-            }
-            lastOutgoingTap = OutgoingTap{friendId, now};
-            if (!nuzzleDemo && reports_) {
-                if (const std::optional<TouchReceipt> receipt = reports_->touch(friendId)) {
-                    e.touch = receipt->id;
-                    // Peers refuse a count past 999, which would lose the whole tap.
-                    e.touchN = std::clamp(receipt->count, 1, 999);
-                    e.reply = receipt->reply;
-                }
-            }
-        }
-        sendGestureEvent(*this, e);
-        return;
-    }
-    if ((now - g.sent >= quickestMove && g.dirty) || now - g.sent >= slowestMove) {
-        g.sent = now;
-        g.dirty = false;
-        gesture = g;
-        sendGestureEvent(*this, g.event);
-        return;
-    }
-    gesture = g;
 }
 
 void Simulation::cancelGesture() {
-    if (!gesture) {
-        return;
+    if (const std::optional<circle::PlayEvent> event = gestures_.cancel()) {
+        sendGestureEvent(*this, *event);
     }
-    circle::PlayEvent e = gesture->event;
-    gesture.reset();
-    e.kind = Kind::cancel;
-    sendGestureEvent(*this, e);
 }
 
 void Simulation::react(const circle::PlayEvent& event) {
@@ -219,8 +151,8 @@ void Simulation::react(const circle::PlayEvent& event) {
     case Kind::rescue: {
         PlayPose& owner = S.play;
         if (!owner.touch || owner.touch->from != event.to || owner.touch->token != event.token) return;
-        if (gesture && gesture->event.token == event.token) {
-            gesture.reset();
+        if (const std::optional<PlayGesture>& mine = gestures_.gesture(); mine && mine->event.token == event.token) {
+            gestures_.drop();
         }
         owner.touch.reset();
         owner.travel = 0;
@@ -296,14 +228,22 @@ void Simulation::react(const circle::PlayEvent& event) {
     case Kind::cancel:
         cancelHold(pose.encounter);
         return;
-    default:
+    case Kind::hello:
+    case Kind::welcome:
+    case Kind::mood:
+    case Kind::down:
+    case Kind::move:
+    case Kind::rescue:
+    case Kind::ball:
+    case Kind::lick:
+    case Kind::bye:
         return;
     }
 }
 
 void Simulation::detachPlayer(const std::string& member) {
-    if (gesture && gesture->event.to == member) {
-        gesture.reset();
+    if (const std::optional<PlayGesture>& mine = gestures_.gesture(); mine && mine->event.to == member) {
+        gestures_.drop();
     }
     for (const std::shared_ptr<Sheep>& s : sheep) {
         PlayPose& pose = s->play;

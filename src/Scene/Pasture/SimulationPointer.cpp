@@ -157,7 +157,7 @@ std::optional<ScreenRect> Simulation::rect(HitTarget target) const {
     case Kind::bubble:
         return bubbleRect();
     case Kind::dew:
-        return dewRect();
+        return stage_.rect();
     case Kind::collie: {
         const std::optional<DogSpot> spot = dogSpot();
         if (!spot) {
@@ -170,9 +170,14 @@ std::optional<ScreenRect> Simulation::rect(HitTarget target) const {
                           std::max(spot->center.y + spot->radii.y, spot->head.y + head.y)};
         return ScreenRect{low, high};
     }
-    default:
+    case Kind::star:
+    case Kind::firefly:
+    case Kind::tree:
+    case Kind::treeStar:
+    case Kind::snowball:
         return std::nullopt;
     }
+    return std::nullopt;
 }
 
 bool Simulation::pointerDown(float2 p) {
@@ -230,15 +235,15 @@ bool Simulation::pointerDown(float2 p) {
             return true;
         }
         const bool own = s->member && circle.me == s->member;
-        if (holdOpensMenu && own) {
+        if (menu_.opensOnHold() && own) {
             heldSheep = s;
-            heldFor = 0;
+            menu_.restartHold();
             hovered = self;
             return true;
         }
         if (!s->member) {
             heldSheep = s;
-            heldFor = 0;
+            menu_.restartHold();
             hovered = self;
             s->inflate = 0;
             return true;
@@ -278,14 +283,19 @@ bool Simulation::pointerDown(float2 p) {
         }
         hovered = HitTarget::collie();
         return true;
-    default:
+    case Kind::star:
+    case Kind::firefly:
+    case Kind::tree:
+    case Kind::treeStar:
+    case Kind::snowball:
         return false;
     }
+    return false;
 }
 
 void Simulation::pointerDragged(float2 p) {
     cursor = p;
-    if (stage.dews.isPressed()) {
+    if (stage_.isPressed()) {
         dewDrag(p);
     } else {
         movePlay(p, false);
@@ -299,19 +309,19 @@ void Simulation::pointerUp(float2 p) {
         hovered = hitTest(p);
         return;
     }
-    if (stage.dews.isPressed()) {
+    if (stage_.isPressed()) {
         dewUp(p);
         hovered = hitTest(p);
         return;
     }
-    if (gesture) {
+    if (gestures_.isActive()) {
         movePlay(p, true);
         hovered = hitTest(p);
         return;
     }
 
     // A short press on a sheep whose hold did not open the menu.
-    if (holdOpensMenu && heldSheep && heldSheep != menuSheep) {
+    if (menu_.opensOnHold() && heldSheep && heldSheep != menu_.sheep()) {
         const std::shared_ptr<Sheep> s = heldSheep;
         if (s->bed) {
             s->bed->awake = true;
@@ -406,10 +416,10 @@ std::vector<float2> Simulation::keptFiles() const { return desktopGuests.kept();
 void Simulation::restoreFiles(const std::vector<float2>& points) { desktopGuests.restore(points); }
 
 void Simulation::clearInteraction() {
-    menuSheep.reset();
+    menu_.close();
     heldSheep.reset();
     hovered.reset();
-    gesture.reset();
+    gestures_.drop();
     dragging.reset();
     if (dog) {
         dog->held = false;

@@ -220,8 +220,8 @@ void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
         if (heldSheep == s) {
             heldSheep.reset();
         }
-        if (menuSheep == s) {
-            menuSheep.reset();
+        if (menu_.sheep() == s) {
+            menu_.close();
         }
         if (hovered == HitTarget::sheep(s->id)) {
             hovered.reset();

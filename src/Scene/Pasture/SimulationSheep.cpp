@@ -118,7 +118,7 @@ private:
 
 void SheepPass::run() {
     // While a piece or a sheep is dragged, or the menu is open, the pointer brushes no wool.
-    if (!scene.isDragging() && !scene.menuSheep) {
+    if (!scene.isDragging() && !scene.menu().isOpen()) {
         pointer = scene.cursor;
     }
     // Sheep created during the pass join in the next one.
@@ -139,8 +139,8 @@ void SheepPass::run() {
             if (scene.companion == gone) {
                 scene.companion.reset();
             }
-            if (scene.menuSheep == gone) {
-                scene.menuSheep.reset();
+            if (scene.menu().sheep() == gone) {
+                scene.menu().close();
             }
             if (scene.heldSheep == gone) {
                 scene.heldSheep.reset();
@@ -206,7 +206,7 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
         }
     }
     const bool heldNow = held == scene.heldSheep;
-    const bool menuNow = held == scene.menuSheep;
+    const bool menuNow = held == scene.menu().sheep();
     // Live play owns the pose of a member's sheep.
     if (s.member && s.play.busy() && !heldNow && !menuNow && !s.popping) {
         s.inflate *= rates.playSettle;
@@ -233,12 +233,9 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
         const float fading = std::min(static_cast<float>((s.pantUntil - scene.time) / 1.5), 1.0f);
         s.squashVel += dt * static_cast<float>(std::sin(13 * scene.time)) * 7 * fading;
     }
-    if (scene.holdOpensMenu && (heldNow || menuNow) && !s.popping) {
-        if (heldNow && !scene.menuSheep) {
-            scene.heldFor += dt;
-            if (scene.heldFor >= 0.42f) {
-                scene.menuSheep = held;
-            }
+    if (scene.menu().opensOnHold() && (heldNow || menuNow) && !s.popping) {
+        if (heldNow && !scene.menu().isOpen()) {
+            scene.menu().hold(held, dt);
         }
         s.inflate = std::min(s.inflate + dt * 0.3f / 0.42f, 0.3f);
         s.graze *= rates.headUp;
@@ -322,7 +319,7 @@ void SheepPass::startleByPointer(Sheep& s) {
     if (s.member && s.member == scene.circle.me) {
         const bool onDews = scene.hovered && (scene.hovered->kind() == HitTarget::Kind::dew ||
                                               scene.hovered->kind() == HitTarget::Kind::bubble);
-        if (!scene.stage.dews.isEmpty() || onDews) {
+        if (!scene.stage().dews().isEmpty() || onDews) {
             return;
         }
     }
@@ -455,7 +452,10 @@ Stride SheepPass::decide(Sheep& s, bool hoveredNow) {
     case Mode::fleeing:
         speed = 2.1f;
         break;
-    default:
+    case Mode::grazing:
+    case Mode::walking:
+    case Mode::alert:
+    case Mode::sniffing:
         speed = s.errand ? 0.55f : std::max(s.mood == Mood::busy ? 0.8f : 0.42f, s.pace);
         break;
     }
@@ -574,7 +574,9 @@ void SheepPass::graze(Sheep& s) {
     case Mode::grazing:
         goal = s.spawn >= 1 ? 1.0f : 0.0f;
         break;
-    default:
+    case Mode::alert:
+    case Mode::fleeing:
+    case Mode::stepping:
         break;
     }
     // In the first snow some grazers lift their heads near the edge of the snow.

@@ -31,7 +31,7 @@ void Simulation::advanceVisit() {
     if (!visits.keepWaiting()) {
         return;
     }
-    if (isDragging() || menuSheep) {
+    if (isDragging() || menu_.isOpen()) {
         return;
     }
 

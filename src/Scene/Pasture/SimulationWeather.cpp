@@ -104,10 +104,10 @@ void Simulation::setLocalLook(const std::optional<SheepLook>& look) {
     if (heldSheep == companion) {
         heldSheep.reset();
     }
-    if (menuSheep == companion) {
-        menuSheep.reset();
+    if (menu_.sheep() == companion) {
+        menu_.close();
         heldSheep.reset();
-        heldFor = 0;
+        menu_.restartHold();
     }
     if (hovered == HitTarget::sheep(companion->id)) {
         hovered.reset();

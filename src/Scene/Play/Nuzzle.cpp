@@ -1,7 +1,6 @@
 #include "Scene/Play/Nuzzle.h"
 
 #include "SceneBase/Motion.h"
-#include "Scene/Sheep/Sheep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,12 +38,12 @@ float Nuzzle::Path::facing(float t, float scale) const {
     return finalHeading + w * turn;
 }
 
-Nuzzle::Nuzzle(const Sheep& a, const Sheep& b, std::string from, std::string to, Style style, bool replay,
+Nuzzle::Nuzzle(const Stance& a, const Stance& b, std::string from, std::string to, Style style, bool replay,
                int beats, double time, std::optional<float2> previewCenter)
     : from(std::move(from)), to(std::move(to)), style(style), replay(replay), start(time),
       beats(std::clamp(beats, 1, 3)) {
-    const float sizeA = a.sizeFactor();
-    const float sizeB = b.sizeFactor();
+    const float sizeA = a.size;
+    const float sizeB = b.size;
     const float mean = (sizeA + sizeB) / 2;
     if (a.pos.x < b.pos.x) {
         side = 1;

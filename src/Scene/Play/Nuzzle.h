@@ -8,8 +8,6 @@
 
 namespace fernlow::scene {
 
-class Sheep;
-
 // One nuzzle between two members' sheep: who meets whom, how, the two approach paths and the timing. The two
 // sheep's play poses share the very same object, so it lives behind a shared pointer. Times are seconds of the scene
 // clock; ground points are (x, z) metres; headings are radians facing (cos h, sin h).
@@ -55,8 +53,15 @@ public:
     std::optional<double> released;
     float prolongUntil = 0; // the latest release asked for by repeated cheek touches, past settling
 
+    // What the layout reads of a sheep as the meeting begins.
+    struct Stance {
+        float2 pos;       // ground (x, z), metres
+        float heading = 0;
+        float size = 1;   // the sheep's size factor
+    };
+
     // Lays the meeting out from where the two sheep stand; the centre, when given, is where they meet.
-    Nuzzle(const Sheep& a, const Sheep& b, std::string from, std::string to, Style style, bool replay, int beats,
+    Nuzzle(const Stance& a, const Stance& b, std::string from, std::string to, Style style, bool replay, int beats,
            double time, std::optional<float2> previewCenter);
 
     void release(double at) { released = at; }

@@ -1,7 +1,6 @@
 #include "Scene/Play/PlayBus.h"
 
 #include "Records/CircleFeed.h"
-#include "Scene/Pasture/Simulation.h"
 
 #include <algorithm>
 
@@ -9,8 +8,8 @@ namespace fernlow::scene {
 
 namespace {
 
-std::vector<std::weak_ptr<Simulation* const>>& attached() {
-    static std::vector<std::weak_ptr<Simulation* const>> tickets;
+std::vector<std::weak_ptr<PlayListener* const>>& attached() {
+    static std::vector<std::weak_ptr<PlayListener* const>> tickets;
     return tickets;
 }
 
@@ -23,7 +22,7 @@ void prune() {
 
 } // namespace
 
-void PlayBus::attach(Simulation& scene) {
+void PlayBus::attach(PlayListener& scene) {
     prune();
     auto& tickets = attached();
     const bool known = std::any_of(tickets.begin(), tickets.end(), [&](const auto& t) {
@@ -35,9 +34,9 @@ void PlayBus::attach(Simulation& scene) {
     }
 }
 
-std::vector<Simulation*> PlayBus::scenes() {
+std::vector<PlayListener*> PlayBus::scenes() {
     prune();
-    std::vector<Simulation*> alive;
+    std::vector<PlayListener*> alive;
     for (const auto& ticket : attached()) {
         if (const auto held = ticket.lock()) {
             alive.push_back(*held);
@@ -53,8 +52,8 @@ std::set<std::string, std::less<>>& PlayBus::peers() {
 
 void PlayBus::local(const std::string& from, const std::string& to) {
     // A touch may change what the scenes hold, so the list is taken before any of them plays.
-    for (Simulation* scene : scenes()) {
-        if (scene->circle.me == from) {
+    for (PlayListener* scene : scenes()) {
+        if (scene->playingMember() == from) {
             scene->playTouch(from, to, false);
         }
     }
@@ -67,7 +66,7 @@ void PlayBus::setPeers(std::set<std::string, std::less<>> ids) {
     }
     peers() = std::move(ids);
     for (const std::string& id : departed) {
-        for (Simulation* scene : scenes()) {
+        for (PlayListener* scene : scenes()) {
             scene->detachPlayer(id);
         }
     }
@@ -77,8 +76,8 @@ void PlayBus::send(const circle::PlayEvent& event, PastureReports* out) {
     if (!peers().contains(event.to)) {
         return;
     }
-    for (Simulation* scene : scenes()) {
-        if (scene->circle.me == event.from) {
+    for (PlayListener* scene : scenes()) {
+        if (scene->playingMember() == event.from) {
             scene->react(event);
         }
     }
@@ -92,8 +91,8 @@ void PlayBus::receive(const circle::PlayEvent& event, double /*stamp*/, bool own
     if (own || !event.valid()) {
         return;
     }
-    for (Simulation* scene : scenes()) {
-        if (!scene->player(event.from)) {
+    for (PlayListener* scene : scenes()) {
+        if (!scene->hasPlayer(event.from)) {
             const circle::CircleSnapshot& latest = circle::CircleFeed::snapshot();
             if (latest.member(event.from)) {
                 scene->applyCircle(latest);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Records/PlayEvent.h"
-#include "Scene/Pasture/PastureReports.h"
+#include "Scene/Live/PastureReports.h"
+#include "Scene/Play/PlayListener.h"
 
 #include <functional>
 #include <memory>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace fernlow::scene {
-
-class Simulation;
 
 // The process-wide meeting point of the pasture scenes and live play, on the main thread: the scenes on screen
 // (held weakly, so a released scene drops out by itself) and the members whose live link is up. Every scene plays
@@ -25,9 +24,9 @@ public:
     PlayBus() = delete;
 
     // Adds a pasture scene; attaching it again changes nothing.
-    static void attach(Simulation& scene);
+    static void attach(PlayListener& scene);
     // The attached scenes still alive, in the order they were attached.
-    static std::vector<Simulation*> scenes();
+    static std::vector<PlayListener*> scenes();
     // Member ids of the live play peers, kept by the pasture hub.
     static std::set<std::string, std::less<>>& peers();
     // Plays a plain cheek touch from the first member's sheep to the second's in every scene whose own member is

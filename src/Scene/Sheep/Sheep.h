@@ -2,9 +2,9 @@
 
 #include "Records/CircleMember.h"
 #include "SceneBase/Vector.h"
-#include "Scene/Bedroom/ChristmasEve.h"
-#include "Scene/Pasture/FlockPath.h"
+#include "Scene/Sheep/FlockPath.h"
 #include "Scene/Sheep/PastureSkip.h"
+#include "Scene/Sheep/SheepBed.h"
 #include "Scene/Play/PlayPose.h"
 #include "Scene/Sheep/SleepingFleece.h"
 #include "Scene/Sheep/Wear.h"
@@ -68,7 +68,7 @@ public:
     PlayPose play;
     std::optional<std::string> member;
     float asleep = 0;
-    std::optional<ChristmasEve::Bed> bed;
+    std::optional<SheepBed> bed;
     bool sheltered = false;
     float3 wool{1, 1, 1};
     float3 flower{1, 1, 1};

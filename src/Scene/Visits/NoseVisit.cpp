@@ -2,7 +2,8 @@
 
 #include "SceneBase/Terrain.h"
 #include "Scene/Live/FrameLanes.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Sheep/Sheep.h"
+#include "Scene/Visits/GlassVisits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,20 +36,6 @@ constexpr float2 waitingNose{0.42f, 0.34f};
 float2 unitOr(float2 v, float2 fallback) {
     const float l = length(v);
     return l > 0.0001f ? v / l : fallback;
-}
-
-std::optional<SheepLook> lookOf(const Simulation& scene, const Sheep& sheep) {
-    const bool mine = sheep.member && scene.circle.me && *sheep.member == *scene.circle.me;
-    const bool own = scene.companion.get() == &sheep || mine;
-    if (own) {
-        return scene.localLook;
-    }
-    if (sheep.member) {
-        if (const circle::CircleMember* member = scene.circle.member(*sheep.member)) {
-            return member->outfit;
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -84,7 +71,7 @@ bool NoseVisit::isOver(double now) const {
     return now - start >= length + (writing ? writing->duration : 0.0);
 }
 
-std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, const Sheep& sheep,
+std::optional<frame::VisitUniforms> NoseVisit::pose(const Stage& scene, const Sheep& sheep,
                                                     frame::SheepInstance& instance, float& depth, float scale,
                                                     std::vector<frame::float4>& ink) const {
     const double e = scene.time - start;
@@ -222,7 +209,7 @@ std::optional<frame::VisitUniforms> NoseVisit::pose(const Simulation& scene, con
     float3 wool = sheep.wool;
     float scarf = 0;
     frame::float4 dye{};
-    if (const std::optional<SheepLook> look = lookOf(scene, sheep)) {
+    if (const std::optional<SheepLook>& look = scene.look) {
         wool = wool * look->woolTint();
         scarf = look->scarf ? 1.0f : 0.0f;
         dye = lanes(look->scarfDye());

@@ -3,6 +3,9 @@
 #include "Records/GlassDrawing.h"
 #include "Records/VisitReason.h"
 #include "Frame/GpuRecords.h"
+#include "SceneBase/Camera.h"
+#include "SceneBase/SheepLook.h"
+#include "SceneBase/Theme.h"
 #include "SceneBase/Vector.h"
 #include "Scene/Visits/GlassWriting.h"
 
@@ -11,8 +14,8 @@
 
 namespace fernlow::scene {
 
+class GlassVisits;
 class Sheep;
-class Simulation;
 
 // A sheep at the screen glass: it walks up to the glass, presses its nose against it from the inside, writes on the
 // fogged pane (a reminder's word or a note) and walks off. Its timeline runs on scene time from `start`.
@@ -25,6 +28,18 @@ struct NoseVisit {
     static constexpr double scribeHold = 2.86;
     // A visit without writing lasts this long; with writing, this plus the writing's duration.
     static constexpr double length = 10;
+
+    // What the pose reads of the scene the visit shows in.
+    struct Stage {
+        double time = 0; // scene time
+        float2 size;     // the view, points
+        const Camera& camera;
+        const Theme& theme;
+        // The glass: the ink the user draws and where their pen is.
+        const GlassVisits& visits;
+        // The visiting sheep's outfit, when it has one.
+        std::optional<SheepLook> look;
+    };
 
     int actor = 0;    // id of the visiting sheep
     double start = 0; // scene time
@@ -49,7 +64,7 @@ struct NoseVisit {
     // The visit pass's record for this frame, or none while the glass shows nothing. Moves, turns and fades the
     // sheep's own record along the walk (depth is its sorting depth in metres) and appends the ink on the glass,
     // in glass units (from x, from y, to x, to y), to `ink`.
-    std::optional<frame::VisitUniforms> pose(const Simulation& scene, const Sheep& sheep,
+    std::optional<frame::VisitUniforms> pose(const Stage& scene, const Sheep& sheep,
                                              frame::SheepInstance& instance, float& depth, float scale,
                                              std::vector<frame::float4>& ink) const;
 };

@@ -2,8 +2,8 @@
 
 #include "Platform/Fatal.h"
 #include "Platform/SerialQueue.h"
-#include "Scene/Live/SceneFactory.h"
-#include "Scene/Live/SceneFeed.h"
+#include "Scene/Factory/SceneFactory.h"
+#include "Scene/Factory/SceneFeed.h"
 #include "Scene/Pasture/PastureControls.h"
 #include "Wallpaper/Bake/BakeQueue.h"
 #include "Wallpaper/Pacing/DesktopCoverage.h"

@@ -126,7 +126,8 @@ json state(app::AppDelegate& delegate) {
                 out["sceneMembers"] = pasture->circle.members.size();
                 // Where the dews float, in the root window's pixels (one screen, at the origin, on the test's X
                 // server), for the pointer the test moves there.
-                if (const auto& anchor = pasture->stage.dews.anchor; anchor && !pasture->stage.dews.drops.empty()) {
+                const scene::DewCluster& dews = pasture->stage().dews();
+                if (const auto& anchor = dews.anchor; anchor && !dews.drops.empty()) {
                     const auto& frame = host->screen().frame;
                     const double scale = host->screen().scale;
                     out["dewAt"] = {(frame.minX() + anchor->x) * scale, anchor->y * scale};
@@ -149,7 +150,7 @@ json state(app::AppDelegate& delegate) {
                 }
                 out["sheepAt"] = sheepAt;
                 // The "Tap back" bubble, once it takes a click (a moment after it shows).
-                if (const auto bubble = pasture->bubbleRect()) {
+                if (const auto bubble = pasture->rect(scene::HitTarget::bubble())) {
                     const scene::float2 at{(bubble->min.x + bubble->max.x) / 2, (bubble->min.y + bubble->max.y) / 2};
                     out["bubbleTakesClicks"] = pasture->hitTest(at) == scene::HitTarget::bubble();
                 }
@@ -333,8 +334,8 @@ void command(app::AppDelegate& delegate, const std::string& line) {
     if (verb == "opendew") {
         // A click on the dews beside the user's sheep, as the click-catching panel hands it to the scene.
         scene::Simulation* pasture = desktopPasture(delegate);
-        if (!pasture || !pasture->stage.dews.anchor) return answer({{"error", "no dews"}});
-        const scene::float2 at = *pasture->stage.dews.anchor;
+        if (!pasture || !pasture->stage().dews().anchor) return answer({{"error", "no dews"}});
+        const scene::float2 at = *pasture->stage().dews().anchor;
         const bool taken = pasture->pointerDown(at);
         pasture->pointerUp(at);
         return answer({{"ok", taken}});
@@ -342,10 +343,10 @@ void command(app::AppDelegate& delegate, const std::string& line) {
     if (verb == "tapback") {
         // A click on the "Tap back" bubble over the user's sheep.
         scene::Simulation* pasture = desktopPasture(delegate);
-        const auto rect = pasture ? pasture->bubbleRect() : std::nullopt;
+        const auto rect = pasture ? pasture->rect(scene::HitTarget::bubble()) : std::nullopt;
         if (!rect) return answer({{"error", "no bubble"}});
         const scene::float2 at{(rect->min.x + rect->max.x) / 2, (rect->min.y + rect->max.y) / 2};
-        const bool taken = pasture->pointerDown(at) && !pasture->stage.dews.bubble;
+        const bool taken = pasture->pointerDown(at) && !pasture->stage().dews().bubble;
         pasture->pointerUp(at);
         return answer({{"ok", taken}});
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Scene/Pasture/PastureReports.h"
+#include "Scene/Live/PastureReports.h"
 
 #include <functional>
 #include <optional>

@@ -11,7 +11,7 @@
 #include "Frame/FrameData.h"
 #include "SceneBase/Theme.h"
 #include "Scene/Live/LiveScene.h"
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 
 #include "gl/Render/PngOutput.h"
 

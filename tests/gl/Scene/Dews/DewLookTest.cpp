@@ -37,7 +37,7 @@ TEST(DewLook, TheClusterShowsBesideTheUsersSheep) {
     circle::TouchFeed::reset();
     circle::TouchFeed::post({{"amy", {touchFrom("amy", 1.7e9 + 10)}}, {"bo", {touchFrom("bo", 1.7e9)}}}, {}, false);
     for (int i = 0; i < 90; ++i) pasture.step(1.0f / 30);
-    const scene::DewCluster& dews = pasture.stage.dews;
+    const scene::DewCluster& dews = pasture.stage().dews();
     ASSERT_TRUE(dews.anchor) << "the user's sheep is grown and on screen";
 
     frame::FrameData with = pasture.frame(1);

@@ -6,7 +6,7 @@
 #include "App/Stage/SceneStageGpuRenderer.h"
 #include "App/Stage/SceneStage.h"
 #include "Render/PlateCache.h"
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 
 #include <QGuiApplication>
 #include <QImage>

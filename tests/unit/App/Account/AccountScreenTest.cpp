@@ -159,10 +159,13 @@ TEST_F(AccountScreenTest, InviteAPartnerIsOfferedOnlyWithoutAStoredPairingAndClo
     ASSERT_TRUE(view->showsSignedIn());
     view->invitePartner();
     EXPECT_EQ(dismissed, 1) << "the screen has gone before the invitation opens";
-    AccountScreen::pairingStored = [] { return true; };
-    auto paired = screen();
+    EXPECT_FALSE(view->findChild<QPushButton*>("invite")->isHidden());
+    // The pairing the hub holds comes to the screen through the menu it is made with.
+    CircleActions pairedActions = CircleActions::none();
+    pairedActions.pairing = [] { return std::optional<circle::Pairing>(circle::Pairing{}); };
+    CircleMenu pairedMenu(pairedActions);
+    auto paired = std::make_unique<AccountScreen>(&pairedMenu, AccountScreen::Options{}, nullptr, commerce.get());
     EXPECT_TRUE(paired->findChild<QPushButton*>("invite")->isHidden());
-    AccountScreen::pairingStored = [] { return false; };
 
     commerce->setBusy(true);
     EXPECT_FALSE(view->findChild<QPushButton*>("signOut")->isEnabled());

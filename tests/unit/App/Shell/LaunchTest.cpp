@@ -2,7 +2,7 @@
 
 #include "App/Shell/Launch.h"
 #include "Circle/Hub/CircleHub.h"
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 #include "Scene/Pasture/Simulation.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ TEST(Launch, ThePastureScenesReportToTheHubsPlayPort) {
     snapshot.members = {member("me"), member("amy")};
     pasture->circleEpoch = 1.7e9;
     pasture->applyCircle(snapshot);
-    pasture->menuSheep = pasture->player("me");
+    pasture->menu().open(pasture->player("me"));
     pasture->chooseMenuItem(scene::SheepChoice::status(Mood::busy), nullptr);
     EXPECT_EQ(heard, std::vector<Mood>{Mood::busy});
 }

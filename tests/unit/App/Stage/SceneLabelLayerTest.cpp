@@ -161,12 +161,12 @@ TEST(SceneLabelLayer, TheStageKeepsItsLabelsDirectlyAboveItselfAndTellsTheDewsWh
     EXPECT_EQ(labels.last()[0].at, QPointF(50, 40)) << "half a view point per scene point";
 
     // The dews stay inside the ring's safe area and out of the toolbar's corner, in scene points.
-    ASSERT_TRUE(app::testing::pastureScene(stage)->dewSafe);
+    ASSERT_TRUE(app::testing::pastureScene(stage)->stage().safe());
     const QRectF safe = stage.ringSafe(QSizeF(world.host->size())).translated(-stage.pos());
-    EXPECT_FLOAT_EQ(app::testing::pastureScene(stage)->dewSafe->min.x, static_cast<float>(safe.left() * 2));
-    EXPECT_FLOAT_EQ(app::testing::pastureScene(stage)->dewSafe->max.y, static_cast<float>(safe.bottom() * 2));
-    ASSERT_EQ(app::testing::pastureScene(stage)->dewAvoid.size(), 1u);
-    EXPECT_FLOAT_EQ(app::testing::pastureScene(stage)->dewAvoid[0].min.x, static_cast<float>((760 - 230 - 20) * 2));
+    EXPECT_FLOAT_EQ(app::testing::pastureScene(stage)->stage().safe()->min.x, static_cast<float>(safe.left() * 2));
+    EXPECT_FLOAT_EQ(app::testing::pastureScene(stage)->stage().safe()->max.y, static_cast<float>(safe.bottom() * 2));
+    ASSERT_EQ(app::testing::pastureScene(stage)->stage().avoid().size(), 1u);
+    EXPECT_FLOAT_EQ(app::testing::pastureScene(stage)->stage().avoid()[0].min.x, static_cast<float>((760 - 230 - 20) * 2));
 
     stage.unload();
     EXPECT_EQ(labels.parentWidget(), nullptr);

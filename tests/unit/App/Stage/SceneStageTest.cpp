@@ -175,7 +175,7 @@ TEST_F(SceneStageTest, ThemesOfTheSameLensKeepTheirSceneOthersGetANewOne) {
     bakeAll();
     scene::LiveScene* first = stage.scene();
     ASSERT_NE(app::testing::pastureScene(stage), nullptr);
-    EXPECT_TRUE(app::testing::pastureScene(stage)->holdOpensMenu);
+    EXPECT_TRUE(app::testing::pastureScene(stage)->menu().opensOnHold());
     EXPECT_EQ(app::testing::pastureScene(stage)->visits.surface(), scene::VisitSurface::gallery)
         << "a first-time user's meadow lives in the window only";
 

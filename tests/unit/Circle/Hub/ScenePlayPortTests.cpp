@@ -41,7 +41,7 @@ protected:
 
 TEST_F(PortedScene, TheHooksTheHubInstallsHearTheScene) {
     // Before the hub starts nothing listens, and the scene's reports go nowhere.
-    scene.menuSheep = scene.player("me");
+    scene.menu().open(scene.player("me"));
     scene.chooseMenuItem(scene::SheepChoice::status(Mood::happy), nullptr);
 
     std::vector<std::string> heard;
@@ -55,7 +55,7 @@ TEST_F(PortedScene, TheHooksTheHubInstallsHearTheScene) {
     };
     port->installHooks(std::move(hooks));
 
-    scene.menuSheep = scene.player("me");
+    scene.menu().open(scene.player("me"));
     scene.chooseMenuItem(scene::SheepChoice::status(Mood::busy), nullptr);
     scene::PastureReports& reports = *scene.reports();
     reports.openDew("amy");

@@ -264,7 +264,7 @@ TEST(SimulationLanding, TheMeadowKeepsAtMostMaxSheep) {
     // All of the first flock were born at the same time; the first of them that is free to go leaves.
     scene.companion = scene.sheep[0];
     scene.heldSheep = scene.sheep[1];
-    scene.menuSheep = scene.sheep[2];
+    scene.menu().open(scene.sheep[2]);
     scene.sheep[3]->member = "iris";
     const std::optional<float3> ground = scene.landingPoint({960, 860});
     ASSERT_TRUE(ground);

@@ -39,7 +39,7 @@ protected:
         run(held);
         scene.pointerUp(p);
     }
-    DewCluster& dews() { return scene.stage.dews; }
+    const DewCluster& dews() { return scene.stage().dews(); }
     float2 anchor() { return dews().anchor.value_or(float2{-100, -100}); }
 
     std::vector<std::string> opened;
@@ -51,8 +51,8 @@ TEST_F(Dews, AClickOpensTheOnlyDropAndReplaysItsTouch) {
     run(0.5);
     ASSERT_TRUE(dews().anchor);
     ASSERT_EQ(dews().friends(), std::vector<std::string>{"amy"});
-    EXPECT_EQ(scene.dewHit(anchor()), HitTarget::dew());
-    EXPECT_TRUE(scene.dewRect());
+    EXPECT_EQ(scene.hitTest(anchor()), HitTarget::dew());
+    EXPECT_TRUE(scene.rect(HitTarget::dew()));
 
     click(anchor());
     EXPECT_EQ(opened, std::vector<std::string>{"amy"});
@@ -79,13 +79,13 @@ TEST_F(Dews, TheBubbleWaitsAMomentBeforeItCanBeTapped) {
     click(anchor());
     run(0.6 + 1.5);
     ASSERT_TRUE(dews().bubble);
-    const std::optional<ScreenRect> box = scene.bubbleRect();
+    const std::optional<ScreenRect> box = scene.rect(HitTarget::bubble());
     ASSERT_TRUE(box);
     const float2 middle = (box->min + box->max) * 0.5f;
     scene.time = dews().bubble->start + 0.1;
-    EXPECT_NE(scene.dewHit(middle), HitTarget::bubble());
+    EXPECT_NE(scene.hitTest(middle), HitTarget::bubble());
     scene.time = dews().bubble->start + 0.3;
-    ASSERT_EQ(scene.dewHit(middle), HitTarget::bubble());
+    ASSERT_EQ(scene.hitTest(middle), HitTarget::bubble());
     ASSERT_TRUE(scene.pointerDown(middle));
     EXPECT_FALSE(dews().bubble);
     EXPECT_EQ(tappedBack, std::vector<std::string>{"amy/t1"});
@@ -181,7 +181,8 @@ TEST_F(Dews, WhileMySheepIsAwayTheClusterHidesAndTheReplayWaits) {
     me->pos = {0, 3};
     run(1);
     EXPECT_FALSE(dews().anchor);
-    EXPECT_FALSE(scene.dewHit(at));
+    EXPECT_FALSE(scene.stage().hit(at, scene.time, std::nullopt));
+    EXPECT_FALSE(scene.rect(HitTarget::dew()));
     EXPECT_TRUE(dews().pending);
     EXPECT_FALSE(dews().replayTag);
     me->pos = stood;
@@ -211,7 +212,7 @@ TEST_F(Dews, MomentsPlayOnceEach) {
     waiting({{"bo", {touchFrom("bo", "b1", 1.7e9)}}});
     run(1.0 / 30);
     EXPECT_EQ(me->play.encounter, first);
-    EXPECT_EQ(scene.stage.momentSeq, circle::TouchFeed::moments().back().seq);
+    EXPECT_EQ(scene.stage().momentSeq(), circle::TouchFeed::moments().back().seq);
 }
 
 TEST_F(Dews, TheDropsAreDrawnOverABackdrop) {

@@ -122,15 +122,26 @@ TEST_F(Labels, NoLabelsInTheDemonstration) {
 }
 
 TEST_F(Labels, TheBubbleLabelFadesInAndLightsUnderThePointer) {
-    scene.time = 9.9;
-    scene.stage.dews.bubble = DewCluster::Bubble{"amy", "t1", 10.0, 18.0, false};
+    // Amy's touch waits as a dew; opening it replays the touch, and the tap-back bubble follows.
+    circle::TouchFeed::post({{"amy", {circle::Touch{"t1", "amy", "me", 1.7e9, 1.7e9, 1, std::nullopt}}}}, {}, false);
+    for (int i = 0; i < 9; ++i) scene.step(dt);
+    const std::optional<float2> anchor = scene.stage().dews().anchor;
+    ASSERT_TRUE(anchor);
+    ASSERT_TRUE(scene.pointerDown(*anchor));
+    scene.step(dt);
+    scene.pointerUp(*anchor);
+    for (int i = 0; i < 63 && !scene.stage().dews().bubble; ++i) scene.step(dt);
+    ASSERT_TRUE(scene.stage().dews().bubble);
+    const double start = scene.stage().dews().bubble->start;
+
+    scene.time = start - 0.1;
     EXPECT_FALSE(find(scene.sceneLabels(false), "bubble")) << "before its start it is not there";
-    scene.time = 10.7;
+    scene.time = start + 0.7;
     const SceneLabel* bubble = find(scene.sceneLabels(false), "bubble");
     ASSERT_TRUE(bubble);
     EXPECT_FLOAT_EQ(bubble->alpha, 1);
     EXPECT_FALSE(bubble->lit);
-    const std::optional<ScreenRect> box = scene.bubbleRect();
+    const std::optional<ScreenRect> box = scene.rect(HitTarget::bubble());
     ASSERT_TRUE(box);
     EXPECT_EQ(bubble->at, (float2{(box->min.x + box->max.x) / 2, box->max.y}));
     scene.hovered = HitTarget::bubble();

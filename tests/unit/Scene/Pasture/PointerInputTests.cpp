@@ -181,7 +181,7 @@ TEST_F(Pointer, MovingAwayClearsTheHover) {
 }
 
 TEST_F(Pointer, AShortClickCalmsATiredSheepOrWakesASleeper) {
-    scene.holdOpensMenu = true;
+    scene.pasture()->setHoldOpensMenu(true);
     const auto s = put({0, -16});
     s->mood = Mood::tired;
     ASSERT_TRUE(scene.pointerDown(body(*s)));
@@ -198,7 +198,7 @@ TEST_F(Pointer, AShortClickCalmsATiredSheepOrWakesASleeper) {
     EXPECT_EQ(s->hopVel, 1.1f);
 
     Simulation eve(wide, Theme::noel(), 8);
-    eve.holdOpensMenu = true;
+    eve.pasture()->setHoldOpensMenu(true);
     std::shared_ptr<Sheep> sleeper;
     for (const auto& each : eve.sheep) {
         if (each->bed && !each->sheltered) {
@@ -231,11 +231,11 @@ TEST_F(Pointer, PressesOnMembersSheep) {
     amy->pos = {2, -15};
 
     // The user's own sheep is held for its menu, or hops when holding opens nothing.
-    scene.holdOpensMenu = true;
+    scene.pasture()->setHoldOpensMenu(true);
     ASSERT_TRUE(scene.pointerDown(body(*mine)));
     EXPECT_EQ(scene.heldSheep, mine);
     scene.closeMenu();
-    scene.holdOpensMenu = false;
+    scene.pasture()->setHoldOpensMenu(false);
     ASSERT_TRUE(scene.pointerDown(body(*mine)));
     EXPECT_FALSE(scene.heldSheep);
     EXPECT_EQ(mine->hopVel, 1.2f);
@@ -265,7 +265,7 @@ TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
         scene.step(dt);
     }
     ASSERT_FALSE(scene.waitingForFlock);
-    scene.holdOpensMenu = true;
+    scene.pasture()->setHoldOpensMenu(true);
     std::shared_ptr<Sheep> flock;
     for (const auto& s : scene.sheep) {
         if (s->route && !s->dropAt && scene.hitTest(body(*s)) == HitTarget::sheep(s->id)) {
@@ -308,11 +308,11 @@ TEST_F(Pointer, ClearingDropsEveryInteraction) {
     cloudOf(6);
     ASSERT_TRUE(scene.pointerDown({900, 200}));
     scene.heldSheep = s;
-    scene.menuSheep = s;
+    scene.menu().open(s);
     scene.hovered = HitTarget::sheep(s->id);
     scene.vapors.push_back(Vapor({1, 1}, {1, 1}, 1, 0.5f, *s, 0));
     scene.clearInteraction();
-    EXPECT_FALSE(scene.heldSheep || scene.menuSheep || scene.dragging || scene.hovered || scene.gesture);
+    EXPECT_FALSE(scene.heldSheep || scene.menu().sheep() || scene.dragging || scene.hovered || scene.gestures().gesture());
     EXPECT_TRUE(scene.blobs.empty());
     EXPECT_TRUE(scene.vapors.empty());
     EXPECT_FALSE(scene.isDragging());

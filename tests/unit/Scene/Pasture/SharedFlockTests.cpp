@@ -196,11 +196,11 @@ TEST_F(SharedFlock, ChangesToTheRoomReachTheSheep) {
     run(scene, room, 1);
     EXPECT_EQ(flock->mood, Mood::happy);
     room.room->edit(4, std::nullopt, true);
-    scene.menuSheep = flock;
+    scene.menu().open(flock);
     run(scene, room, 1);
     EXPECT_TRUE(flock->popping);
     EXPECT_TRUE(flock->ascending);
-    EXPECT_FALSE(scene.menuSheep);
+    EXPECT_FALSE(scene.menu().sheep());
 }
 
 TEST_F(SharedFlock, PulsesReplayOnceWhileFresh) {

@@ -162,16 +162,16 @@ TEST(SimulationOwnSheep, NoLookRemovesItAndWhatPointedAtIt) {
     scene.setLocalLook(SheepLook());
     ASSERT_TRUE(scene.companion);
     EXPECT_EQ(scene.companion->dusting, 0.4f);
-    scene.menuSheep = scene.companion;
+    scene.menu().open(scene.companion);
     scene.heldSheep = scene.companion;
-    scene.heldFor = 0.3f;
+    scene.menu().hold(scene.companion, 0.3f);
     scene.hovered = HitTarget::sheep(scene.companion->id);
     const std::shared_ptr<Sheep> own = scene.companion;
     scene.setLocalLook(std::nullopt);
     EXPECT_FALSE(scene.companion);
-    EXPECT_FALSE(scene.menuSheep);
+    EXPECT_FALSE(scene.menu().sheep());
     EXPECT_FALSE(scene.heldSheep);
-    EXPECT_EQ(scene.heldFor, 0);
+    EXPECT_EQ(scene.menu().heldFor(), 0);
     EXPECT_FALSE(scene.hovered);
     EXPECT_EQ(std::find(scene.sheep.begin(), scene.sheep.end(), own), scene.sheep.end());
 }

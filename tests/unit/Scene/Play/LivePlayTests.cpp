@@ -16,10 +16,10 @@ TEST_F(PlayScene, AShortPressIsATapAndALongerOneARub) {
         sent.clear();
         const float2 p = middleOf(*amy);
         ASSERT_TRUE(scene.beginPlay(*amy, p));
-        ASSERT_TRUE(scene.gesture);
+        ASSERT_TRUE(scene.gestures().gesture());
         scene.time += c.held;
         scene.movePlay(p, true);
-        EXPECT_FALSE(scene.gesture);
+        EXPECT_FALSE(scene.gestures().gesture());
         ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::down, c.kind})) << c.held;
         EXPECT_EQ(sent[0].from, "me");
         EXPECT_EQ(sent[0].to, "amy");
@@ -31,7 +31,7 @@ TEST_F(PlayScene, AShortPressIsATapAndALongerOneARub) {
 
 TEST_F(PlayScene, OnlyALivePeerCanBePlayedWith) {
     EXPECT_FALSE(scene.beginPlay(*bo, middleOf(*bo)));
-    EXPECT_FALSE(scene.gesture);
+    EXPECT_FALSE(scene.gestures().gesture());
     // My own sheep with nobody holding it is no play either.
     EXPECT_FALSE(scene.beginPlay(*me, middleOf(*me)));
     // Sending to someone who is not live does nothing here either.
@@ -46,14 +46,14 @@ TEST_F(PlayScene, ASidewaysMoveLatchesAStrokeThatKeepsNoForce) {
     ASSERT_TRUE(scene.beginPlay(*amy, p));
     scene.time += 0.1;
     scene.movePlay(p + float2{0.2f * w, 0.02f * w}, false);
-    ASSERT_TRUE(scene.gesture->rubbing);
-    EXPECT_NEAR(scene.gesture->event.x, 0.33f, 1e-5);
-    EXPECT_TRUE(scene.gesture->event.stroking);
+    ASSERT_TRUE(scene.gestures().gesture()->rubbing);
+    EXPECT_NEAR(scene.gestures().gesture()->event.x, 0.33f, 1e-5);
+    EXPECT_TRUE(scene.gestures().gesture()->event.stroking);
     scene.time += 1;
     scene.movePlay(p + float2{0.2f * w, 0.9f * w}, false);
-    EXPECT_TRUE(scene.gesture->rubbing);
-    EXPECT_EQ(scene.gesture->event.force, 0);
-    EXPECT_NEAR(scene.gesture->event.y, 0.9f, 1e-5);
+    EXPECT_TRUE(scene.gestures().gesture()->rubbing);
+    EXPECT_EQ(scene.gestures().gesture()->event.force, 0);
+    EXPECT_NEAR(scene.gestures().gesture()->event.y, 0.9f, 1e-5);
     scene.movePlay(p, true);
     EXPECT_EQ(sent.back().kind, Kind::rub);
     EXPECT_TRUE(sent.back().stroking);
@@ -184,10 +184,10 @@ TEST_F(PlayScene, PressingMyHeldSheepRescuesItOnBothSides) {
     EXPECT_TRUE(scene.beginPlay(*me, middleOf(*me)));
     ASSERT_EQ(kinds(), std::vector<Kind>{Kind::rescue});
     EXPECT_EQ(sent[0].to, "amy");
-    EXPECT_EQ(sent[0].token, theirs.gesture->event.token);
+    EXPECT_EQ(sent[0].token, theirs.gestures().gesture()->event.token);
     EXPECT_FALSE(me->play.touch);
     theirs.react(sent[0]);
-    EXPECT_FALSE(theirs.gesture);
+    EXPECT_FALSE(theirs.gestures().gesture());
     EXPECT_FALSE(theirs.player("me")->play.touch);
 }
 
@@ -198,7 +198,7 @@ TEST_F(PlayScene, APeerLeavingEndsEveryPlayWithThem) {
     ASSERT_TRUE(me->play.touch);
     ASSERT_TRUE(bo->play.encounter);
     PlayBus::setPeers({});
-    EXPECT_FALSE(scene.gesture);
+    EXPECT_FALSE(scene.gestures().gesture());
     for (const auto& s : {me, amy, bo}) {
         EXPECT_FALSE(s->play.touch);
         EXPECT_FALSE(s->play.encounter);
@@ -251,7 +251,7 @@ TEST_F(PlayScene, TheDemonstrationPlaysHereAndSendsNothing) {
     ASSERT_TRUE(scene.beginPlay(*bo, p));
     EXPECT_TRUE(bo->play.touch);
     scene.cancelGesture();
-    EXPECT_FALSE(scene.gesture);
+    EXPECT_FALSE(scene.gestures().gesture());
     EXPECT_FALSE(bo->play.touch);
     EXPECT_TRUE(sent.empty());
 }

@@ -14,7 +14,11 @@ namespace {
 
 using pointer_tests::ScopedMotion;
 
-Sheep grown(int id, float2 pos, float heading = 0) { return Sheep(id, pos, heading, 0.5f, 3, 0, false); }
+// A grown sheep as the nuzzle's layout reads it.
+Nuzzle::Stance grown(int id, float2 pos, float heading = 0) {
+    const Sheep sheep(id, pos, heading, 0.5f, 3, 0, false);
+    return {sheep.pos, sheep.heading, sheep.sizeFactor()};
+}
 
 TEST(NuzzleEasing, ShortestTurnAndEase) {
     const float pi = std::numbers::pi_v<float>;
@@ -28,8 +32,8 @@ TEST(NuzzleEasing, ShortestTurnAndEase) {
 
 TEST(Nuzzle, CheekLayoutFromTwoGrownSheep) {
     ScopedMotion motion;
-    const Sheep a = grown(1, {0, -14});
-    const Sheep b = grown(2, {2, -14});
+    const Nuzzle::Stance a = grown(1, {0, -14});
+    const Nuzzle::Stance b = grown(2, {2, -14});
     const Nuzzle n(a, b, "a", "b", Nuzzle::Style::cheek, false, 1, 10, std::nullopt);
     EXPECT_EQ(n.side, 1);
     // Beside the second sheep on the first one's side, a little behind; the second stays and turns towards it.
@@ -51,8 +55,8 @@ TEST(Nuzzle, CheekLayoutFromTwoGrownSheep) {
 
 TEST(Nuzzle, ForeheadMeetsAtTheCentreFacingEachOther) {
     ScopedMotion motion;
-    const Sheep a = grown(1, {2, -14});
-    const Sheep b = grown(2, {0, -15});
+    const Nuzzle::Stance a = grown(1, {2, -14});
+    const Nuzzle::Stance b = grown(2, {0, -15});
     const Nuzzle n(a, b, "a", "b", Nuzzle::Style::forehead, false, 1, 0, float2{1, -16});
     EXPECT_EQ(n.side, -1);
     EXPECT_FLOAT_EQ(n.first.goal.x, 1 + 0.595f);
@@ -67,8 +71,8 @@ TEST(Nuzzle, ForeheadMeetsAtTheCentreFacingEachOther) {
 
 TEST(Nuzzle, SideAtEqualXFollowsTheIdsAndBeatsAreClamped) {
     ScopedMotion motion;
-    const Sheep a = grown(1, {0, -14});
-    const Sheep b = grown(2, {0, -16});
+    const Nuzzle::Stance a = grown(1, {0, -14});
+    const Nuzzle::Stance b = grown(2, {0, -16});
     EXPECT_EQ(Nuzzle(a, b, "amy", "bo", Nuzzle::Style::cheek, false, 0, 0, std::nullopt).side, 1);
     EXPECT_EQ(Nuzzle(a, b, "bo", "amy", Nuzzle::Style::cheek, false, 7, 0, std::nullopt).side, -1);
     EXPECT_EQ(Nuzzle(a, b, "amy", "bo", Nuzzle::Style::cheek, false, 0, 0, std::nullopt).beats, 1);
@@ -77,8 +81,8 @@ TEST(Nuzzle, SideAtEqualXFollowsTheIdsAndBeatsAreClamped) {
 
 TEST(Nuzzle, ReplaysAndReducedMotionWalkAtTheirOwnPace) {
     ScopedMotion motion;
-    const Sheep a = grown(1, {-3, -14});
-    const Sheep b = grown(2, {3, -14});
+    const Nuzzle::Stance a = grown(1, {-3, -14});
+    const Nuzzle::Stance b = grown(2, {3, -14});
     const float walk = std::hypot(6 - 0.92f, 0.036f);
     const Nuzzle replay(a, b, "a", "b", Nuzzle::Style::cheek, true, 1, 0, std::nullopt);
     EXPECT_NEAR(replay.travelTime, walk / 1.14f + 0.28f, 1e-5f);
@@ -86,7 +90,7 @@ TEST(Nuzzle, ReplaysAndReducedMotionWalkAtTheirOwnPace) {
     const Nuzzle still(a, b, "a", "b", Nuzzle::Style::cheek, false, 1, 0, std::nullopt);
     EXPECT_NEAR(still.travelTime, walk / 1.14f + 0.28f, 1e-5f);
     // Standing side by side already, the walk still takes its least time.
-    const Sheep c = grown(3, {3 - 0.92f, -14 + 0.036f});
+    const Nuzzle::Stance c = grown(3, {3 - 0.92f, -14 + 0.036f});
     EXPECT_FLOAT_EQ(Nuzzle(c, b, "c", "b", Nuzzle::Style::cheek, false, 1, 0, std::nullopt).travelTime, 0.29f);
 }
 
@@ -118,8 +122,8 @@ TEST(Nuzzle, ProgressTurnsThenEasesInAndOut) {
 
 TEST(Nuzzle, ReleaseTimes) {
     ScopedMotion motion;
-    const Sheep a = grown(1, {0, -14});
-    const Sheep b = grown(2, {2, -14});
+    const Nuzzle::Stance a = grown(1, {0, -14});
+    const Nuzzle::Stance b = grown(2, {2, -14});
     Nuzzle cheek(a, b, "a", "b", Nuzzle::Style::cheek, false, 3, 0, std::nullopt);
     EXPECT_FLOAT_EQ(cheek.releaseAt(), 0.73f + 0.76f);
     cheek.prolongUntil = 2;

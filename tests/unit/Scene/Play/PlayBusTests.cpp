@@ -2,8 +2,8 @@
 
 #include "Records/CircleFeed.h"
 #include "unit/Scene/PointerSupport.h"
-#include "Scene/Live/SceneFactory.h"
-#include "Scene/Live/SceneFeed.h"
+#include "Scene/Factory/SceneFactory.h"
+#include "Scene/Factory/SceneFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ namespace {
 
 using namespace pointer_tests;
 
-bool attached(const Simulation* scene) {
-    const std::vector<Simulation*> scenes = PlayBus::scenes();
+bool attached(const PlayListener* scene) {
+    const std::vector<PlayListener*> scenes = PlayBus::scenes();
     return std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
 }
 
@@ -33,7 +33,7 @@ TEST(PlayBus, HoldsItsScenesWeakly) {
     PlayBus::attach(*scene);
     EXPECT_EQ(PlayBus::scenes().size(), before + 1);
     EXPECT_TRUE(attached(scene.get()));
-    const Simulation* gone = scene.get();
+    const PlayListener* gone = scene.get();
     scene.reset();
     EXPECT_FALSE(attached(gone));
     EXPECT_EQ(PlayBus::scenes().size(), before);

@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(SheepMenu, AMeadowSheepOffersItsRing) {
-    scene.menuSheep = meadow;
+    scene.menu().open(meadow);
     EXPECT_EQ(items(scene.menuChoices()), "cloud mood(happy) mood(busy) mood(tired) note mood(missing)");
     meadow->mood = Mood::tired;
     EXPECT_EQ(items(scene.menuChoices()), "cloud mood(happy) mood(busy) wake note mood(missing)");
@@ -54,36 +54,36 @@ TEST_F(SheepMenu, AMeadowSheepOffersItsRing) {
 }
 
 TEST_F(SheepMenu, MoodsAndWakingForAMeadowSheep) {
-    scene.menuSheep = meadow;
+    scene.menu().open(meadow);
     scene.heldSheep = meadow;
-    scene.heldFor = 0.5f;
+    scene.menu().hold(meadow, 0.5f);
     scene.chooseMenuItem(SheepChoice::mood(Mood::happy), nullptr);
     EXPECT_EQ(meadow->mood, Mood::happy);
-    EXPECT_FALSE(scene.menuSheep || scene.heldSheep);
-    EXPECT_EQ(scene.heldFor, 0);
+    EXPECT_FALSE(scene.menu().sheep() || scene.heldSheep);
+    EXPECT_EQ(scene.menu().heldFor(), 0);
 
     meadow->mood = Mood::tired;
-    scene.menuSheep = meadow;
+    scene.menu().open(meadow);
     scene.chooseMenuItem(SheepChoice::wake(), nullptr);
     EXPECT_EQ(meadow->mood, Mood::calm);
 
     bool wrote = false;
-    scene.menuSheep = meadow;
+    scene.menu().open(meadow);
     scene.chooseMenuItem(SheepChoice::note(), [&] { wrote = true; });
     EXPECT_TRUE(wrote);
-    EXPECT_FALSE(scene.menuSheep);
+    EXPECT_FALSE(scene.menu().sheep());
 
     // A dew choice leaves the menu open; one no longer offered only closes it.
-    scene.menuSheep = meadow;
+    scene.menu().open(meadow);
     scene.chooseMenuItem(SheepChoice::dew(1, "amy"), nullptr);
-    EXPECT_FALSE(scene.menuSheep);
-    scene.menuSheep = meadow;
+    EXPECT_FALSE(scene.menu().sheep());
+    scene.menu().open(meadow);
     meadow->mood = Mood::busy;
     scene.chooseMenuItem(SheepChoice::mood(Mood::busy), nullptr);
-    EXPECT_FALSE(scene.menuSheep);
+    EXPECT_FALSE(scene.menu().sheep());
     EXPECT_EQ(meadow->mood, Mood::busy);
 
-    scene.menuSheep = meadow;
+    scene.menu().open(meadow);
     scene.chooseMenuItem(SheepChoice::cloud(), nullptr);
     EXPECT_TRUE(meadow->popping);
     EXPECT_TRUE(meadow->ascending);
@@ -92,7 +92,7 @@ TEST_F(SheepMenu, MoodsAndWakingForAMeadowSheep) {
 TEST_F(SheepMenu, TheUsersOwnMemberSheepSetsTheirMood) {
     joinCircle();
     const auto mine = scene.player("me");
-    scene.menuSheep = mine;
+    scene.menu().open(mine);
     EXPECT_EQ(items(scene.menuChoices()),
               "status(calm) status(happy) status(busy) status(tired) note status(missing)");
     std::vector<Mood> told;
@@ -102,41 +102,41 @@ TEST_F(SheepMenu, TheUsersOwnMemberSheepSetsTheirMood) {
     EXPECT_FALSE(mine->mood);
     EXPECT_EQ(mine->squash, 0.9f);
 
-    scene.menuSheep = mine;
+    scene.menu().open(mine);
     scene.chooseMenuItem(SheepChoice::status(Mood::happy), nullptr);
     EXPECT_EQ(mine->hopsLeft, 2);
     EXPECT_EQ(mine->hopVel, 1.25f);
-    scene.menuSheep = mine;
+    scene.menu().open(mine);
     scene.chooseMenuItem(SheepChoice::status(Mood::missing), nullptr);
     EXPECT_EQ(mine->heartAt, scene.circleNow());
     EXPECT_EQ(told.size(), 3u);
 
     // The user's own sheep cannot be sent to the sky.
-    scene.menuSheep = mine;
+    scene.menu().open(mine);
     scene.sendMenuSheepToCloud();
     EXPECT_FALSE(mine->popping);
-    EXPECT_EQ(scene.menuSheep, mine);
+    EXPECT_EQ(scene.menu().sheep(), mine);
 }
 
 TEST_F(SheepMenu, AFriendsSheepOffersNothing) {
     joinCircle();
-    scene.menuSheep = scene.player("amy");
+    scene.menu().open(scene.player("amy"));
     EXPECT_TRUE(scene.menuChoices().empty());
     scene.chooseMenuItem(SheepChoice::mood(Mood::happy), nullptr);
-    EXPECT_FALSE(scene.menuSheep);
+    EXPECT_FALSE(scene.menu().sheep());
     EXPECT_FALSE(scene.player("amy")->mood);
 }
 
 TEST_F(SheepMenu, TheCompanionStaysOnTheGround) {
     scene.setLocalLook(SheepLook());
     ASSERT_TRUE(scene.companion);
-    scene.menuSheep = scene.companion;
+    scene.menu().open(scene.companion);
     EXPECT_EQ(items(scene.menuChoices()), "mood(happy) mood(busy) mood(tired) note mood(missing)");
     scene.sendMenuSheepToCloud();
     EXPECT_FALSE(scene.companion->popping);
     scene.chooseMenuItem(SheepChoice::cloud(), nullptr);
     EXPECT_FALSE(scene.companion->popping);
-    EXPECT_FALSE(scene.menuSheep);
+    EXPECT_FALSE(scene.menu().sheep());
 }
 
 TEST_F(SheepMenu, SleepersInTheBedroom) {
@@ -151,25 +151,25 @@ TEST_F(SheepMenu, SleepersInTheBedroom) {
         }
     }
     ASSERT_TRUE(sleeper && loose);
-    eve.menuSheep = sleeper;
+    eve.menu().open(sleeper);
     EXPECT_EQ(items(eve.menuChoices()), "cloud bedsideHeart wake note");
     eve.chooseMenuItem(SheepChoice::wake(), nullptr);
     EXPECT_TRUE(sleeper->bed->awake);
 
-    eve.menuSheep = sleeper;
+    eve.menu().open(sleeper);
     EXPECT_EQ(items(eve.menuChoices()), "cloud bedsideHeart mood(tired) note");
     eve.chooseMenuItem(SheepChoice::mood(Mood::tired), nullptr);
     EXPECT_FALSE(sleeper->bed->awake);
     EXPECT_EQ(sleeper->zees, std::vector<double>{eve.time + 0.65});
 
-    eve.menuSheep = sleeper;
+    eve.menu().open(sleeper);
     eve.chooseMenuItem(SheepChoice::bedsideHeart(), nullptr);
     ASSERT_EQ(sleeper->hearts.size(), 3u);
     EXPECT_NEAR(sleeper->hearts[2] - sleeper->hearts[0], 0.7, 1e-6);
 
     // On Christmas Eve a meadow sheep without a shared route is offered no running.
     loose->sheltered = false;
-    eve.menuSheep = loose;
+    eve.menu().open(loose);
     EXPECT_EQ(items(eve.menuChoices()), "cloud mood(happy) mood(tired) note mood(missing)");
     loose->sheltered = true;
     EXPECT_TRUE(eve.menuChoices().empty());
@@ -187,12 +187,12 @@ TEST_F(SheepMenu, FlockSheepTellTheRoom) {
         if (s->route && s->route->id == 2) flock = s;
     }
     ASSERT_TRUE(flock);
-    scene.menuSheep = flock;
+    scene.menu().open(flock);
     scene.chooseMenuItem(SheepChoice::mood(Mood::busy), nullptr);
     ASSERT_TRUE(room.room->state().changes.contains(2));
     EXPECT_EQ(room.room->state().changes.at(2).mood, Mood::busy);
     EXPECT_EQ(flock->mood, Mood::busy);
-    scene.menuSheep = flock;
+    scene.menu().open(flock);
     scene.sendMenuSheepToCloud();
     EXPECT_TRUE(room.room->state().changes.at(2).gone);
     EXPECT_TRUE(flock->popping);

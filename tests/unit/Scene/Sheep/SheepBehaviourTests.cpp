@@ -192,12 +192,12 @@ TEST(SheepBehaviourHold, TheOwnSheepFloatingAwayLeavesNoReferenceBehind) {
     const std::shared_ptr<Sheep> own = scene.companion;
     ASSERT_TRUE(own);
     scene.heldSheep = own;
-    scene.menuSheep = own; // as if its menu had been opened before the hold
+    scene.menu().open(own); // as if its menu had been opened before the hold
     advance(scene, 2);
     EXPECT_EQ(std::find(scene.sheep.begin(), scene.sheep.end(), own), scene.sheep.end());
     EXPECT_FALSE(scene.companion);
     EXPECT_FALSE(scene.heldSheep);
-    EXPECT_FALSE(scene.menuSheep);
+    EXPECT_FALSE(scene.menu().sheep());
     // A new look brings a new own sheep.
     scene.setLocalLook(SheepLook());
     EXPECT_TRUE(scene.companion);
@@ -207,15 +207,15 @@ TEST(SheepBehaviourHold, TheOwnSheepFloatingAwayLeavesNoReferenceBehind) {
 TEST(SheepBehaviourHold, WithTheMenuOnHoldTheSheepStaysPuffedInstead) {
     const auto scene = emptyMeadow();
     const auto held = addSheep(*scene, {0, -22});
-    scene->holdOpensMenu = true;
+    scene->pasture()->setHoldOpensMenu(true);
     scene->heldSheep = held;
     int steps = 0;
-    while (!scene->menuSheep && steps < 100) {
+    while (!scene->menu().sheep() && steps < 100) {
         scene->step(frameStep);
         ++steps;
     }
     EXPECT_EQ(steps, static_cast<int>(std::ceil(0.42f * 30)));
-    EXPECT_EQ(scene->menuSheep, held);
+    EXPECT_EQ(scene->menu().sheep(), held);
     advance(*scene, 3);
     EXPECT_EQ(held->inflate, 0.3f);
     EXPECT_EQ(scene->sheep.size(), 1u);

@@ -1,6 +1,6 @@
 #include "unit/Scene/SnowScene/SnowSceneFixture.h"
 
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 
 #include <cmath>
 

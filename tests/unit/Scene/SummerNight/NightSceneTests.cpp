@@ -1,7 +1,7 @@
 #include "unit/Scene/SummerNight/NightSupport.h"
 
 #include "SceneBase/Terrain.h"
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 
 #include <gtest/gtest.h>
 

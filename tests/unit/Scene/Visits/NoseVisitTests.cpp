@@ -122,10 +122,10 @@ TEST_F(NoseVisits, RequestsLapseWhenNoSheepCanCome) {
 TEST_F(NoseVisits, NothingStartsWhileTheUserIsBusyWithTheScene) {
     addMember("ann", {0.6f, 0.75f});
     scene.requestVisit(VisitReason::hello, std::string("ann"));
-    scene.menuSheep = scene.sheep.front();
+    scene.menu().open(scene.sheep.front());
     scene.advanceVisit();
     EXPECT_FALSE(scene.visits.visit());
-    scene.menuSheep.reset();
+    scene.menu().close();
     scene.advanceVisit();
     EXPECT_TRUE(scene.visits.visit());
 }

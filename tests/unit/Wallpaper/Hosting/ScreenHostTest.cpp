@@ -359,7 +359,7 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     auto* pasture = dynamic_cast<scene::Simulation*>(&host->scene());
     ASSERT_NE(pasture, nullptr);
     EXPECT_EQ(pasture->reports(), reports.get()) << "the desktop's scenes tell the hub what the user does";
-    EXPECT_TRUE(pasture->holdOpensMenu);
+    EXPECT_TRUE(pasture->menu().opensOnHold());
     EXPECT_EQ(pasture->visits.surface(), scene::VisitSurface::desktop);
     EXPECT_TRUE(pasture->localLook.has_value());
     ASSERT_TRUE(pasture->someoneThere);
@@ -374,7 +374,7 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     world.loop.advance(0.5);
     EXPECT_GT(host->framesDrawn(), 5);
     // Without members the dews have no safe area to keep to.
-    EXPECT_FALSE(pasture->dewSafe.has_value());
+    EXPECT_FALSE(pasture->stage().safe().has_value());
 
     host->updateCompanion(std::nullopt);
     EXPECT_FALSE(pasture->localLook.has_value());

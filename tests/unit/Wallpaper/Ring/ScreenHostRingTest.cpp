@@ -75,7 +75,7 @@ struct RingHostWorld : testing::HostWorld {
             if (!r) continue;
             float x = (r->min.x + r->max.x) / 2, y = (r->min.y + r->max.y) / 2;
             if (x < 200 || x > 1240 || y < 200 || y > 700) continue;
-            sim->menuSheep = s;
+            sim->menu().open(s);
             return s;
         }
         return nullptr;
@@ -157,11 +157,11 @@ TEST(ScreenHostRing, AClickOnAnItemChoosesItOnReleaseAndThePanelGoesAfterTheRing
     ASSERT_TRUE(world.host->ring());
     EXPECT_EQ(world.host->ring()->highlighted(), std::nullopt);
 
-    auto menuSheep = world.sim->menuSheep;
+    auto menuSheep = world.sim->menu().sheep();
     world.panel->onDown(at);
     world.panel->onUp(at);
     EXPECT_FALSE(world.host->ring());
-    EXPECT_FALSE(world.sim->menuSheep) << "the scene carried the item out and closed its menu";
+    EXPECT_FALSE(world.sim->menu().sheep()) << "the scene carried the item out and closed its menu";
     EXPECT_EQ(menuSheep->mood, circle::CircleMember::Mood::tired);
     EXPECT_FALSE(world.panel->catches);
     EXPECT_TRUE(world.panel->visible);
@@ -180,7 +180,7 @@ TEST(ScreenHostRing, AClickOnGrassOrElsewhereOnlyClosesTheRing) {
     world.panel->onDown({720, 895});
     EXPECT_FALSE(world.host->ring());
     EXPECT_FALSE(world.host->pressThrough());
-    EXPECT_FALSE(world.sim->menuSheep);
+    EXPECT_FALSE(world.sim->menu().sheep());
     world.panel->onUp({720, 895});
 
     ASSERT_TRUE(world.openMenu());
@@ -188,7 +188,7 @@ TEST(ScreenHostRing, AClickOnGrassOrElsewhereOnlyClosesTheRing) {
     ASSERT_TRUE(world.host->ring());
     world.panel->onElsewhere();
     EXPECT_FALSE(world.host->ring());
-    EXPECT_FALSE(world.sim->menuSheep);
+    EXPECT_FALSE(world.sim->menu().sheep());
 }
 
 TEST(ScreenHostRing, TheRingFollowsTheScenesMenuClosingByItself) {
@@ -213,7 +213,7 @@ TEST(ScreenHostRing, StoppingTheHostRemovesTheRingAndThePanelAtOnce) {
     EXPECT_FALSE(world.host->ring());
     EXPECT_FALSE(world.panel->visible);
     EXPECT_FALSE(world.panel->catches);
-    EXPECT_FALSE(world.sim->menuSheep);
+    EXPECT_FALSE(world.sim->menu().sheep());
     EXPECT_TRUE(content.findChildren<QWidget*>().empty()) << "no animation: the view is gone";
 }
 
@@ -221,11 +221,11 @@ TEST(ScreenHostRing, AHeldPressDragsToAnItemAndChoosesItOnRelease) {
     RingHostWorld world;
     ASSERT_TRUE(world.openMenu());
     Point sheep = world.sheepPoint();
-    world.sim->menuSheep.reset();
+    world.sim->menu().close();
     world.proxy->onDown(sheep);
     // The hold opens the menu while the press is down.
     world.openMenu();
-    ASSERT_TRUE(world.sim->menuSheep);
+    ASSERT_TRUE(world.sim->menu().sheep());
     world.loop.advance(0.1);
     ASSERT_TRUE(world.host->ring());
     EXPECT_TRUE(world.host->ringHeld());
@@ -238,7 +238,7 @@ TEST(ScreenHostRing, AHeldPressDragsToAnItemAndChoosesItOnRelease) {
     EXPECT_EQ(world.host->ring()->highlighted(), note);
     world.proxy->onUp(at);
     EXPECT_FALSE(world.host->ring());
-    EXPECT_FALSE(world.sim->menuSheep);
+    EXPECT_FALSE(world.sim->menu().sheep());
 }
 
 TEST(ScreenHostRing, AHeldPressReleasedInPlaceLeavesAClickMenu) {

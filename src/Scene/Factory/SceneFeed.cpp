@@ -1,4 +1,4 @@
-#include "Scene/Live/SceneFeed.h"
+#include "Scene/Factory/SceneFeed.h"
 
 #include "Records/CircleFeed.h"
 #include "Scene/Pasture/PastureControls.h"

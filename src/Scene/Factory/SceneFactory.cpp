@@ -1,4 +1,4 @@
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 
 #include "Scene/SnowScene/ChristmasSimulation.h"
 #include "Scene/SummerNight/NightSimulation.h"

@@ -1,4 +1,4 @@
-#include "Scene/Pasture/FlockPath.h"
+#include "Scene/Sheep/FlockPath.h"
 
 #include "Records/FlockRoom.h"
 #include "Records/MemberPath.h"

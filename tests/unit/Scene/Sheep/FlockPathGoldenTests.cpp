@@ -1,5 +1,5 @@
 #include "Records/FlockRoom.h"
-#include "Scene/Pasture/FlockPath.h"
+#include "Scene/Sheep/FlockPath.h"
 
 #include <gtest/gtest.h>
 

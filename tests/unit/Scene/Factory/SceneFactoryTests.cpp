@@ -1,4 +1,4 @@
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 
 #include "Frame/FrameData.h"
 #include "Scene/SnowScene/ChristmasSimulation.h"

@@ -3,7 +3,7 @@
 #include "SceneBase/Theme.h"
 #include "SceneBase/Vector.h"
 #include "Scene/Live/LiveScene.h"
-#include "Scene/Pasture/PastureReports.h"
+#include "Scene/Live/PastureReports.h"
 
 #include <cstdint>
 #include <memory>
