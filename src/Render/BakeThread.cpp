@@ -4,6 +4,8 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace fernlow::render {
 
@@ -28,6 +30,9 @@ BakeThread::BakeThread(std::unique_ptr<GlContextOwner> context, GPUOptions optio
     : options_(options), makeContext_(std::move(makeContext)) {
     worker_ = std::thread([this, context = std::move(context), name = std::move(name)]() mutable {
         pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+        // The bake yields the processor to the main thread, which must answer the desktop and draw the live frames
+        // on a machine whose cores the rasteriser keeps busy. A nice value is per thread on Linux.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), bakeNice);
         run(std::move(context));
     });
 }
