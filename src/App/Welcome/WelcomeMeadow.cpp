@@ -9,7 +9,6 @@
 #include "SceneBase/Text.h"
 #include "SceneBase/Theme.h"
 #include "Platform/Log.h"
-#include "Render/Baker.h"
 #include "Render/PlateCache.h"
 #include "Render/ResourceBundle.h"
 #include "Scene/Pasture/Simulation.h"

@@ -14,6 +14,8 @@ struct ThreadedMeadowBake::Work {
     std::unique_ptr<render::Baker> baker;
     // The pass issued ahead, not yet waited for.
     std::shared_ptr<render::CommandBuffer> inFlight;
+    // The passes it counts (none when its scene pass could not be encoded).
+    int inFlightPasses = 0;
     bool draftMade = false;
     // Set by the main thread when the bake is let go of.
     std::atomic<bool> cancelled{false};
@@ -92,6 +94,7 @@ bool ThreadedMeadowBake::encodePass(std::function<void()> completion) {
         render::Baker& baker = *work->baker;
         // The next pass goes in before the wait for the one in flight, so that its vertex work overlaps that pass's
         // pixels; the last one, which resolves the plates, is waited for at once.
+        const int before = baker.passesDone();
         std::shared_ptr<render::CommandBuffer> next = baker.encode(1);
         if (work->inFlight) {
             // Waiting here is what the thread is for: the main loop goes on meanwhile.
@@ -105,6 +108,7 @@ bool ThreadedMeadowBake::encodePass(std::function<void()> completion) {
                 next->waitUntilCompleted();
             } else {
                 work->inFlight = std::move(next);
+                work->inFlightPasses = baker.passesDone() - before;
             }
         }
         if (!work->draftMade && !baker.isComplete() && settings.passes > draftPasses &&
@@ -118,7 +122,7 @@ bool ThreadedMeadowBake::encodePass(std::function<void()> completion) {
                 }
             }
         }
-        report.passesDone = baker.passesDone() - (work->inFlight ? 1 : 0);
+        report.passesDone = baker.passesDone() - (work->inFlight ? work->inFlightPasses : 0);
         report.complete = baker.isComplete() && !work->inFlight;
         report.sound = baker.isSound();
         if (report.complete) {

@@ -38,7 +38,9 @@ TEST(WelcomeMeadows, EveryShippedSetLoadsAtTheCurrentPlateFormatOnBothPaths) {
             EXPECT_EQ(meadow->plate->width(), app::WelcomePlates::width);
             EXPECT_EQ(meadow->plate->height(), app::WelcomePlates::height);
             EXPECT_EQ(meadow->holdsLiveZone, whole);
-            if (!whole) EXPECT_TRUE(meadow->blades) << "the deep path's set carries its live blades";
+            if (!whole) {
+                EXPECT_TRUE(meadow->blades) << "the deep path's set carries its live blades";
+            }
         }
     }
 }
