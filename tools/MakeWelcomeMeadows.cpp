@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
             for (const fs::path& file : files) {
                 fs::rename(file, out / file.filename(), error);
                 if (error) return fail("cannot move " + file.string() + ": " + error.message());
+                // The cache keeps its files to their owner; resources are read by everyone.
+                fs::permissions(out / file.filename(),
+                                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                    fs::perms::others_read,
+                                error);
             }
             // The check the welcome meadow makes when it reads them.
             std::optional<render::Meadow> loaded = render::PlateCache::load(*gpu.value(), settings, theme, out);

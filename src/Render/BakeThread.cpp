@@ -2,6 +2,12 @@
 
 #include "Platform/Log.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -9,8 +15,38 @@
 
 namespace fernlow::render {
 
+namespace {
+
+// The process's threads by id.
+std::set<long> threadIds() {
+    std::set<long> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string name = entry.path().filename().string();
+        char* end = nullptr;
+        const long id = std::strtol(name.c_str(), &end, 10);
+        if (end && *end == '\0') ids.insert(id);
+    }
+    return ids;
+}
+
+// Makes a context of the share group and lowers the threads that came with it: a software rasteriser starts its
+// own workers with each context, from the thread that makes it (the main one), so they would otherwise fill the
+// pixels of a bake pass at the main thread's priority.
+template <typename Make>
+auto makeYielding(Make&& make) {
+    const std::set<long> before = threadIds();
+    auto made = make();
+    for (const long id : threadIds()) {
+        if (!before.count(id)) setpriority(PRIO_PROCESS, static_cast<id_t>(id), BakeThread::bakeNice);
+    }
+    return made;
+}
+
+} // namespace
+
 platform::Result<std::shared_ptr<BakeThread>> BakeThread::make(const GPU& main) {
-    auto context = main.context().makeShared();
+    auto context = makeYielding([&main] { return main.context().makeShared(); });
     if (!context) return context.error();
     GPUOptions options;
     // The plates are made for the main context's compositors: storage and synchronisation follow its choice.
@@ -67,7 +103,7 @@ BakeThread::Hold BakeThread::hold() {
     if (needsContext) {
         // Made here, on the main thread, where the toolkit wants contexts made; the thread adopts it before any
         // task queued after this hold.
-        auto context = makeContext_();
+        auto context = makeYielding(makeContext_);
         if (!context) {
             platform::logWarning("render", "The bake thread has no new GPU context (" + context.error().message +
                                                "); meadows are baked on the main thread");
