@@ -89,8 +89,9 @@ private:
         Display* x = XOpenDisplay(nullptr);
         if (!x) return;
         const Window root = DefaultRootWindow(x);
-        // The answer is sent to the root window for whoever listens to its children's changes.
-        XSelectInput(x, root, SubstructureNotifyMask);
+        // The toolkit sends its answer to the root window for whoever listens to the root's own changes (the window
+        // manager listens through its redirect of the root's children, which only one client may hold).
+        XSelectInput(x, root, StructureNotifyMask);
         const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
         const Atom ping = XInternAtom(x, "_NET_WM_PING", False);
         long serial = 1;
