@@ -23,7 +23,9 @@ layout(location = 0) out vec4 plate;
 void main() {
     vec2 at = gl_FragCoord.xy * size.zw;
     vec4 centre = texture(accum, at);
-    float depth = max(texture(aux, at).z, 0.05);
+    // The aux target's mip levels are made only after the resolve: every read of it is of level 0. An implicit level
+    // would reach them at depth edges, where the blur's offsets change from pixel to pixel.
+    float depth = max(textureLod(aux, at, 0.0).z, 0.05);
     float inverse = 1.0 / depth - lens.y;
     float coc = lens.x * abs(inverse) * (inverse < 0.0 ? farLens.x : 1.0);
     float radius = clamp(coc * lens.z, 0.0, 6.0);
@@ -36,7 +38,7 @@ void main() {
             vec2 offset = vec2(cos(a), sin(a)) * r * size.zw;
             vec4 s = texture(accum, at + offset);
             // Sharp things nearer than this pixel do not bleed into it.
-            float theirs = max(texture(aux, at + offset).z, 0.05);
+            float theirs = max(textureLod(aux, at + offset, 0.0).z, 0.05);
             float w = theirs < depth * 0.85 ? 0.25 : 1.0;
             sum += s.rgb * w;
             weight += w;

@@ -2,13 +2,51 @@
 
 #include "Platform/Log.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace fernlow::render {
 
+namespace {
+
+// The process's threads by id.
+std::set<long> threadIds() {
+    std::set<long> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string name = entry.path().filename().string();
+        char* end = nullptr;
+        const long id = std::strtol(name.c_str(), &end, 10);
+        if (end && *end == '\0') ids.insert(id);
+    }
+    return ids;
+}
+
+// Makes a context of the share group and lowers the threads that came with it: a software rasteriser starts its
+// own workers with each context, from the thread that makes it (the main one), so they would otherwise fill the
+// pixels of a bake pass at the main thread's priority.
+template <typename Make>
+auto makeYielding(Make&& make) {
+    const std::set<long> before = threadIds();
+    auto made = make();
+    for (const long id : threadIds()) {
+        if (!before.count(id)) setpriority(PRIO_PROCESS, static_cast<id_t>(id), BakeThread::bakeNice);
+    }
+    return made;
+}
+
+} // namespace
+
 platform::Result<std::shared_ptr<BakeThread>> BakeThread::make(const GPU& main) {
-    auto context = main.context().makeShared();
+    auto context = makeYielding([&main] { return main.context().makeShared(); });
     if (!context) return context.error();
     GPUOptions options;
     // The plates are made for the main context's compositors: storage and synchronisation follow its choice.
@@ -28,6 +66,9 @@ BakeThread::BakeThread(std::unique_ptr<GlContextOwner> context, GPUOptions optio
     : options_(options), makeContext_(std::move(makeContext)) {
     worker_ = std::thread([this, context = std::move(context), name = std::move(name)]() mutable {
         pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+        // The bake yields the processor to the main thread, which must answer the desktop and draw the live frames
+        // on a machine whose cores the rasteriser keeps busy. A nice value is per thread on Linux.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), bakeNice);
         run(std::move(context));
     });
 }
@@ -62,7 +103,7 @@ BakeThread::Hold BakeThread::hold() {
     if (needsContext) {
         // Made here, on the main thread, where the toolkit wants contexts made; the thread adopts it before any
         // task queued after this hold.
-        auto context = makeContext_();
+        auto context = makeYielding(makeContext_);
         if (!context) {
             platform::logWarning("render", "The bake thread has no new GPU context (" + context.error().message +
                                                "); meadows are baked on the main thread");

@@ -32,6 +32,10 @@ public:
     // Keeps the thread's context while held; may be let go of on any thread, but not after the thread is gone.
     using Hold = std::shared_ptr<void>;
 
+    // The nice value of the thread, and of the rasteriser's workers that come with its contexts: below the main
+    // thread, which answers the desktop and draws the live frames.
+    static constexpr int bakeNice = 10;
+
     // Makes the further context of the share group on the calling thread (the main one, where the toolkit wants
     // contexts made) and starts the thread, which adopts the context with the options of `main`. Fails when the
     // context cannot be shared. Later contexts are made from `main` as long as it is alive.

@@ -621,6 +621,50 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
 }
 
 bool Baker::encodeResolve(CommandBuffer& commands) {
+    return encodeResolve(commands, plate_, field_, tree_ ? tree_->picture : nullptr, settings_.passes);
+}
+
+std::optional<Baker::Draft> Baker::encodeDraft() {
+    if (passesDone_ < 1 || isComplete()) return std::nullopt;
+    std::shared_ptr<CommandBuffer> commands = queue_->commandBuffer();
+    if (!commands) return std::nullopt;
+    Draft draft;
+    draft.commands = commands;
+    Meadow& m = draft.meadow;
+    m.draft = true;
+    m.holdsLiveZone = !leavesLiveZone_;
+    m.plate = makePlate(*gpu_, settings_.width, settings_.height);
+    m.field = makeField(*gpu_, settings_.width, settings_.height);
+    std::shared_ptr<Texture> treePicture = tree_ ? makeTreePicture(*gpu_, tree_->box) : nullptr;
+    bool drawn = encodeResolve(*commands, m.plate, m.field, treePicture, passesDone_);
+    if (drawn && sunlight_) {
+        // The direct light is a mean that every later pass moves on: the draft keeps its own copy.
+        m.sunlight = makeSunlight(*gpu_, settings_.width, settings_.height);
+        std::unique_ptr<BlitEncoder> blit = commands->blitEncoder();
+        if (blit) {
+            blit->copy(*sunlight_, 0, 0, 0, sunlight_->width(), sunlight_->height(), *m.sunlight, 0, 0, 0);
+            if (!gpu_->hasUnifiedMemory()) blit->synchronize(*m.sunlight);
+            blit->endEncoding();
+        }
+        drawn = blit != nullptr;
+    }
+    commands->commit();
+    if (!drawn) return std::nullopt;
+    if (liveRaw_) {
+        const auto* raw = static_cast<const std::uint8_t*>(liveRaw_->contents());
+        m.blades = LiveBlades::make(*gpu_,
+                                    LiveBlades::compact(std::span(raw, static_cast<std::size_t>(liveSlots_) *
+                                                                           LiveBlades::stride),
+                                                        static_cast<std::size_t>(liveSlots_)),
+                                    settings_, theme_);
+    }
+    if (tree_) m.tree = TreeLayer{treePicture, tree_->box};
+    return draft;
+}
+
+bool Baker::encodeResolve(CommandBuffer& commands, const std::shared_ptr<Texture>& plate,
+                          const std::shared_ptr<Texture>& field, const std::shared_ptr<Texture>& treePicture,
+                          int passes) {
     const float w = static_cast<float>(settings_.width);
     const float h = static_cast<float>(settings_.height);
     const scene::float2 g = scene::normalize(camera_.forward.xz());
@@ -630,12 +674,12 @@ bool Baker::encodeResolve(CommandBuffer& commands) {
                                     w, h, 1 / w, 1 / h,
                                     camera_.position.x, camera_.position.z, g.x, g.y,
                                     c, 1 / camera_.focusDistance,
-                                    2.4f / std::sqrt(static_cast<float>(settings_.passes)), christmas,
+                                    2.4f / std::sqrt(static_cast<float>(std::max(passes, 1))), christmas,
                                     camera_.farApertureScale(), 0, 0, 0};
 
     RenderPassDescriptor platePass;
     platePass.label = "bake.resolve";
-    platePass.colorAttachments = {target(plate_, LoadAction::dontCare)};
+    platePass.colorAttachments = {target(plate, LoadAction::dontCare)};
     std::unique_ptr<RenderEncoder> resolve = renderPass(commands, platePass);
     if (!resolve) return false;
     resolve->setPipeline(*resolvePSO_);
@@ -652,7 +696,7 @@ bool Baker::encodeResolve(CommandBuffer& commands) {
                                     theme_.exposure, theme_.saturation, theme_.contrast, theme_.vignette};
         RenderPassDescriptor picturePass;
         picturePass.label = "bake.treeResolve";
-        picturePass.colorAttachments = {target(tree_->picture, LoadAction::dontCare)};
+        picturePass.colorAttachments = {target(treePicture, LoadAction::dontCare)};
         std::unique_ptr<RenderEncoder> t = renderPass(commands, picturePass);
         if (!t) return false;
         t->setPipeline(*tree_->resolvePSO);
@@ -665,14 +709,14 @@ bool Baker::encodeResolve(CommandBuffer& commands) {
     std::unique_ptr<BlitEncoder> blit = commands.blitEncoder();
     if (!blit) return false;
     blit->generateMipmaps(*aux_);
-    for (int j = 0; j < field_->mipLevels() && j + 2 < aux_->mipLevels(); ++j) {
-        blit->copy(*aux_, j + 2, 0, 0, field_->widthAt(j), field_->heightAt(j), *field_, j, 0, 0);
+    for (int j = 0; j < field->mipLevels() && j + 2 < aux_->mipLevels(); ++j) {
+        blit->copy(*aux_, j + 2, 0, 0, field->widthAt(j), field->heightAt(j), *field, j, 0, 0);
     }
     if (!gpu_->hasUnifiedMemory()) {
-        blit->synchronize(*plate_);
-        blit->synchronize(*field_);
+        blit->synchronize(*plate);
+        blit->synchronize(*field);
         if (sunlight_) blit->synchronize(*sunlight_);
-        if (tree_) blit->synchronize(*tree_->picture);
+        if (treePicture) blit->synchronize(*treePicture);
     }
     blit->endEncoding();
     return true;

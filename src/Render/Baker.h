@@ -58,6 +58,15 @@ public:
     // The finished plate set; only after the command buffer of the last pass has completed.
     Meadow meadow() const;
 
+    // A rough plate set from the passes done so far, resolved into textures of its own, so that a screen has a
+    // meadow to show while the bake goes on underneath it. Committed in a command buffer of its own; readable once
+    // that has completed. Nothing before the first pass, once the bake is complete, or without a command buffer.
+    struct Draft {
+        Meadow meadow;
+        std::shared_ptr<CommandBuffer> commands;
+    };
+    std::optional<Draft> encodeDraft();
+
     // The textures of a plate set, exactly as a bake makes them, for the plate cache to fill from stored bytes.
     static std::shared_ptr<Texture> makePlate(const GPU& gpu, int width, int height);
     static std::shared_ptr<Texture> makeSunlight(const GPU& gpu, int width, int height);
@@ -132,6 +141,9 @@ private:
     // Whether the pass counts: false when its scene pass could not be encoded (nothing of it reached the means).
     bool encodePass(CommandBuffer& commands, int k);
     bool encodeResolve(CommandBuffer& commands);
+    // Resolves the means of `passes` passes into a plate, a field and a tree picture.
+    bool encodeResolve(CommandBuffer& commands, const std::shared_ptr<Texture>& plate,
+                       const std::shared_ptr<Texture>& field, const std::shared_ptr<Texture>& treePicture, int passes);
 
     std::shared_ptr<const GPU> gpu_;
     BakeSettings settings_;

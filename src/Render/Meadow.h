@@ -26,6 +26,9 @@ struct Meadow {
     // The plate holds the near grass itself, baked for a compositor that draws no live blades (the flat path). Such
     // a set is stored under its own name, so that neither path is ever handed the other's plate.
     bool holdsLiveZone = false;
+    // A rough set resolved from the first passes of a bake that goes on: shown until the finished one comes, never
+    // kept in the plate cache, never made into a desktop still.
+    bool draft = false;
 };
 
 } // namespace fernlow::render

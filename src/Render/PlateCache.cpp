@@ -209,6 +209,11 @@ bool PlateCache::store(const Baker& baker, std::function<void(bool)> done, platf
 void PlateCache::store(const Meadow& meadow, const BakeSettings& settings, const scene::Theme& theme,
                        std::function<void(bool)> done, platform::RunLoop* loop) {
     if (done && !loop) loop = &platform::RunLoop::main();
+    // A draft looks like a finished set of its size and theme; kept, it would stand in for the finished one for good.
+    if (meadow.draft) {
+        postResult(loop, done, false);
+        return;
+    }
     std::optional<Bytes> blades;
     if (meadow.blades) blades = meadow.blades->data();
     std::optional<Bytes> light;

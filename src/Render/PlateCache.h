@@ -41,6 +41,7 @@ struct PlateCache {
     // Reads the meadow's textures back on the calling thread, then compresses, writes and prunes on io() and
     // returns at once. Call only after the bake's last command buffer has completed. When `done` is given it is
     // posted to `loop` (the main run loop when none is given) with whether the whole set was written.
+    // A draft (Meadow::draft) is never stored.
     static void store(const Meadow& meadow, const BakeSettings& settings, const scene::Theme& theme,
                       std::function<void(bool)> done = {}, platform::RunLoop* loop = nullptr);
     // Stores a finished bake, but only a complete and sound one: a bake whose passes went wrong is shown once and

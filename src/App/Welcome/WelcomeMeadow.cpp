@@ -5,9 +5,12 @@
 #include "App/Welcome/DemoMeadowPainter.h"
 #include "App/Welcome/WelcomeArt.h"
 #include "App/Welcome/WelcomeFlow.h"
+#include "App/Welcome/WelcomePlates.h"
 #include "SceneBase/Text.h"
 #include "SceneBase/Theme.h"
 #include "Platform/Log.h"
+#include "Render/PlateCache.h"
+#include "Render/ResourceBundle.h"
 #include "Scene/Pasture/Simulation.h"
 #include "Wallpaper/Bake/GpuMeadowBakery.h"
 
@@ -17,6 +20,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 
@@ -101,6 +105,20 @@ WelcomeMeadow::WelcomeMeadow(WelcomeFlow& flow, Services services, QWidget* pare
         ownBakery_ = std::make_unique<wallpaper::GpuMeadowBakery>(flow_.gpu(), platform::RunLoop::main());
         bakery_ = ownBakery_.get();
     }
+    if (!services_.bundled && flow_.gpu()) {
+        std::shared_ptr<const render::GPU> gpu = flow_.gpu();
+        services_.bundled = [gpu](const scene::Theme& theme) -> std::optional<render::Meadow> {
+            for (const std::filesystem::path& root : render::ResourceBundle::main().folders) {
+                const std::filesystem::path folder = root / WelcomePlates::folder;
+                std::error_code error;
+                if (!std::filesystem::is_directory(folder, error)) continue;
+                std::optional<render::Meadow> meadow =
+                    render::PlateCache::load(*gpu, WelcomePlates::settings(), theme, folder);
+                if (meadow && usableBundled(*meadow)) return meadow;
+            }
+            return std::nullopt;
+        };
+    }
     if (!services_.makeRenderer && flow_.gpu()) {
         std::shared_ptr<const render::GPU> gpu = flow_.gpu();
         services_.makeRenderer = [gpu] { return std::make_unique<SceneStageGpuRenderer>(gpu); };
@@ -137,14 +155,33 @@ WelcomeMeadow::~WelcomeMeadow() {
 
 const render::Meadow* WelcomeMeadow::meadowFor(const scene::Theme& theme) {
     if (auto found = meadows_.find(theme.id); found != meadows_.end()) return &found->second;
-    if (!bakery_ || failed_.count(theme.id) || pending_) return nullptr;
+    if (pending_) return nullptr;
+    if (services_.bundled) {
+        if (std::optional<render::Meadow> bundled = services_.bundled(theme); bundled && usableBundled(*bundled)) {
+            return &meadows_.insert_or_assign(theme.id, *bundled).first->second;
+        }
+    }
+    if (!bakery_ || failed_.count(theme.id)) return nullptr;
     if (std::optional<render::Meadow> cached = bakery_->cached(bakeSettings(), theme)) {
         return &meadows_.insert_or_assign(theme.id, *cached).first->second;
     }
-    // Baked once, in the background: the GPU works through one pass at a time while the painted meadow runs.
+    // Baked once, in the background, one pass at a time; the frames wait for it.
     pending_ = bakery_->start(bakeSettings(), theme);
     runBake();
+    if (pending_ && display_) {
+        paused_ = true;
+        setRate(fps_ > 0 ? fps_ : 60);
+    }
     return nullptr;
+}
+
+bool WelcomeMeadow::usableBundled(const render::Meadow& meadow) {
+    // A set without its live blades would show bare turf where the compositor leaves the near grass to them.
+    return meadow.blades || meadow.holdsLiveZone;
+}
+
+bool WelcomeMeadow::composes(const scene::Theme& theme) const {
+    return (bakery_ || services_.bundled) && !failed_.count(theme.id);
 }
 
 void WelcomeMeadow::runBake() {
@@ -172,11 +209,13 @@ void WelcomeMeadow::runBake() {
                                             " could not be baked: the GPU took no pass");
         failed_.insert(pending_->theme().id);
         pending_.reset();
+        // The painted meadow stands in for a theme the GPU will not bake.
+        unpause();
     }
 }
 
 void WelcomeMeadow::compose() {
-    const render::Meadow* meadow = meadowFor(sim_.theme);
+    const render::Meadow* meadow = composes(sim_.theme) ? meadowFor(sim_.theme) : nullptr;
     if (!meadow) {
         composed_ = QImage();
         return;
@@ -221,6 +260,8 @@ void WelcomeMeadow::updateFlow(bool snow, bool intro, bool active, bool reduce) 
     }
     const scene::Theme& wanted = snow ? scene::Theme::firstSnow() : scene::Theme::golden();
     if (wanted.id != sim_.theme.id) {
+        // The bake of the theme left behind is of no use now.
+        pending_.reset();
         transition_ = !reduce_ && last_ > 0;
         if (transition_) fadeFrom_ = grabFrame();
         sim_.changeWeather(wanted);
@@ -295,10 +336,16 @@ bool WelcomeMeadow::chooseRate(bool busy) {
 }
 
 void WelcomeMeadow::tick(double timestamp) {
-    if (!display_ || (!active_ && hasPresented_) || width() <= 0 || height() <= 0) return;
+    if (!display_ || (!active_ && hasPresented_) || pending_ || width() <= 0 || height() <= 0) return;
     bool busy = sim_.isDragging() || !sim_.blobs.empty();
     for (const auto& sheep : sim_.sheep) busy = busy || (sheep && sheep->spawn < 1);
     if (!chooseRate(busy)) return;
+    // Until the layers of the scene's theme are there, the scene waits: what is not drawn does not happen. A bake
+    // the GPU refuses leaves the painted meadow to stand in from then on.
+    if (composes(sim_.theme)) {
+        const render::Meadow* layers = meadowFor(sim_.theme);
+        if (!layers && composes(sim_.theme)) return;
+    }
 
     double dt = 1.0 / 60;
     if (last_ != 0) dt = std::clamp(timestamp - last_, 0.0, 0.1);
@@ -484,8 +531,11 @@ void WelcomeMeadow::paintEvent(QPaintEvent*) {
     if (!composed_.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(rect()), composed_);
-    } else {
+    } else if (!composes(sim_.theme)) {
         DemoMeadowPainter::draw(p, sim_, QSizeF(size()));
+    } else {
+        // The layers are on their way: an empty stage rather than a meadow that is not the one to come.
+        p.fillRect(rect(), palette().color(QPalette::Window));
     }
     if (!fadeFrom_.isNull() && fadeOpacity_ > 0) {
         p.setOpacity(fadeOpacity_);

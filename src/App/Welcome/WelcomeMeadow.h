@@ -37,8 +37,10 @@ class WelcomeFlow;
 // the friends page, else the other one. Main thread only.
 //
 // It shows the meadow as the desktop does, composed over the baked layers of its theme at its own size. Those are
-// found in the plate cache or baked once, pass by pass in the background; until they are ready (and on a machine
-// without a GPU) the painted meadow stands in.
+// the ready-made sets shipped with the program (WelcomePlates), else found in the plate cache or baked once, pass by
+// pass in the background. While such a bake runs the frame clock is paused: the scene is neither stepped nor drawn,
+// so that nothing happens in the meadow that the user could not see. Only where no GPU meadow can be had at all (no
+// GPU, or one that refused the bake) does the painted meadow stand in.
 class WelcomeMeadow : public QWidget {
 public:
     struct Services {
@@ -46,6 +48,9 @@ public:
         wallpaper::MeadowBakery* bakery = nullptr;
         // The compositor on the flow's GPU unless set.
         std::function<std::unique_ptr<SceneStageRenderer>()> makeRenderer;
+        // The ready-made plate set of a theme from the program's resources, on the flow's GPU unless set; none when
+        // the program carries none that this GPU's composition can use.
+        std::function<std::optional<render::Meadow>(const scene::Theme&)> bundled;
     };
 
     // The drawable's fixed size, twice the scene's points.
@@ -54,6 +59,8 @@ public:
     // The passes of the welcome meadow's bake; fewer in tests.
     static inline int bakePasses = 64;
     static render::BakeSettings bakeSettings();
+    // Whether a ready-made set can be shown: it has its live blades, or it is a plate that holds the near grass.
+    static bool usableBundled(const render::Meadow& meadow);
 
     WelcomeMeadow(WelcomeFlow& flow, QWidget* parent = nullptr);
     WelcomeMeadow(WelcomeFlow& flow, Services services, QWidget* parent = nullptr);
@@ -116,6 +123,8 @@ private:
     QImage grabFrame() const;
     // The baked layers of a theme when they are ready; otherwise starts finding or baking them and gives none.
     const render::Meadow* meadowFor(const scene::Theme& theme);
+    // Whether the frames are composed over GPU layers: false where the painted meadow stands in.
+    bool composes(const scene::Theme& theme) const;
     void runBake();
     void compose();
 

@@ -2,6 +2,9 @@
 
 #include "Platform/Log.h"
 #include "Render/PlateCache.h"
+
+#include <algorithm>
+#include "Wallpaper/Bake/CompositorWarmUp.h"
 #include "Wallpaper/Bake/GpuMeadowBake.h"
 #include "Wallpaper/Bake/ThreadedMeadowBake.h"
 
@@ -31,7 +34,17 @@ std::shared_ptr<MeadowBake> GpuMeadowBakery::start(const render::BakeSettings& s
         }
     }
     if (thread_ && !thread_->unavailable()) {
-        return std::make_shared<ThreadedMeadowBake>(thread_, gpu_, loop_, settings, theme);
+        auto bake = std::make_shared<ThreadedMeadowBake>(thread_, gpu_, loop_, settings, theme);
+        if (!warmedUp_) {
+            // Ahead of the first pass, so that the code is ready before the first meadow shows.
+            warmedUp_ = true;
+            auto warmUp = std::make_shared<CompositorWarmUp>(
+                theme, static_cast<float>(settings.width) / static_cast<float>(std::max(settings.height, 1)));
+            thread_->async([warmUp, hold = thread_->hold()](const std::shared_ptr<const render::GPU>& gpu) {
+                if (gpu) warmUp->run(gpu);
+            });
+        }
+        return bake;
     }
     return std::make_shared<GpuMeadowBake>(gpu_, loop_, settings, theme);
 }

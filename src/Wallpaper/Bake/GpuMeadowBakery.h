@@ -11,6 +11,7 @@ namespace fernlow::wallpaper {
 
 // The screen hosts' meadows from the GPU: the plate cache on disk, or the progressive baker. Bakes run on one bake
 // thread of the bakery's, made with the first bake; where the context cannot be shared they run on the main thread.
+// Ahead of the first bake's first pass the bake thread warms the compositor's code up (CompositorWarmUp).
 class GpuMeadowBakery final : public MeadowBakery {
 public:
     GpuMeadowBakery(std::shared_ptr<const render::GPU> gpu, platform::RunLoop& loop);
@@ -27,6 +28,8 @@ private:
     platform::RunLoop& loop_;
     std::shared_ptr<render::BakeThread> thread_;
     bool threadTried_ = false;
+    // The compositor's code was made on the bake thread, ahead of the first bake.
+    bool warmedUp_ = false;
 };
 
 } // namespace fernlow::wallpaper

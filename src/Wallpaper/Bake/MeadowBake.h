@@ -4,6 +4,7 @@
 #include "SceneBase/Theme.h"
 
 #include <functional>
+#include <optional>
 
 namespace fernlow::wallpaper {
 
@@ -23,6 +24,9 @@ public:
     virtual bool encodePass(std::function<void()> completion) = 0;
     // The finished plate set; only once complete.
     virtual render::Meadow meadow() const = 0;
+    // A rough plate set of the first passes, once, for a screen that has nothing of this theme to show while the
+    // bake goes on; none before it is ready, after it was taken, or for a bake that makes none.
+    virtual std::optional<render::Meadow> takeDraft() { return std::nullopt; }
     // Keeps the finished plate set in the plate cache (a bake that went wrong is shown but not kept).
     virtual void store() = 0;
 };

@@ -12,6 +12,11 @@ namespace fernlow::wallpaper {
 struct ThreadedMeadowBake::Work {
     // Touched on the bake thread only.
     std::unique_ptr<render::Baker> baker;
+    // The pass issued ahead, not yet waited for.
+    std::shared_ptr<render::CommandBuffer> inFlight;
+    // The passes it counts (none when its scene pass could not be encoded).
+    int inFlightPasses = 0;
+    bool draftMade = false;
     // Set by the main thread when the bake is let go of.
     std::atomic<bool> cancelled{false};
 };
@@ -28,6 +33,9 @@ ThreadedMeadowBake::~ThreadedMeadowBake() {
     // The baker's targets belong to the bake thread's context; they are released there, after any pass in flight.
     // The hold goes with this last task, and the thread's context with it once nothing else holds it.
     thread_->async([work = std::move(work_), hold = std::move(hold_)](const std::shared_ptr<const render::GPU>&) {
+        // A pass issued ahead is finished before its targets go, so that no completion is left behind unrun.
+        if (work->inFlight) work->inFlight->waitUntilCompleted();
+        work->inFlight.reset();
         if (!work->baker) return;
         work->baker.reset();
         render::BakeThread::returnFreedMemory();
@@ -84,13 +92,38 @@ bool ThreadedMeadowBake::encodePass(std::function<void()> completion) {
         if (work->cancelled) return;
         if (!work->baker) work->baker = std::make_unique<render::Baker>(gpu, settings, theme);
         render::Baker& baker = *work->baker;
-        if (std::shared_ptr<render::CommandBuffer> buffer = baker.encode(1)) {
-            report.encoded = true;
+        // The next pass goes in before the wait for the one in flight, so that its vertex work overlaps that pass's
+        // pixels; the last one, which resolves the plates, is waited for at once.
+        const int before = baker.passesDone();
+        std::shared_ptr<render::CommandBuffer> next = baker.encode(1);
+        if (work->inFlight) {
             // Waiting here is what the thread is for: the main loop goes on meanwhile.
-            buffer->waitUntilCompleted();
+            work->inFlight->waitUntilCompleted();
+            work->inFlight.reset();
+            report.encoded = true;
         }
-        report.passesDone = baker.passesDone();
-        report.complete = baker.isComplete();
+        if (next) {
+            report.encoded = true;
+            if (baker.isComplete()) {
+                next->waitUntilCompleted();
+            } else {
+                work->inFlight = std::move(next);
+                work->inFlightPasses = baker.passesDone() - before;
+            }
+        }
+        if (!work->draftMade && !baker.isComplete() && settings.passes > draftPasses &&
+            baker.passesDone() >= draftPasses) {
+            work->draftMade = true;
+            if (std::optional<render::Baker::Draft> draft = baker.encodeDraft()) {
+                // The draft's resolve follows the pass in flight in the command stream: both are done after this.
+                draft->commands->waitUntilCompleted();
+                if (draft->commands->status() == render::CommandBuffer::Status::completed) {
+                    report.draft = std::move(draft->meadow);
+                }
+            }
+        }
+        report.passesDone = baker.passesDone() - (work->inFlight ? work->inFlightPasses : 0);
+        report.complete = baker.isComplete() && !work->inFlight;
         report.sound = baker.isSound();
         if (report.complete) {
             report.meadow = baker.meadow();
@@ -115,6 +148,13 @@ void ThreadedMeadowBake::apply(Report report) {
     complete_ = report.complete;
     sound_ = report.sound;
     if (report.meadow) meadow_ = std::move(report.meadow);
+    if (report.draft && !complete_) draft_ = std::move(report.draft);
+    if (complete_) draft_.reset();
+}
+
+std::optional<render::Meadow> ThreadedMeadowBake::takeDraft() {
+    if (fallback_) return std::nullopt;
+    return std::exchange(draft_, std::nullopt);
 }
 
 void ThreadedMeadowBake::store() {

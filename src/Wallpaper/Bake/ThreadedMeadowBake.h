@@ -15,10 +15,19 @@ class GpuMeadowBake;
 
 // One bake on the bake thread: the baker is made, fed pass by pass, read out and stored there, and only the
 // finished plate set comes back to the main thread, so the main thread never issues a bake draw or waits for one.
-// Each pass's completion is posted to the main loop with the bake's progress. Should the bake thread have no GPU
+// Each pass's completion is posted to the main loop with the bake's progress.
+//
+// On a software rasteriser the thread that issues a pass's draws does its vertex work, and the rasteriser's own
+// threads then fill the pixels while the issuing thread waits. So every task issues the next pass before it waits for
+// the one in flight: the vertex work of one pass overlaps the pixels of the one before. After the first few passes a
+// draft is resolved into plates of its own and handed up once (takeDraft), so that a screen with nothing to show has
+// a meadow within seconds; the finished set replaces it in place. Should the bake thread have no GPU
 // context, the bake goes on on the main thread instead, as a GpuMeadowBake.
 class ThreadedMeadowBake final : public MeadowBake {
-public:
+public:    // Passes after which a draft is resolved, for bakes of more passes than that: a few seconds of a software
+    // rasteriser's work at a screen's size, against a minute or more for the whole bake.
+    static constexpr int draftPasses = 2;
+
     ThreadedMeadowBake(std::shared_ptr<render::BakeThread> thread, std::shared_ptr<const render::GPU> mainGpu,
                        platform::RunLoop& loop, const render::BakeSettings& settings, const scene::Theme& theme);
     // The baker is let go of on the bake thread; a pass still queued for it is skipped.
@@ -29,6 +38,7 @@ public:
     float progress() const override;
     bool encodePass(std::function<void()> completion) override;
     render::Meadow meadow() const override;
+    std::optional<render::Meadow> takeDraft() override;
     void store() override;
 
 private:
@@ -42,6 +52,7 @@ private:
         bool complete = false;
         bool sound = true;
         std::optional<render::Meadow> meadow;
+        std::optional<render::Meadow> draft;
     };
 
     void apply(Report report);
@@ -60,6 +71,7 @@ private:
     bool sound_ = true;
     bool inFlight_ = false;
     std::optional<render::Meadow> meadow_;
+    std::optional<render::Meadow> draft_;
     std::unique_ptr<GpuMeadowBake> fallback_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

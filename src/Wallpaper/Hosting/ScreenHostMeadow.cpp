@@ -56,6 +56,12 @@ void ScreenHost::bakeNextPass() {
                 auto host = current();
                 if (!host) return;
                 host->bakeProgress_ = host->bake_->progress();
+                // A screen with nothing of this theme to show takes the bake's draft; the finished set replaces it
+                // in place, the scene going on as it was.
+                if (std::optional<render::Meadow> draft = host->bake_->takeDraft();
+                    draft && (!host->meadow_ || host->pendingWeather_)) {
+                    host->install(*draft, true);
+                }
                 if (host->onBakeProgress) host->onBakeProgress();
                 host->bakeNextPass();
             });
@@ -199,7 +205,8 @@ void ScreenHost::showOnDesktop(const std::optional<SceneSource>& prepared) {
 }
 
 std::optional<ScreenHost::ReadyMeadow> ScreenHost::sceneSource() const {
-    if (pendingWeather_ || !meadow_) return std::nullopt;
+    // The bake's own draft is too rough to stand for the scene anywhere else.
+    if (pendingWeather_ || !meadow_ || meadow_->draft) return std::nullopt;
     return ReadyMeadow{*meadow_, pointSize_};
 }
 

@@ -13,6 +13,8 @@ namespace {
 
 using testing::bakeGpu;
 
+std::shared_ptr<GPU> deepBakeGpuForDrafts() { return testing::deepBakeGpu(); }
+
 // Bakes to the end, one pass per command buffer, waiting for each as the preview queues do.
 void bakeAll(Baker& baker) {
     int calls = 0;
@@ -70,6 +72,47 @@ TEST(Baker, BladesShapedOncePerBakeBakeTheSamePlatesAsBladesShapedPerVertex) {
         if (a.blades) {
             EXPECT_TRUE(a.blades->data() == b.blades->data()) << "live blades";
         }
+    }
+}
+
+// A draft resolves the passes done so far into plates of its own: the bake goes on underneath it unchanged, and the
+// finished plate neither is the draft's texture nor differs from a bake that made no draft.
+TEST(Baker, ADraftOfTheFirstPassesLeavesTheBakeAsItWouldHaveBeen) {
+    auto gpu = deepBakeGpuForDrafts();
+    ASSERT_TRUE(gpu);
+    for (const scene::Theme* themeOf : {&scene::Theme::golden(), &scene::Theme::firstSnow()}) {
+        const scene::Theme& theme = *themeOf;
+        SCOPED_TRACE(theme.id);
+        const BakeSettings settings{96, 54, 4, 7, true};
+        Baker drafted(gpu, settings, theme);
+        EXPECT_FALSE(drafted.encodeDraft()) << "nothing to show before the first pass";
+        for (int i = 0; i < 2; ++i) drafted.encode(1)->waitUntilCompleted();
+        std::optional<Baker::Draft> draft = drafted.encodeDraft();
+        ASSERT_TRUE(draft);
+        draft->commands->waitUntilCompleted();
+        EXPECT_EQ(draft->commands->status(), CommandBuffer::Status::completed);
+        const Meadow& rough = draft->meadow;
+        EXPECT_TRUE(rough.draft);
+        ASSERT_TRUE(rough.plate);
+        ASSERT_TRUE(rough.field);
+        EXPECT_EQ(rough.plate->width(), settings.width);
+        EXPECT_EQ(rough.plate->height(), settings.height);
+        EXPECT_EQ(rough.sunlight != nullptr, theme.isFirstSnow());
+        EXPECT_EQ(rough.blades != nullptr, drafted.liveSlots() > 0);
+        const std::vector<std::uint8_t> roughPlate = rough.plate->read(0);
+
+        Baker plain(gpu, settings, theme);
+        bakeAll(drafted);
+        bakeAll(plain);
+        const Meadow finished = drafted.meadow();
+        const Meadow reference = plain.meadow();
+        EXPECT_FALSE(finished.draft);
+        EXPECT_NE(finished.plate, rough.plate) << "the draft has plates of its own";
+        EXPECT_TRUE(finished.plate->read(0) == reference.plate->read(0)) << "the draft changed the finished plate";
+        EXPECT_TRUE(finished.field->read(0) == reference.field->read(0));
+        EXPECT_TRUE(rough.plate->read(0) == roughPlate) << "the bake went on writing into the draft";
+        EXPECT_FALSE(roughPlate == reference.plate->read(0)) << "two passes are not four";
+        EXPECT_FALSE(drafted.encodeDraft()) << "a finished bake has no draft";
     }
 }
 

@@ -282,6 +282,18 @@ TEST_F(PlateCacheRoundTrip, OnlyCompleteAndSoundBakesAreStored) {
     PlateCache::io().waitUntilIdle();
 }
 
+// A draft is a whole-looking set of its size and theme; kept, it would be loaded for good instead of the finished one.
+TEST_F(PlateCacheRoundTrip, ADraftIsNeverStored) {
+    Baked baked = bake({40, 24, 1, 7, false}, scene::Theme::golden());
+    baked.meadow.draft = true;
+    EXPECT_FALSE(storeAndWait(baked));
+    EXPECT_FALSE(fs::exists(file(baked, ".plate")));
+    EXPECT_FALSE(PlateCache::load(*bakeGpu(), baked.settings, baked.theme));
+    baked.meadow.draft = false;
+    EXPECT_TRUE(storeAndWait(baked));
+    EXPECT_TRUE(PlateCache::load(*bakeGpu(), baked.settings, baked.theme));
+}
+
 TEST_F(PlateCacheRoundTrip, AStoreKeepsTheFiveNewestGroups) {
     const fs::path folder = root.path() / "plates-gallery";
     fs::create_directories(folder);

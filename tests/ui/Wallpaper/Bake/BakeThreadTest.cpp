@@ -6,6 +6,7 @@
 #include "Render/GPU.h"
 #include "Render/PlateCache.h"
 #include "Wallpaper/Bake/GpuMeadowBakery.h"
+#include "Wallpaper/Bake/ThreadedMeadowBake.h"
 #include "Wallpaper/Hosting/QtGlContext.h"
 
 #include "ui/DesktopSession.h"
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace fernlow::wallpaper {
 namespace {
@@ -132,6 +135,62 @@ TEST(BakeThread, TheMainLoopKeepsTurningWhileADesktopBakeRunsAndThePlateEqualsAM
     bakery.bakeThread()->waitUntilIdle();
     testing::DesktopSession::run(std::chrono::milliseconds(50));
     EXPECT_EQ(droppedPasses, 0) << "a let-go bake reports nothing";
+    render::PlateCache::setRoot(std::nullopt);
+}
+
+// A desktop bake of more passes than a draft needs hands one draft up, after its first passes, while it goes on; the
+// finished set is no draft, and only the finished set reaches the plate cache.
+TEST(BakeThread, ABakeHandsUpOneDraftAfterItsFirstPassesAndKeepsOnlyTheFinishedSet) {
+    auto gpu = desktopGpu();
+    ASSERT_TRUE(gpu);
+    const std::filesystem::path plates = testing::DesktopSession::folder() + "/bake-thread-drafts";
+    render::PlateCache::setRoot(plates);
+    render::BakeSettings settings;
+    settings.width = 160;
+    settings.height = 90;
+    settings.passes = ThreadedMeadowBake::draftPasses + 2;
+    const scene::Theme& theme = scene::Theme::firstSnow();
+
+    platform::RunLoop& loop = platform::RunLoop::main();
+    GpuMeadowBakery bakery(gpu, loop);
+    std::shared_ptr<MeadowBake> bake = bakery.start(settings, theme);
+    ASSERT_TRUE(bakery.bakeThread());
+    int passes = 0;
+    std::vector<int> draftsAt;
+    std::optional<render::Meadow> draft;
+    std::function<void()> next = [&] {
+        if (std::optional<render::Meadow> d = bake->takeDraft()) {
+            draftsAt.push_back(passes);
+            draft = d;
+        }
+        if (bake->isComplete()) return;
+        ASSERT_TRUE(bake->encodePass([&] {
+            ++passes;
+            next();
+        }));
+    };
+    next();
+    EXPECT_TRUE(testing::DesktopSession::runUntil([&] { return bake->isComplete(); }, std::chrono::seconds(240)));
+    ASSERT_EQ(draftsAt.size(), 1u) << "one draft, taken once";
+    EXPECT_LE(draftsAt[0], ThreadedMeadowBake::draftPasses) << "the draft comes after the first passes";
+    ASSERT_TRUE(draft);
+    EXPECT_TRUE(draft->draft);
+    ASSERT_TRUE(draft->plate);
+    EXPECT_EQ(draft->plate->width(), settings.width);
+    EXPECT_TRUE(draft->sunlight) << "the first snow's draft has its direct light";
+    EXPECT_TRUE(draft->blades) << "the live blades came along with the draft";
+    const render::Meadow finished = bake->meadow();
+    EXPECT_FALSE(finished.draft);
+    EXPECT_NE(finished.plate, draft->plate);
+    EXPECT_FALSE(bake->takeDraft()) << "a finished bake offers no draft";
+
+    render::PlateCache::store(*draft, settings, theme);
+    render::PlateCache::io().waitUntilIdle();
+    EXPECT_FALSE(bakery.cached(settings, theme)) << "a draft is never kept";
+    bake->store();
+    bakery.bakeThread()->waitUntilIdle();
+    render::PlateCache::io().waitUntilIdle();
+    EXPECT_TRUE(bakery.cached(settings, theme));
     render::PlateCache::setRoot(std::nullopt);
 }
 

@@ -368,6 +368,8 @@ TEST_F(WaylandStockDesktopOutputsTest, OutputsPluggedInDuringABakeAreQueuedBaked
     // software rasteriser; a bake pass in the main loop would stop it for far longer, and the log would say so.
     EXPECT_LT(worstGap, 1.0) << "a 50 ms timer fired late while the new outputs baked";
     EXPECT_EQ(log.count("baked on the main thread"), 0u);
+    // An output shows its bake's draft before the bake ends; the finished meadows follow, and the queue drains.
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return desktop_->controller().bakeQueue().size() == 0; }, 45s));
     EXPECT_EQ(desktop_->controller().bakeQueue().size(), 0u);
 
     // What a person sees on the new outputs is the meadow, not an empty black output; the first one still shows it.

@@ -5,6 +5,7 @@
 #include "App/Welcome/DemoMeadow.h"
 #include "App/Welcome/WelcomeFlow.h"
 #include "App/Welcome/WelcomeMeadow.h"
+#include "App/Welcome/WelcomePlates.h"
 #include "Scene/Pasture/Simulation.h"
 
 #include <QAccessible>
@@ -84,9 +85,10 @@ protected:
     WelcomeFlow flow;
 };
 
-// The welcome meadow is the desktop's meadow at its size: its layers are baked in the background while the
-// painted meadow stands in, then every frame is composed over them; a second meadow finds them in the cache.
-TEST_F(WelcomeMeadowTest, ThePaintedMeadowStandsInUntilTheBakedLayersAreReady) {
+// The welcome meadow is the desktop's meadow at its size: its layers are baked in the background, and while that
+// bake is pending the scene is neither stepped nor drawn (nothing happens that the user could not see); then every
+// frame is composed over them, and a second meadow finds them in the cache.
+TEST_F(WelcomeMeadowTest, WhileItsLayersBakeTheSceneIsNeitherSteppedNorDrawn) {
     wallpaper::testing::ScriptedBakery bakery;
     auto* renderer = new testing::CountingRenderer();
     std::unique_ptr<SceneStageRenderer> owned(renderer);
@@ -97,6 +99,8 @@ TEST_F(WelcomeMeadowTest, ThePaintedMeadowStandsInUntilTheBakedLayersAreReady) {
     meadow.resize(560, 386);
     meadow.show();
     meadow.updateFlow(false, true, true, false);
+    Simulation& scene = meadow.scene();
+    const double start = scene.time;
 
     meadow.tick(1);
     ASSERT_EQ(bakery.bakes.size(), 1u) << "the first frame starts the bake";
@@ -106,29 +110,38 @@ TEST_F(WelcomeMeadowTest, ThePaintedMeadowStandsInUntilTheBakedLayersAreReady) {
     EXPECT_EQ(bakery.bakes[0]->theme().id, "golden");
     EXPECT_FALSE(meadow.composited());
     EXPECT_TRUE(meadow.baking());
+    EXPECT_TRUE(meadow.paused()) << "the frame clock waits for the bake";
     meadow.tick(1.02);
     EXPECT_EQ(bakery.bakes.size(), 1u) << "one bake at a time";
     EXPECT_TRUE(renderer->sizes.empty());
+    EXPECT_EQ(scene.time, start) << "a pending bake steps nothing";
+    EXPECT_FALSE(meadow.hasPresented());
 
-    // Pass by pass, each after the last has finished on the GPU, while the painted frames go on.
+    // Pass by pass, each after the last has finished on the GPU.
     for (int pass = 0; pass < 3; ++pass) {
         ASSERT_TRUE(bakery.finishPass());
         loop.advance(0.01);
     }
     EXPECT_FALSE(meadow.baking());
+    EXPECT_FALSE(meadow.paused());
     EXPECT_EQ(bakery.stored.size(), 1u) << "the finished layers are kept for the next start";
     meadow.tick(1.04);
     EXPECT_TRUE(meadow.composited());
+    EXPECT_NEAR(scene.time - start, 1.0 / 60, 1e-6) << "the first drawn frame is the first step";
     ASSERT_FALSE(renderer->sizes.empty());
     EXPECT_EQ(renderer->sizes.back(), QSize(1120, 772));
     EXPECT_EQ(renderer->marks.back(), bakery.bakes[0]->mark);
 
-    // Snow is another theme: painted until its own layers come.
+    // Snow is another theme: its scene waits for its own layers.
     meadow.updateFlow(true, true, true, false);
+    const std::size_t drawn = renderer->sizes.size();
+    const double before = scene.time;
     meadow.tick(1.06);
-    EXPECT_FALSE(meadow.composited());
     ASSERT_EQ(bakery.bakes.size(), 2u);
     EXPECT_EQ(bakery.bakes[1]->theme().id, "first-snow");
+    meadow.tick(1.08);
+    EXPECT_EQ(scene.time, before);
+    EXPECT_EQ(renderer->sizes.size(), drawn);
 
     // A later start finds the golden layers in the cache and bakes nothing.
     bakery.putInCache(WelcomeMeadow::bakeSettings(), scene::Theme::golden(), 7);
@@ -144,6 +157,45 @@ TEST_F(WelcomeMeadowTest, ThePaintedMeadowStandsInUntilTheBakedLayersAreReady) {
     second.tick(2);
     EXPECT_TRUE(none.bakes.empty());
     EXPECT_TRUE(second.composited());
+}
+
+// The sets shipped with the program come before the cache and any bake, but only one the compositor can use: with
+// its live blades, or a plate that holds the near grass itself.
+TEST_F(WelcomeMeadowTest, TheShippedPlateSetsShowAtOnceAndOneWithoutLiveBladesIsRefused) {
+    struct Case {
+        bool holdsLiveZone;
+        bool shown;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        wallpaper::testing::ScriptedBakery bakery;
+        auto* renderer = new testing::CountingRenderer();
+        std::unique_ptr<SceneStageRenderer> owned(renderer);
+        std::vector<std::string> asked;
+        WelcomeMeadow::Services services;
+        services.bakery = &bakery;
+        services.makeRenderer = [&owned] { return std::move(owned); };
+        services.bundled = [&](const scene::Theme& theme) -> std::optional<render::Meadow> {
+            asked.push_back(theme.id);
+            render::Meadow meadow = wallpaper::testing::markedMeadow(9);
+            meadow.holdsLiveZone = c.holdsLiveZone;
+            return meadow;
+        };
+        WelcomeMeadow meadow(flow, services);
+        meadow.resize(560, 386);
+        meadow.show();
+        meadow.updateFlow(false, true, true, false);
+        meadow.tick(1);
+        EXPECT_EQ(asked, (std::vector<std::string>{"golden"}));
+        EXPECT_EQ(meadow.composited(), c.shown) << c.holdsLiveZone;
+        EXPECT_EQ(bakery.cacheLookups, c.shown ? 0 : 1) << c.holdsLiveZone;
+        EXPECT_EQ(bakery.bakes.size(), c.shown ? 0u : 1u) << c.holdsLiveZone;
+        if (c.shown) {
+            ASSERT_FALSE(renderer->marks.empty());
+            EXPECT_EQ(renderer->marks.back(), 9);
+        }
+    }
+    EXPECT_EQ(WelcomePlates::width, WelcomeMeadow::drawableWidth);
+    EXPECT_EQ(WelcomePlates::height, WelcomeMeadow::drawableHeight);
 }
 
 TEST_F(WelcomeMeadowTest, AGpuThatRefusesTheBakeLeavesThePaintedMeadow) {

@@ -114,6 +114,14 @@ public:
     float progress() const override { return static_cast<float>(done) / static_cast<float>(passes); }
     bool encodePass(std::function<void()> completion) override;
     render::Meadow meadow() const override { return markedMeadow(mark); }
+    // The draft, marked with the bake's mark plus 1000, once `draftAfter` passes are done.
+    std::optional<render::Meadow> takeDraft() override {
+        if (!draftAfter || done < *draftAfter || draftTaken || isComplete()) return std::nullopt;
+        draftTaken = true;
+        render::Meadow draft = markedMeadow(mark + 1000);
+        draft.draft = true;
+        return draft;
+    }
     void store() override;
 
     ScriptedBakery& bakery_;
@@ -123,6 +131,8 @@ public:
     int passes = 3;
     int done = 0;
     int encoded = 0;
+    std::optional<int> draftAfter;
+    bool draftTaken = false;
 };
 
 class ScriptedBakery : public MeadowBakery {
@@ -142,6 +152,7 @@ public:
     std::shared_ptr<MeadowBake> start(const render::BakeSettings& settings, const scene::Theme& theme) override {
         auto bake = std::make_shared<ScriptedBake>(*this, settings, theme, nextMark++);
         bake->passes = passes;
+        bake->draftAfter = draftAfter;
         bakes.push_back(bake);
         return bake;
     }
@@ -168,6 +179,8 @@ public:
     std::deque<Pass> inFlight;
     std::vector<std::string> stored;
     int passes = 3;
+    // Passes after which the bakes offer a draft; none by default.
+    std::optional<int> draftAfter;
     int nextMark = 100;
     int cacheLookups = 0;
     // The GPU takes no pass while set.

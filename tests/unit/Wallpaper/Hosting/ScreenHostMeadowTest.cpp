@@ -172,6 +172,58 @@ TEST(ScreenHostMeadowTest, MatchingDraftShowsAtOnceAndTheBakeReplacesIt) {
     EXPECT_NE(world.surface(1).drawn.back(), 42);
 }
 
+TEST(ScreenHostMeadowTest, ColdStartRevealsTheBakesDraftAndTheFinishedMeadowReplacesItInPlace) {
+    BakeWorld world;
+    world.bakery.passes = 5;
+    world.bakery.draftAfter = 2;
+    auto host = world.make(1);
+    EXPECT_FALSE(host->isRevealed());
+    world.finishPasses(1);
+    EXPECT_FALSE(host->isRevealed()) << "no draft before its passes are done";
+
+    world.finishPasses(1);
+    ASSERT_TRUE(host->isRevealed()) << "the draft reveals the screen while the bake goes on";
+    EXPECT_TRUE(host->isDraft());
+    EXPECT_TRUE(host->isBaking());
+    EXPECT_EQ(world.surface(1).drawn.back(), 1100);
+    EXPECT_FALSE(host->sceneSource()) << "a bake's draft is not lent to the main window";
+    const scene::LiveScene* scene = &host->scene();
+
+    world.finishAllPasses();
+    EXPECT_FALSE(host->isDraft());
+    EXPECT_EQ(world.surface(1).drawn.back(), 100);
+    EXPECT_EQ(&host->scene(), scene) << "the finished meadow comes under the same scene";
+    EXPECT_EQ(world.bakery.stored, (std::vector<std::string>{"1440x900-golden"})) << "only the finished set is kept";
+}
+
+TEST(ScreenHostMeadowTest, ThemeSwitchShowsTheNewThemesDraftButABorrowedDraftIsKept) {
+    {
+        BakeWorld world;
+        world.bakery.putInCache(ScreenHost::bakeSettings(world.screens.list[0]), golden(), 5);
+        world.bakery.passes = 5;
+        world.bakery.draftAfter = 2;
+        auto host = world.make(1);
+        ASSERT_FALSE(host->isDraft());
+        host->switchWeather(dusk(), std::nullopt);
+        world.finishPasses(2);
+        EXPECT_TRUE(host->isDraft());
+        EXPECT_EQ(host->theme(), dusk()) << "the new theme shows with its draft";
+        EXPECT_FALSE(host->pendingWeather().has_value());
+        world.finishAllPasses();
+        EXPECT_FALSE(host->isDraft());
+        EXPECT_EQ(world.surface(1).drawn.back(), 100);
+    }
+    {
+        BakeWorld world;
+        world.bakery.passes = 5;
+        world.bakery.draftAfter = 2;
+        auto host = world.make(1, golden(), true);
+        host->showOnDesktop(SceneSource{nullptr, golden(), testing::markedMeadow(42), {1440, 900}});
+        world.finishPasses(3);
+        EXPECT_EQ(world.surface(1).drawn.back(), 42) << "the main window's finished preview beats a rough draft";
+    }
+}
+
 TEST(ScreenHostMeadowTest, DraftOfAnotherThemeOrSizeIsIgnored) {
     const SceneSource drafts[] = {
         {nullptr, dusk(), testing::markedMeadow(42), {1440, 900}},
