@@ -3,7 +3,7 @@
 #include "Render/Baker.h"
 #include "Render/Compositor.h"
 #include "Scene/Live/LiveScene.h"
-#include "Scene/Live/SceneFactory.h"
+#include "Scene/Factory/SceneFactory.h"
 
 #include <algorithm>
 #include <cmath>
