@@ -185,6 +185,9 @@ DesktopSettings::DesktopSettings(PasturePanel& panel, QWidget* parent) : QDialog
         // Wide enough for the semibold title of the chosen tab, so that choosing it does not clip it.
         tab->setFixedSize(fit.widths[i], 30);
         tab->setCursor(Qt::PointingHandCursor);
+        // The fitted type stays with the tab, so that a restyle for a new appearance keeps it.
+        tab->setProperty("capsulePixels", fit.pixels);
+        tab->setProperty("capsulePadding", fit.padding);
         tab->setStyleSheet(capsuleStyle(MeadowStyle::accent(MeadowStyle::isDark(*this)), 15, fit.pixels, fit.padding));
         connect(tab, &QPushButton::clicked, this, [this, which] { showSection(which); });
         tabRow->addWidget(tab);
@@ -501,10 +504,11 @@ bool DesktopSettings::event(QEvent* event) {
 void DesktopSettings::restyle() {
     const bool dark = MeadowStyle::isDark(*this);
     const QColor accent = MeadowStyle::accent(dark);
-    for (QPushButton* tab : tabs_) tab->setStyleSheet(capsuleStyle(accent, 15));
+    for (QPushButton* tab : tabs_)
+        tab->setStyleSheet(capsuleStyle(accent, 15, tab->property("capsulePixels").toInt(),
+                                        tab->property("capsulePadding").toInt()));
     if (quality_)
-        for (QAbstractButton* segment : quality_->buttons())
-            segment->setStyleSheet(capsuleStyle(accent, 13).replace("padding: 0 10px", "padding: 0 8px"));
+        for (QAbstractButton* segment : quality_->buttons()) segment->setStyleSheet(capsuleStyle(accent, 13, 13, 8));
     if (accountButton_)
         accountButton_->setStyleSheet(MeadowStyle::actionStyleSheet(dark, 10, QStringLiteral("5px 12px")));
 }
