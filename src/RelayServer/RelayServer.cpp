@@ -439,7 +439,8 @@ platform::Result<std::uint16_t> RelayServer::listen() {
     const std::uint16_t port = acceptor_.local_endpoint().port();
     platform::logInfo("relay", "Listening on " + config_.address + ":" + std::to_string(port) +
                                    (config_.secure() ? " (TLS)" : " (plain, loopback only)") + " with the " +
-                                   store_.label() + " store" +
+                                   store_.label() + " store on " + std::to_string(threads()) +
+                                   (threads() == 1 ? " thread" : " threads") +
                                    (config_.serverKey.empty() ? "; tickets last only as long as this run" : ""));
     accept();
     lastPong_ = clock_.uptime();

@@ -1,5 +1,6 @@
 // The relay's connections over several threads and the end of its sockets, spoken to by bare Beast clients that
 // do exactly what a test needs: race upgrades against a limit, or finish a closing handshake and then stay silent.
+#include "net/RelayServer/BareMember.h"
 #include "net/RelayServer/RelayUnderTest.h"
 
 #include <boost/asio/connect.hpp>
@@ -53,96 +54,8 @@ bool eventually(const std::function<bool()>& condition, double seconds) {
     return true;
 }
 
-// A room member over a plain or TLS WebSocket with its own blocking socket.
-template <class Next> class Member {
-public:
-    Member() : ws_(makeNext()) {}
-
-    // The upgrade's status: 101 when admitted (and "ready" heard), the refusal's otherwise.
-    int open(std::uint16_t port, const std::string& room, const std::string& ticket) {
-        beast::error_code code;
-        beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), code);
-        if (code) return -1;
-        if constexpr (!std::is_same_v<Next, beast::tcp_stream>) {
-            ws_.next_layer().handshake(net::ssl::stream_base::client, code);
-            if (code) return -2;
-        }
-        ws_.set_option(websocket::stream_base::decorator([room, ticket](websocket::request_type& request) {
-            request.set("Authorization", "Bearer " + ticket);
-            request.set("X-Meadow", room);
-        }));
-        // The blocking handshake does not hand over a refusal's response; the asynchronous one does.
-        websocket::response_type response;
-        ws_.async_handshake(response, "localhost", "/v2", [&code](beast::error_code done) { code = done; });
-        io_.run();
-        io_.restart();
-        if (code) return code == websocket::error::upgrade_declined ? static_cast<int>(response.result_int()) : -3;
-        if (read() != "ready") return -4;
-        return 101;
-    }
-
-    std::string read() {
-        beast::flat_buffer buffer;
-        beast::error_code code;
-        ws_.read(buffer, code);
-        if (code) return "";
-        return beast::buffers_to_string(buffer.data());
-    }
-
-    // 0 once written.
-    int write(const std::string& text) {
-        beast::error_code code;
-        ws_.write(net::buffer(text), code);
-        return code ? -1 : 0;
-    }
-
-    // A client close frame (code 1000), written as raw bytes so that the client's side of the TCP connection stays
-    // open whatever the relay does.
-    void sendCloseFrame() {
-        const std::array<unsigned char, 8> frame{0x88, 0x82, 0x11, 0x22, 0x33, 0x44,
-                                                 static_cast<unsigned char>(0x03 ^ 0x11), static_cast<unsigned char>(0xe8 ^ 0x22)};
-        net::write(ws_.next_layer(), net::buffer(frame));
-    }
-
-    // Reads raw bytes until the relay ends the connection: whether a close frame came first. A relay that never
-    // ends it is cut off after a few seconds, so that the test fails rather than hangs.
-    bool readCloseFrameThenEnd() {
-        std::promise<void> done;
-        std::thread watchdog([fd = socket().native_handle(), ended = done.get_future()] {
-            if (ended.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) ::shutdown(fd, SHUT_RDWR);
-        });
-        std::string bytes;
-        std::array<char, 512> chunk{};
-        for (;;) {
-            beast::error_code code;
-            const std::size_t n = ws_.next_layer().read_some(net::buffer(chunk), code);
-            bytes.append(chunk.data(), n);
-            if (code) break;
-        }
-        done.set_value();
-        watchdog.join();
-        return !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x88;
-    }
-
-    // The underlying connection, left open by the client.
-    tcp::socket& socket() { return beast::get_lowest_layer(ws_).socket(); }
-
-private:
-    Next makeNext() {
-        if constexpr (std::is_same_v<Next, beast::tcp_stream>) {
-            return Next(io_);
-        } else {
-            return Next(io_, tls_);
-        }
-    }
-
-    net::io_context io_;
-    net::ssl::context tls_{net::ssl::context::tls_client};
-    websocket::stream<Next> ws_;
-};
-
-using PlainMember = Member<beast::tcp_stream>;
-using TlsMember = Member<beast::ssl_stream<beast::tcp_stream>>;
+using PlainMember = testing::BareMember<beast::tcp_stream>;
+using TlsMember = testing::BareMember<beast::ssl_stream<beast::tcp_stream>>;
 
 // Whether the relay's side of the connection is wholly gone: what the client sends then is answered with a reset.
 bool relayClosed(tcp::socket& socket) {
