@@ -567,6 +567,12 @@ void RelayServer::run() {
     // The hub has stopped; what the workers still hold ends with the server.
     for (auto& worker : workers_) worker->stop();
     for (auto& thread : threads) thread.join();
+    // What is still queued for the hub may hold connections of the workers' contexts: it runs now, on this thread
+    // while every context exists, so that no connection outlives the context its socket belongs to.
+    if (!workers_.empty()) {
+        context_.restart();
+        context_.poll();
+    }
 }
 
 void RelayServer::stop() {
