@@ -198,13 +198,17 @@ TEST_F(RelayThreadsTest, ConnectionsPerAddressHoldAcrossThreads) {
         sockets.back().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), relay.port()));
     }
     // The connections over the bound are closed before a byte is read; the others wait for their request.
+    const auto ended = [&] {
+        std::size_t count = 0;
+        for (auto& socket : sockets) {
+            pollfd fd{socket.native_handle(), POLLIN, 0};
+            if (::poll(&fd, 1, 0) > 0) ++count;
+        }
+        return count;
+    };
+    EXPECT_TRUE(eventually([&] { return ended() >= 30u - 9u; }, 5.0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::size_t ended = 0;
-    for (auto& socket : sockets) {
-        pollfd fd{socket.native_handle(), POLLIN, 0};
-        if (::poll(&fd, 1, 200) > 0) ++ended;
-    }
-    EXPECT_EQ(ended, 30u - 9u);
+    EXPECT_EQ(ended(), 30u - 9u);
     // Once they are gone their places are free again, counted on the hub's thread whichever thread ended them.
     sockets.clear();
     EXPECT_TRUE(eventually([&] {
