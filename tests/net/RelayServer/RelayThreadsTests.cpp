@@ -125,8 +125,8 @@ TEST(RelayClosingTest, StoppingDoesNotWaitForClientsThatKeepTheirSideOpen) {
 // Upgrades raced from many client threads at a relay of four threads.
 class RelayThreadsTest : public ::testing::Test {
 protected:
-    RelayUnderTest& start(RelayLimits limits) {
-        relay_ = std::make_unique<RelayUnderTest>(RelayUnderTest::Options{false, limits, "memory", {}, 4});
+    RelayUnderTest& start(RelayLimits limits, bool tls = false) {
+        relay_ = std::make_unique<RelayUnderTest>(RelayUnderTest::Options{tls, limits, "memory", {}, 4});
         return *relay_;
     }
 
@@ -219,12 +219,12 @@ TEST_F(RelayThreadsTest, ConnectionsPerAddressHoldAcrossThreads) {
     }, 3.0));
 }
 
-TEST_F(RelayThreadsTest, MembersOnDifferentThreadsMeetInTheirRoomWithTheMemoryStore) {
-    auto& relay = start({});
+// Four members of one room, dealt to the relay's four threads, each hear every member's text.
+template <class M> void everyMemberHearsEveryone(RelayUnderTest& relay) {
     const std::string room = roomId(9);
-    std::vector<std::unique_ptr<PlainMember>> members;
+    std::vector<std::unique_ptr<M>> members;
     for (int i = 0; i < 4; ++i) {
-        members.push_back(std::make_unique<PlainMember>());
+        members.push_back(std::make_unique<M>());
         ASSERT_EQ(members.back()->open(relay.port(), room, relay.server().tickets().issue(room)), 101);
     }
     for (int i = 0; i < 4; ++i) ASSERT_EQ(members[i]->write("hello from " + std::to_string(i)), 0);
@@ -236,6 +236,12 @@ TEST_F(RelayThreadsTest, MembersOnDifferentThreadsMeetInTheirRoomWithTheMemorySt
         }
         EXPECT_EQ(heard, (std::set<std::string>{"hello from 0", "hello from 1", "hello from 2", "hello from 3"}));
     }
+}
+
+TEST_F(RelayThreadsTest, MembersOnDifferentThreadsMeetInTheirRoomWithTheMemoryStore) {
+    everyMemberHearsEveryone<PlainMember>(start({}));
+    // TLS streams are made on the accepting thread and run on the thread they are dealt to.
+    everyMemberHearsEveryone<TlsMember>(start({}, true));
 }
 
 TEST_F(RelayThreadsTest, TheRelaysKeepingBudgetHoldsWhenRoomsOnEveryThreadKeepAtOnce) {
