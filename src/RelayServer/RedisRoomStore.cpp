@@ -150,6 +150,7 @@ RedisRoomStore::RedisRoomStore(boost::asio::io_context& context, std::string hos
       commands_(context, host, port, [this](bool up) { changed(up); }),
       subscriptions_(context, host, port, [this](bool up) { changed(up); }),
       self_(std::make_shared<RedisRoomStore*>(this)) {
+    subscriptions_.setAnswered([this](const std::string& channel) { release(channel.substr(channelOf("").size())); });
     commands_.connect();
     subscriptions_.connect();
 }
@@ -159,7 +160,27 @@ RedisRoomStore::~RedisRoomStore() = default;
 bool RedisRoomStore::available() const { return commands_.up() && subscriptions_.up(); }
 
 void RedisRoomStore::changed(bool up) {
+    // The writes held back go with the fan-out: the room sockets are closed and their clients come back.
+    if (!up) held_.clear();
     if (!up && lost_) lost_();
+}
+
+void RedisRoomStore::inOrder(const std::string& room, std::function<void()> write) {
+    if (const auto held = held_.find(room); held != held_.end()) {
+        held->second.push_back(std::move(write));
+    } else if (subscriptions_.awaiting(channelOf(room))) {
+        held_[room].push_back(std::move(write));
+    } else {
+        write();
+    }
+}
+
+void RedisRoomStore::release(const std::string& room) {
+    const auto held = held_.find(room);
+    if (held == held_.end()) return;
+    auto writes = std::move(held->second);
+    held_.erase(held);
+    for (auto& write : writes) write();
 }
 
 void RedisRoomStore::watch(const std::string& room) {
@@ -168,31 +189,40 @@ void RedisRoomStore::watch(const std::string& room) {
     });
 }
 
-void RedisRoomStore::unwatch(const std::string& room) { subscriptions_.unsubscribe(channelOf(room)); }
+void RedisRoomStore::unwatch(const std::string& room) {
+    // Other processes may still have members there.
+    release(room);
+    subscriptions_.unsubscribe(channelOf(room));
+}
 
 void RedisRoomStore::publish(const std::string& room, const std::string& stamped) {
-    commands_.command({"PUBLISH", channelOf(room), stamped}, nullptr);
+    inOrder(room, [this, room, stamped] { commands_.command({"PUBLISH", channelOf(room), stamped}, nullptr); });
 }
 
 void RedisRoomStore::keep(const std::string& room, const std::string& key, const std::string& stamped, double seconds,
                           std::function<void(Kept)> done) {
     if (!available()) return done(Kept::unavailable);
-    commands_.command({"EVAL", keepScript, "6", orderOf(room), recordsOf(room) + key, oldOrderOf(room), keptBytes,
-                       keptSizes, keptExpiry, key, stamped, milliseconds(seconds), std::to_string(limits_.keptPerRoom),
-                       std::to_string(limits_.keptBytesPerRoom), recordsOf(room), milliseconds(limits_.longestKeep),
-                       channelOf(room), std::to_string(limits_.keptBytesTotal), std::to_string(limits_.keptBytesShare),
-                       oldRecordsOf(room)},
-                      [done = std::move(done)](redisReply* reply) {
-                          if (isError(reply) || reply->type != REDIS_REPLY_INTEGER) return done(Kept::unavailable);
-                          done(reply->integer == 1 ? Kept::kept : reply->integer == 2 ? Kept::crowded : Kept::full);
-                      });
+    // Keeping publishes too, so it waits its turn behind the room's held texts.
+    inOrder(room, [this, room, key, stamped, seconds, done = std::move(done)] {
+        commands_.command({"EVAL", keepScript, "6", orderOf(room), recordsOf(room) + key, oldOrderOf(room), keptBytes,
+                           keptSizes, keptExpiry, key, stamped, milliseconds(seconds), std::to_string(limits_.keptPerRoom),
+                           std::to_string(limits_.keptBytesPerRoom), recordsOf(room), milliseconds(limits_.longestKeep),
+                           channelOf(room), std::to_string(limits_.keptBytesTotal),
+                           std::to_string(limits_.keptBytesShare), oldRecordsOf(room)},
+                          [done](redisReply* reply) {
+                              if (isError(reply) || reply->type != REDIS_REPLY_INTEGER) return done(Kept::unavailable);
+                              done(reply->integer == 1 ? Kept::kept : reply->integer == 2 ? Kept::crowded : Kept::full);
+                          });
+    });
 }
 
 void RedisRoomStore::drop(const std::string& room, const std::string& key) {
-    commands_.command({"EVAL", dropScript, "6", orderOf(room), recordsOf(room) + key, oldOrderOf(room), keptBytes,
-                       keptSizes, keptExpiry, key, "", "", "", "", recordsOf(room), milliseconds(limits_.longestKeep), "",
-                       "", "", oldRecordsOf(room)},
-                      nullptr);
+    inOrder(room, [this, room, key] {
+        commands_.command({"EVAL", dropScript, "6", orderOf(room), recordsOf(room) + key, oldOrderOf(room), keptBytes,
+                           keptSizes, keptExpiry, key, "", "", "", "", recordsOf(room), milliseconds(limits_.longestKeep),
+                           "", "", "", oldRecordsOf(room)},
+                          nullptr);
+    });
 }
 
 void RedisRoomStore::replay(const std::string& room, std::function<void(std::optional<std::vector<std::string>>)> done) {

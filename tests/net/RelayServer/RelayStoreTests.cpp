@@ -10,6 +10,7 @@
 #include <hiredis/hiredis.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -222,6 +223,31 @@ TEST_F(RelayRedisStoreTest, ARoomLeftAndEnteredAgainAtOnceKeepsHearingItsTraffic
     ASSERT_TRUE(runUntil(context, [&] { return !heard.empty(); }));
     EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::string>>{{roomB, "2:other"}}))
         << "a room left is no longer heard";
+}
+
+// A room's first member writes at once after joining, before Redis has answered the room's SUBSCRIBE: the texts and
+// the records it writes wait for the subscription, so that it hears them, in the order written.
+TEST_F(RelayRedisStoreTest, TextsWrittenWhileTheRoomsSubscriptionIsOnItsWayAreHeardInOrder) {
+    // Many rooms entered at once put their SUBSCRIBEs in a queue on one connection, while the texts go out on the
+    // other: the last rooms' texts would reach Redis before their subscriptions.
+    constexpr int rooms = 3000;
+    constexpr int writing = 20;
+    const auto roomOf = [](int i) { return std::string(60, 'f') + std::to_string(1000 + i); };
+    for (int i = 0; i < rooms; ++i) store->watch(roomOf(i));
+    std::vector<std::string> expected;
+    for (int i = rooms - writing; i < rooms; ++i) {
+        store->publish(roomOf(i), "1:first " + std::to_string(i));
+        store->keep(roomOf(i), "k", "2:kept " + std::to_string(i), 60, [](RoomStore::Kept) {});
+        store->publish(roomOf(i), "3:after " + std::to_string(i));
+        for (const char* text : {"1:first ", "2:kept ", "3:after "}) expected.push_back(text + std::to_string(i));
+    }
+    runUntil(context, [&] { return heard.size() >= expected.size(); });
+    std::map<std::string, std::vector<std::string>> byRoom;
+    for (const auto& [room, text] : heard) byRoom[room].push_back(text);
+    for (int i = rooms - writing; i < rooms; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(byRoom[roomOf(i)], (std::vector<std::string>{"1:first " + n, "2:kept " + n, "3:after " + n}));
+    }
 }
 
 // Records kept by an earlier relay, under the names it used (one relay-wide write counter, no hash tags), are
