@@ -1,6 +1,8 @@
 // The relay's fan-out: messages a second and the time until every member of a room has one, for rooms of 2 and 6
-// members on one relay (memory or Redis store) and on two relays over one Redis, members spread over both. Plain
-// WebSockets on loopback; a bounded number of messages per run. A median fan-out over 10 ms fails the run.
+// members on one relay (memory or Redis store) and on two relays over one Redis, members spread over both; and the
+// deliveries a second of many rooms writing at once, on a relay of 1, 2 and 4 threads beside a bare Beast fan-out
+// that does nothing but forward. Plain WebSockets on loopback; a bounded number of messages per run. A median
+// fan-out over 10 ms fails the run.
 #include "Platform/Clock.h"
 #include "RelayServer/MemoryRoomStore.h"
 #include "RelayServer/RelayServer.h"
@@ -10,12 +12,15 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -37,6 +42,9 @@ relay::RelayLimits unlimited() {
     limits.messagesPerSecond = 1e9;
     limits.messageBurst = 1e9;
     limits.upgradesPerMinute = 1'000'000;
+    limits.socketsPerAddress = 100'000;
+    limits.connectionsPerAddress = 100'000;
+    limits.outgoingMessages = 1'000'000;
     return limits;
 }
 
@@ -45,10 +53,11 @@ struct Relay {
     std::uint16_t port = 0;
     std::thread thread;
 
-    explicit Relay(const std::string& store) {
+    explicit Relay(const std::string& store, std::size_t threads = 1) {
         relay::RelayConfig config;
         config.port = 0;
         config.store = store;
+        config.threads = threads;
         config.serverKey = key;
         config.limits = unlimited();
         server = std::make_unique<relay::RelayServer>(config, relay::RelayServer::configuredStore(config));
@@ -68,10 +77,10 @@ struct Member {
     std::atomic<long long> heard{0};
     std::thread reader;
 
-    Member(std::uint16_t port, const std::string& ticket) {
+    Member(std::uint16_t port, const std::string& ticket, const std::string& room = ::room) {
         tcp::resolver resolver(context);
         net::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
-        ws.set_option(websocket::stream_base::decorator([ticket](websocket::request_type& request) {
+        ws.set_option(websocket::stream_base::decorator([ticket, room](websocket::request_type& request) {
             request.set("Authorization", "Bearer " + ticket);
             request.set("X-Meadow", room);
         }));
@@ -152,6 +161,137 @@ void fanOut(benchmark::State& state, int relays, bool redis) {
                                                             benchmark::Counter::kIsRate);
 }
 
+// A fan-out with nothing but Beast: every text read is written to each socket of its room, on one thread. What the
+// relay costs beyond it is its hub, stamps and limits.
+class BeastFanOut {
+public:
+    BeastFanOut() {
+        acceptor_.open(tcp::v4());
+        acceptor_.bind(tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+        acceptor_.listen();
+        port = acceptor_.local_endpoint().port();
+        accept();
+        thread_ = std::thread([this] { context_.run(); });
+    }
+    ~BeastFanOut() {
+        context_.stop();
+        thread_.join();
+    }
+
+    std::uint16_t port = 0;
+
+private:
+    struct Session : std::enable_shared_from_this<Session> {
+        Session(BeastFanOut& server, tcp::socket socket) : server(server), ws(std::move(socket)) {}
+
+        void start() {
+            beast::http::async_read(ws.next_layer(), buffer, request, [self = shared_from_this()](beast::error_code code, std::size_t) {
+                if (code) return;
+                self->ws.async_accept(self->request, [self](beast::error_code accepted) {
+                    if (accepted) return;
+                    self->room = std::string(self->request["X-Meadow"]);
+                    self->server.rooms_[self->room].push_back(self);
+                    self->send(std::make_shared<const std::string>("ready"));
+                    self->read();
+                });
+            });
+        }
+        void read() {
+            ws.async_read(buffer, [self = shared_from_this()](beast::error_code code, std::size_t) {
+                if (code) return;
+                auto text = std::make_shared<const std::string>("0:" + beast::buffers_to_string(self->buffer.data()));
+                self->buffer.consume(self->buffer.size());
+                for (auto& member : self->server.rooms_[self->room]) member->send(text);
+                self->read();
+            });
+        }
+        void send(std::shared_ptr<const std::string> text) {
+            outgoing.push_back(std::move(text));
+            if (outgoing.size() == 1) write();
+        }
+        void write() {
+            ws.text(true);
+            ws.async_write(net::buffer(*outgoing.front()), [self = shared_from_this()](beast::error_code code, std::size_t) {
+                if (code) return;
+                self->outgoing.pop_front();
+                if (!self->outgoing.empty()) self->write();
+            });
+        }
+
+        BeastFanOut& server;
+        websocket::stream<beast::tcp_stream> ws;
+        beast::flat_buffer buffer;
+        beast::http::request<beast::http::string_body> request;
+        std::string room;
+        std::deque<std::shared_ptr<const std::string>> outgoing;
+    };
+
+    void accept() {
+        acceptor_.async_accept([this](beast::error_code code, tcp::socket socket) {
+            if (code) return;
+            socket.set_option(tcp::no_delay(true));
+            std::make_shared<Session>(*this, std::move(socket))->start();
+            accept();
+        });
+    }
+
+    net::io_context context_;
+    tcp::acceptor acceptor_{context_};
+    std::map<std::string, std::vector<std::shared_ptr<Session>>> rooms_;
+    std::thread thread_;
+};
+
+// Rooms of four members, each room's first member writing a burst at once: the deliveries a second of the whole
+// relay, which its threads share. Threads 0 is the bare Beast fan-out.
+void ManyRoomsByThreads(benchmark::State& state) {
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    constexpr int rooms = 12;
+    constexpr int members = 4;
+    constexpr long long burst = 250;
+    std::unique_ptr<Relay> relay;
+    std::unique_ptr<BeastFanOut> bare;
+    if (threads == 0) {
+        bare = std::make_unique<BeastFanOut>();
+    } else {
+        relay = std::make_unique<Relay>("memory", threads);
+    }
+    state.SetLabel(bare ? "bare Beast fan-out" : "relay");
+    const std::uint16_t port = bare ? bare->port : relay->port;
+    const relay::TicketBook tickets(key);
+    std::vector<std::vector<std::unique_ptr<Member>>> groups(rooms);
+    for (int r = 0; r < rooms; ++r) {
+        const std::string id = std::string(60, 'c') + std::to_string(1000 + r);
+        for (int m = 0; m < members; ++m) groups[r].push_back(std::make_unique<Member>(port, tickets.issue(id), id));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    long long sent = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        std::vector<std::thread> writers;
+        for (auto& group : groups) {
+            writers.emplace_back([&group, from = sent] {
+                for (long long i = 1; i <= burst; ++i) group[0]->ws.write(net::buffer("b" + std::to_string(from + i)));
+            });
+        }
+        for (auto& writer : writers) writer.join();
+        sent += burst;
+        const auto deadline = began + std::chrono::seconds(20);
+        for (const auto& group : groups) {
+            for (const auto& member : group) {
+                while (member->heard.load(std::memory_order_acquire) < sent) {
+                    if (std::chrono::steady_clock::now() > deadline) return state.SkipWithError("a message did not arrive");
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        state.SetIterationTime(took);
+        seconds += took;
+    }
+    state.counters["deliveries_per_s"] = static_cast<double>(state.iterations() * rooms * members * burst) / seconds;
+}
+
 void MemoryOneRelay(benchmark::State& state) { fanOut(state, 1, false); }
 void RedisOneRelay(benchmark::State& state) { fanOut(state, 1, true); }
 void RedisTwoRelays(benchmark::State& state) { fanOut(state, 2, true); }
@@ -161,3 +301,5 @@ void RedisTwoRelays(benchmark::State& state) { fanOut(state, 2, true); }
 BENCHMARK(MemoryOneRelay)->Arg(2)->Arg(6)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RedisOneRelay)->Arg(2)->Arg(6)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RedisTwoRelays)->Arg(2)->Arg(6)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+// Threads 1, 2 and 4, and 0 for the bare Beast fan-out beside them.
+BENCHMARK(ManyRoomsByThreads)->ArgName("threads")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);

@@ -77,7 +77,11 @@ void RedisConnection::connected(const redisAsyncContext* context, int status) {
     self->up_ = true;
     self->backoff_ = 0.1;
     platform::logInfo("relay", "Connected to Redis at " + self->host_ + ":" + std::to_string(self->port_));
-    for (const auto& [channel, handler] : self->channels_) self->send({"SUBSCRIBE", channel}, nullptr);
+    self->unanswered_.clear();
+    for (const auto& [channel, handler] : self->channels_) {
+        ++self->unanswered_[channel];
+        self->send({"SUBSCRIBE", channel}, nullptr);
+    }
     if (self->changed_) self->changed_(true);
 }
 
@@ -163,6 +167,15 @@ void RedisConnection::heard(redisAsyncContext* context, void* reply, void*) {
     const redisReply* kind = answer->element[0];
     const redisReply* channel = answer->element[1];
     const redisReply* text = answer->element[2];
+    if (kind->type == REDIS_REPLY_STRING && std::string_view(kind->str, kind->len) == "subscribe" &&
+        channel->type == REDIS_REPLY_STRING) {
+        const std::string name(channel->str, channel->len);
+        const auto waiting = self->unanswered_.find(name);
+        if (waiting == self->unanswered_.end() || --waiting->second > 0) return;
+        self->unanswered_.erase(waiting);
+        if (self->channels_.contains(name) && self->answered_) self->answered_(name);
+        return;
+    }
     if (kind->type != REDIS_REPLY_STRING || std::string_view(kind->str, kind->len) != "message" ||
         channel->type != REDIS_REPLY_STRING || text->type != REDIS_REPLY_STRING) {
         return;
@@ -201,7 +214,10 @@ void RedisConnection::command(const std::vector<std::string>& arguments, Reply d
 
 void RedisConnection::subscribe(const std::string& channel, Message handler) {
     channels_[channel] = std::move(handler);
-    if (up_ && redis_) send({"SUBSCRIBE", channel}, nullptr);
+    if (up_ && redis_) {
+        ++unanswered_[channel];
+        send({"SUBSCRIBE", channel}, nullptr);
+    }
 }
 
 void RedisConnection::unsubscribe(const std::string& channel) {

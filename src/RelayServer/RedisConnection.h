@@ -41,6 +41,11 @@ public:
     using Message = std::function<void(std::string_view text)>;
     void subscribe(const std::string& channel, Message handler);
     void unsubscribe(const std::string& channel);
+    // Whether a SUBSCRIBE of the channel is still unanswered: until it is, what is published on the channel through
+    // another connection may not reach this one.
+    bool awaiting(std::string_view channel) const { return up_ && unanswered_.contains(channel); }
+    // Called when the last SUBSCRIBE of a channel still subscribed to has been answered.
+    void setAnswered(std::function<void(const std::string& channel)> answered) { answered_ = std::move(answered); }
 
 private:
     struct Pending;
@@ -75,6 +80,8 @@ private:
     double backoff_ = 0.1;
     boost::asio::steady_timer retry_;
     std::map<std::string, Message, std::less<>> channels_;
+    std::map<std::string, int, std::less<>> unanswered_; // SUBSCRIBEs sent on this connection, not yet answered
+    std::function<void(const std::string&)> answered_;
     std::shared_ptr<RedisConnection*> self_;
 };
 

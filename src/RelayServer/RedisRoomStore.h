@@ -7,7 +7,10 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace fernlow::relay {
 
@@ -52,6 +55,9 @@ public:
 
 private:
     void changed(bool up);
+    // Runs a write to the room now, or after the writes held back for it.
+    void inOrder(const std::string& room, std::function<void()> write);
+    void release(const std::string& room);
 
     RelayLimits limits_;
     const platform::Clock& clock_;
@@ -59,6 +65,9 @@ private:
     std::function<void()> lost_;
     RedisConnection commands_;
     RedisConnection subscriptions_;
+    // What this process wrote to a room while its subscription to the room was still on its way, in order: held
+    // back until the subscription is answered, so that the room's members here hear their room's texts too.
+    std::map<std::string, std::vector<std::function<void()>>> held_;
     std::shared_ptr<RedisRoomStore*> self_;
 };
 

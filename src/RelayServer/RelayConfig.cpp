@@ -132,6 +132,13 @@ platform::Result<RelayConfig> RelayConfig::parse(std::string_view text) {
         }
         config.port = static_cast<std::uint16_t>(port->get<int>());
     }
+    if (const auto threads = json.find("threads"); threads != json.end()) {
+        if (!threads->is_number_integer() || threads->get<long long>() < 1 ||
+            threads->get<long long>() > static_cast<long long>(mostThreads)) {
+            return Error("\"threads\" must be a whole number from 1 to " + std::to_string(mostThreads));
+        }
+        config.threads = static_cast<std::size_t>(threads->get<long long>());
+    }
     if (const auto key = json.find("serverKey"); key != json.end()) {
         const auto bytes = key->is_string() ? fromHex(key->get<std::string>()) : std::nullopt;
         if (!bytes || bytes->size() < 32) return Error("\"serverKey\" must be at least 64 hexadecimal digits");

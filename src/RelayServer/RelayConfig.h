@@ -43,7 +43,7 @@ struct RelayLimits {
 // The service's configuration, read from a small JSON file:
 // {"listen": "0.0.0.0", "port": 443, "certificate": "fullchain.pem", "key": "privkey.pem",
 //  "serverKey": "<64 hexadecimal digits>", "store": "memory" or "redis://127.0.0.1:6379",
-//  "limits": {"socketsPerRoom": 24, ...}}
+//  "threads": 4, "limits": {"socketsPerRoom": 24, ...}}
 // Every key may be left out. Without a certificate the service speaks plain HTTP and WebSocket, which it allows
 // only on a loopback address.
 struct RelayConfig {
@@ -55,6 +55,10 @@ struct RelayConfig {
     std::vector<std::uint8_t> serverKey;
     // "memory", or "redis://host:port" for a store shared with other relay processes.
     std::string store = "memory";
+    // Threads carrying the sockets' TLS, framing and writes; the rooms stay on the first of them, so every limit
+    // is counted in one place.
+    std::size_t threads = 1;
+    static constexpr std::size_t mostThreads = 64;
     RelayLimits limits;
 
     bool secure() const { return !certificate.empty(); }

@@ -4,8 +4,13 @@
 #include "RelayServer/ClientAddress.h"
 #include "RelayServer/MemoryRoomStore.h"
 #include "RelayServer/RedisRoomStore.h"
+#include "RelayServer/ServerTcpStream.h"
+#include "RelayServer/ServerTlsStream.h"
 
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -23,6 +28,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace fernlow::relay {
 
@@ -53,17 +60,24 @@ bool fromThisMachine(const std::string& address) {
     return parsed.is_loopback();
 }
 
+// What a connection reaches of the server. The hub, desk, store, tickets' use and metrics belong to the hub's
+// thread: a connection, which runs on a thread of its own, reaches them only through onHub().
 struct Services {
     RoomHub& hub;
     PairingDesk& desk;
     RoomStore& store;
     const TicketBook& tickets;
-    const RelayLimits& limits;
+    // The limits as they were when the connection was accepted: a reload does not reach into a running socket.
+    RelayLimits limits;
     RelayMetrics& metrics;
+    net::any_io_executor hubExecutor;
     // Held by every exchange and socket, so that the server can tell when the last one has ended.
     std::shared_ptr<int> alive;
     // The connection's place in its address's count, held by its exchange and then by its room socket.
     std::shared_ptr<void> connection;
+
+    // Runs f on the hub's thread: at once when already there (a relay of one thread), else queued in order.
+    template <class F> void onHub(F&& f) const { net::dispatch(hubExecutor, std::forward<F>(f)); }
 };
 
 template <class Stream>
@@ -82,30 +96,49 @@ public:
             [](websocket::response_type& response) { response.set(http::field::server, serverName); }));
         ws_.read_message_max(services_.limits.messageBytes);
         ws_.async_accept(request, [self = this->shared_from_this()](beast::error_code code) {
-            // A failed handshake gives the seat back as the socket ends.
-            if (code) return;
-            self->services_.hub.join(self, self->upgrade_, std::move(self->pass_));
-            self->read();
+            // The seat is the hub's, so it is taken or given back there.
+            self->services_.onHub([self, code, pass = std::move(self->pass_)]() mutable {
+                if (!code) self->services_.hub.join(self, self->upgrade_, std::move(pass));
+            });
+            if (!code) self->read();
         });
     }
 
+    // The hub's calls come on its thread and are carried over to the socket's.
     void deliver(const std::string& text) override { deliverShared(std::make_shared<const std::string>(text)); }
 
     void deliverShared(const std::shared_ptr<const std::string>& text) override {
-        if (closing_) return;
-        if (outgoing_.size() >= services_.limits.outgoingMessages) {
-            // A reader this far behind is not keeping up; it comes back and hears the kept records again.
-            services_.metrics.refused(RelayMetrics::Refusal::slowReader);
-            services_.hub.leave(*this);
-            close(RoomHub::tryAgainClose, "");
-            return;
-        }
-        outgoing_.push_back(text);
         services_.metrics.delivered();
-        writeNext();
+        net::dispatch(ws_.get_executor(), [self = this->shared_from_this(), text] { self->queue(text); });
     }
 
     void close(int code, std::string_view reason) override {
+        net::dispatch(ws_.get_executor(), [self = this->shared_from_this(), code, why = std::string(reason)] {
+            self->closeHere(code, why);
+        });
+    }
+
+private:
+    void leaveHub() {
+        services_.onHub([self = this->shared_from_this()] { self->services_.hub.leave(*self); });
+    }
+
+    void queue(const std::shared_ptr<const std::string>& text) {
+        if (closing_) return;
+        if (outgoing_.size() >= services_.limits.outgoingMessages) {
+            // A reader this far behind is not keeping up; it comes back and hears the kept records again.
+            services_.onHub([self = this->shared_from_this()] {
+                self->services_.metrics.refused(RelayMetrics::Refusal::slowReader);
+                self->services_.hub.leave(*self);
+            });
+            closeHere(RoomHub::tryAgainClose, "");
+            return;
+        }
+        outgoing_.push_back(text);
+        writeNext();
+    }
+
+    void closeHere(int code, std::string_view reason) {
         if (closing_) return;
         closing_ = true;
         // The message being written stays until its write completes.
@@ -115,16 +148,13 @@ public:
         ws_.async_close(why, [self = this->shared_from_this()](beast::error_code) {});
     }
 
-private:
     void read() {
         ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code code, std::size_t) {
-            if (code) {
-                self->services_.hub.leave(*self);
-                return;
-            }
+            if (code) return self->leaveHub();
             if (self->ws_.got_text() && !self->closing_) {
-                const std::string text = beast::buffers_to_string(self->buffer_.data());
-                self->services_.hub.receive(*self, text);
+                self->services_.onHub([self, text = beast::buffers_to_string(self->buffer_.data())] {
+                    self->services_.hub.receive(*self, text);
+                });
             }
             self->buffer_.consume(self->buffer_.size());
             self->read();
@@ -138,10 +168,7 @@ private:
         ws_.async_write(net::buffer(*outgoing_.front()), [self = this->shared_from_this()](beast::error_code code, std::size_t) {
             self->writing_ = false;
             self->outgoing_.pop_front();
-            if (code) {
-                self->services_.hub.leave(*self);
-                return;
-            }
+            if (code) return self->leaveHub();
             self->writeNext();
         });
     }
@@ -158,7 +185,7 @@ private:
 
 template <class Stream> class HttpExchange : public std::enable_shared_from_this<HttpExchange<Stream>> {
 public:
-    static constexpr bool secure = !std::is_same_v<Stream, beast::tcp_stream>;
+    static constexpr bool secure = std::is_same_v<Stream, ServerTlsStream>;
 
     HttpExchange(Stream&& stream, Services services, std::string address)
         : stream_(std::move(stream)), services_(services), address_(std::move(address)) {}
@@ -197,30 +224,39 @@ private:
             if (path != "/v2" && path != "/v3") return respond(404, "no such room path\n");
             RoomHub::Upgrade upgrade{path == "/v2" ? RoomHub::Path::pasture : RoomHub::Path::accountPair,
                                      header("Authorization"), header("X-Meadow"), address_};
-            services_.hub.admit(upgrade, [self = this->shared_from_this(), request = std::move(request),
-                                          upgrade](int status, RoomHub::Pass pass) mutable {
+            auto admitted = [self = this->shared_from_this(), request = std::move(request),
+                             upgrade](int status, RoomHub::Pass pass) mutable {
                 if (status != 0) {
                     platform::logDebug("relay", "An upgrade was refused with " + std::to_string(status));
                     self->services_.metrics.refused(status == 401   ? RelayMetrics::Refusal::ticket
                                                     : status == 403 ? RelayMetrics::Refusal::noRoom
                                                     : status == 429 ? RelayMetrics::Refusal::limit
                                                                     : RelayMetrics::Refusal::unavailable);
-                    return self->respond(status, status == 401   ? "ticket rejected\n"
-                                                 : status == 403 ? "refused\n"
-                                                 : status == 429 ? "too many connections\n"
-                                                                 : "unavailable\n");
+                    return self->answer(status, status == 401   ? "ticket rejected\n"
+                                                : status == 403 ? "refused\n"
+                                                : status == 429 ? "too many connections\n"
+                                                                : "unavailable\n");
                 }
-                beast::get_lowest_layer(self->stream_).expires_never();
-                auto socket = std::make_shared<RoomSocket<Stream>>(std::move(self->stream_), self->services_, upgrade,
-                                                                   std::move(pass));
-                socket->start(std::move(request));
+                self->back([self, request = std::move(request), upgrade = std::move(upgrade),
+                            pass = std::move(pass)]() mutable {
+                    beast::get_lowest_layer(self->stream_).expires_never();
+                    auto socket = std::make_shared<RoomSocket<Stream>>(std::move(self->stream_), self->services_,
+                                                                       std::move(upgrade), std::move(pass));
+                    socket->start(std::move(request));
+                });
+            };
+            services_.onHub([self = this->shared_from_this(), upgrade = std::move(upgrade),
+                             admitted = std::move(admitted)]() mutable {
+                self->services_.hub.admit(upgrade, std::move(admitted));
             });
             return;
         }
         if (path == "/health") {
             if (request.method() != http::verb::get && request.method() != http::verb::head) return respond(405, "");
-            const bool up = services_.store.available();
-            return respond(up ? 200 : 503, std::string(RelayServer::healthWord) + (up ? " ok\n" : " store unavailable\n"));
+            return services_.onHub([self = this->shared_from_this()] {
+                const bool up = self->services_.store.available();
+                self->answer(up ? 200 : 503, std::string(RelayServer::healthWord) + (up ? " ok\n" : " store unavailable\n"));
+            });
         }
         if (path == "/metrics") {
             // Only for a scraper on this machine, and not through a proxy here (whose requests come from loopback
@@ -228,8 +264,10 @@ private:
             const bool forwarded = !header("Forwarded").empty() || !header("X-Forwarded-For").empty();
             if (!fromThisMachine(address_) || forwarded) return respond(404, "not found\n");
             if (request.method() != http::verb::get) return respond(405, "");
-            return respond(200, services_.metrics.text(services_.hub.rooms(), services_.hub.sockets()),
-                           "text/plain; version=0.0.4; charset=utf-8");
+            return services_.onHub([self = this->shared_from_this()] {
+                self->answer(200, self->services_.metrics.text(self->services_.hub.rooms(), self->services_.hub.sockets()),
+                             "text/plain; version=0.0.4; charset=utf-8");
+            });
         }
         if (path == "/connection" || path == "/v3/connection") {
             if (request.method() != http::verb::get) return respond(405, "");
@@ -240,20 +278,34 @@ private:
             if (!ticket || !services_.tickets.admits(*ticket, room, scope)) {
                 return respond(401, R"({"error":"invalid_ticket"})", "application/json");
             }
-            const nlohmann::json body{{"authenticated", true},
-                                      {"sockets", services_.hub.sockets(room)},
-                                      {"store", services_.store.label()},
-                                      {"available", services_.store.available()}};
-            return respond(200, body.dump(), "application/json");
+            return services_.onHub([self = this->shared_from_this(), room] {
+                const nlohmann::json body{{"authenticated", true},
+                                          {"sockets", self->services_.hub.sockets(room)},
+                                          {"store", self->services_.store.label()},
+                                          {"available", self->services_.store.available()}};
+                self->answer(200, body.dump(), "application/json");
+            });
         }
         if (path == "/pair") {
             if (request.method() != http::verb::post) return respond(405, "");
-            services_.desk.answer(address_, request.body(), [self = this->shared_from_this()](PairingDesk::Answer answer) {
-                self->respond(answer.status, answer.body, "application/json");
+            services_.onHub([self = this->shared_from_this(), body = std::move(request.body())] {
+                self->services_.desk.answer(self->address_, body, [self](PairingDesk::Answer answer) {
+                    self->answer(answer.status, std::move(answer.body), "application/json");
+                });
             });
             return;
         }
         respond(404, "not found\n");
+    }
+
+    // Runs f on the connection's own thread.
+    template <class F> void back(F&& f) { net::dispatch(stream_.get_executor(), std::forward<F>(f)); }
+
+    // respond() from the hub's thread.
+    void answer(int status, std::string body, std::string_view type = "text/plain; charset=utf-8") {
+        back([self = this->shared_from_this(), status, body = std::move(body), type = std::string(type)]() mutable {
+            self->respond(status, std::move(body), type);
+        });
     }
 
     void respond(int status, std::string body, std::string_view type = "text/plain; charset=utf-8") {
@@ -341,14 +393,24 @@ RelayServer::RelayServer(RelayConfig config, StoreMaker makeStore, const platfor
       tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
       hub_(timed_, tickets_, config_.limits, clock_), desk_(timed_, tickets_, config_.limits),
       tls_(serverTls()), acceptor_(context_), ticker_(context_), grace_(context_), acceptPause_(context_),
-      self_(std::make_shared<RelayServer*>(this)) {}
+      self_(std::make_shared<RelayServer*>(this)) {
+    makeWorkers();
+}
 
 RelayServer::RelayServer(RelayConfig config, RoomStore& store, const platform::Clock& clock)
     : config_(std::move(config)), store_(store), clock_(clock),
       tickets_(config_.serverKey.empty() ? TicketBook::randomKey() : config_.serverKey),
       hub_(timed_, tickets_, config_.limits, clock_), desk_(timed_, tickets_, config_.limits),
       tls_(serverTls()), acceptor_(context_), ticker_(context_), grace_(context_), acceptPause_(context_),
-      self_(std::make_shared<RelayServer*>(this)) {}
+      self_(std::make_shared<RelayServer*>(this)) {
+    makeWorkers();
+}
+
+void RelayServer::makeWorkers() {
+    for (std::size_t i = 1; i < std::max<std::size_t>(config_.threads, 1); ++i) {
+        workers_.push_back(std::make_unique<net::io_context>(1));
+    }
+}
 
 RelayServer::~RelayServer() {
     if (reserve_ >= 0) ::close(reserve_);
@@ -377,7 +439,8 @@ platform::Result<std::uint16_t> RelayServer::listen() {
     const std::uint16_t port = acceptor_.local_endpoint().port();
     platform::logInfo("relay", "Listening on " + config_.address + ":" + std::to_string(port) +
                                    (config_.secure() ? " (TLS)" : " (plain, loopback only)") + " with the " +
-                                   store_.label() + " store" +
+                                   store_.label() + " store on " + std::to_string(threads()) +
+                                   (threads() == 1 ? " thread" : " threads") +
                                    (config_.serverKey.empty() ? "; tickets last only as long as this run" : ""));
     accept();
     lastPong_ = clock_.uptime();
@@ -385,8 +448,15 @@ platform::Result<std::uint16_t> RelayServer::listen() {
     return port;
 }
 
+net::io_context& RelayServer::nextContext() {
+    if (workers_.empty()) return context_;
+    // Round robin over the hub's thread and the workers.
+    const std::size_t turn = nextContext_++ % (workers_.size() + 1);
+    return turn == 0 ? context_ : *workers_[turn - 1];
+}
+
 void RelayServer::accept() {
-    acceptor_.async_accept(context_, [weak = std::weak_ptr<RelayServer*>(self_)](beast::error_code code, tcp::socket socket) {
+    acceptor_.async_accept(nextContext(), [weak = std::weak_ptr<RelayServer*>(self_)](beast::error_code code, tcp::socket socket) {
         auto self = weak.lock();
         if (!self) return;
         RelayServer& server = **self;
@@ -404,14 +474,19 @@ void RelayServer::accept() {
             return server.accept();
         }
         socket.set_option(tcp::no_delay(true), ignored);
-        const Services services{server.hub_,    server.desk_,    server.store_, server.tickets_, server.config_.limits,
-                                *server.metrics_, server.alive_, std::move(connection)};
+        const Services services{server.hub_,     server.desk_,     server.store_,
+                                server.tickets_, server.config_.limits, *server.metrics_,
+                                server.context_.get_executor(), server.alive_, std::move(connection)};
+        // The connection starts on the thread its socket was accepted for.
+        const auto executor = socket.get_executor();
         if (server.config_.secure()) {
-            using Stream = beast::ssl_stream<beast::tcp_stream>;
-            std::make_shared<HttpExchange<Stream>>(Stream(std::move(socket), server.tls_), services, address)->start();
+            auto exchange = std::make_shared<HttpExchange<ServerTlsStream>>(ServerTlsStream(std::move(socket), server.tls_),
+                                                                             services, address);
+            net::post(executor, [exchange] { exchange->start(); });
         } else {
-            std::make_shared<HttpExchange<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), services, address)
-                ->start();
+            auto exchange = std::make_shared<HttpExchange<ServerTcpStream>>(ServerTcpStream(std::move(socket)), services,
+                                                                             address);
+            net::post(executor, [exchange] { exchange->start(); });
         }
         server.accept();
     });
@@ -448,14 +523,19 @@ std::shared_ptr<void> RelayServer::connectionOf(const std::string& address) {
         return nullptr;
     }
     ++held;
-    // The pointer only marks the place as taken; the server is not the place's to delete.
+    // The pointer only marks the place as taken; the server is not the place's to delete. The last holder may be
+    // on any thread, and the count is the hub thread's.
     return std::shared_ptr<void>(static_cast<void*>(this), [weak = std::weak_ptr<RelayServer*>(self_), address](void*) {
         auto self = weak.lock();
         if (!self) return;
-        auto& connections = (*self)->connections_;
-        if (auto found = connections.find(address); found != connections.end() && --found->second == 0) {
-            connections.erase(found);
-        }
+        net::dispatch((*self)->context_, [weak, address] {
+            auto self = weak.lock();
+            if (!self) return;
+            auto& connections = (*self)->connections_;
+            if (auto found = connections.find(address); found != connections.end() && --found->second == 0) {
+                connections.erase(found);
+            }
+        });
     });
 }
 
@@ -476,7 +556,24 @@ void RelayServer::tick() {
     });
 }
 
-void RelayServer::run() { context_.run(); }
+void RelayServer::run() {
+    std::vector<std::thread> threads;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    for (auto& worker : workers_) {
+        guards.push_back(net::make_work_guard(*worker));
+        threads.emplace_back([&context = *worker] { context.run(); });
+    }
+    context_.run();
+    // The hub has stopped; what the workers still hold ends with the server.
+    for (auto& worker : workers_) worker->stop();
+    for (auto& thread : threads) thread.join();
+    // What is still queued for the hub may hold connections of the workers' contexts: it runs now, on this thread
+    // while every context exists, so that no connection outlives the context its socket belongs to.
+    if (!workers_.empty()) {
+        context_.restart();
+        context_.poll();
+    }
+}
 
 void RelayServer::stop() {
     net::post(context_, [weak = std::weak_ptr<RelayServer*>(self_)] {

@@ -21,13 +21,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fernlow::relay {
 
 // The relay and pairing service on Boost.Beast: HTTPS and secure WebSockets (plain ones only on a loopback
 // address) on one port. "/v2" and "/v3" upgrades open room sockets; GET "/health", "/connection" and
-// "/v3/connection" answer the connection test; GET "/metrics" (to loopback clients only) the operator's monitoring; POST "/pair" is the pairing service. Everything runs on the one
-// thread that calls run(), which also owns the hub, the desk and the store's callbacks.
+// "/v3/connection" answer the connection test; GET "/metrics" (to loopback clients only) the operator's monitoring;
+// POST "/pair" is the pairing service. The thread that calls run() owns the hub, the desk, the store's callbacks
+// and the accepting; with "threads" above 1 the connections (TLS, HTTP, WebSocket framing and writing) are dealt
+// round robin over it and the worker threads, and reach the hub only through posts to its thread, so that every
+// limit is still counted in one place.
 class RelayServer {
 public:
     // What "/health" begins with: the clients' connection test recognises the relay by it.
@@ -46,7 +50,8 @@ public:
     // Reads the certificate and key and binds the port; the port bound (the configured one, or the one the system
     // chose for 0).
     platform::Result<std::uint16_t> listen();
-    // Serves until stop(); returns once every socket is closed or a short grace has passed.
+    // Serves until stop() on this thread and the configuration's further threads; returns once every socket is
+    // closed or a short grace has passed, and the further threads have ended.
     void run();
     // From any thread: stops accepting, closes every room socket with 1001 (going away), and ends run().
     void stop();
@@ -60,13 +65,18 @@ public:
     void accessChanged(std::string room);
 
     const TicketBook& tickets() const { return tickets_; }
-    // The server thread's own; for tests through post().
+    // The hub thread's own; for tests through post() to context().
     RoomHub& hub() { return hub_; }
     boost::asio::io_context& context() { return context_; }
+    // The threads that carry connections, the hub's included.
+    std::size_t threads() const { return workers_.size() + 1; }
 
     class Connection;
 
 private:
+    void makeWorkers();
+    // The context the next connection runs on.
+    boost::asio::io_context& nextContext();
     void accept();
     // After a failed accept: waits, so that a lasting failure (out of descriptors) does not spin, and sheds the
     // waiting connection with the reserve descriptor so that it does not stay queued.
@@ -78,6 +88,10 @@ private:
 
     RelayConfig config_;
     boost::asio::io_context context_;
+    // Declared after the hub's context and before everything the connections reach, so that the connections they
+    // still hold at the end are destroyed after the hub and the rest, but while the hub's context can take posts.
+    std::vector<std::unique_ptr<boost::asio::io_context>> workers_;
+    std::size_t nextContext_ = 0;
     std::unique_ptr<RoomStore> ownedStore_;
     RoomStore& store_;
     const platform::Clock& clock_;

@@ -21,7 +21,8 @@ namespace fernlow::relay {
 
 // The rooms of one relay process: who may open a socket into which room, what a member's texts do there (forward
 // with the relay's stamp, keep, drop), and the limits on each socket. It knows nothing of sockets: the server hands
-// it members, the texts they write, and their departure, all on the server's one thread.
+// it members, the texts they write, and their departure, all on the hub's one thread (whatever threads carry the
+// sockets themselves).
 //
 // A joining member first receives the room's kept records (oldest write first), then "ready", then the room's live
 // traffic from that moment on; so a client has heard everything kept before it is told it is in.

@@ -31,7 +31,7 @@ bool answers(std::uint16_t port) {
 
 bool RedisUnderTest::installed() { return ::access(program, X_OK) == 0; }
 
-RedisUnderTest::RedisUnderTest() {
+RedisUnderTest::RedisUnderTest(bool durable) : durable_(durable) {
     boost::asio::io_context context;
     boost::asio::ip::tcp::acceptor acceptor(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
     port_ = acceptor.local_endpoint().port();
@@ -49,8 +49,9 @@ bool RedisUnderTest::start() {
     if (pid_) return true;
     const std::string port = std::to_string(port_);
     const std::string folder = folder_.string();
-    const char* argv[] = {program, "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-                          "--dir", folder.c_str(), "--loglevel", "warning", nullptr};
+    const char* argv[] = {program,     "--port",   port.c_str(), "--bind", "127.0.0.1", "--save", "", "--appendonly",
+                          durable_ ? "yes" : "no", "--appendfsync", "always", "--dir", folder.c_str(), "--loglevel",
+                          "warning",   nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

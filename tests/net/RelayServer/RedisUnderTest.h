@@ -11,7 +11,9 @@ namespace fernlow::testing {
 // again on the same port.
 class RedisUnderTest {
 public:
-    RedisUnderTest();
+    // A durable one writes every change to its append-only file before answering, so that what it acknowledged
+    // outlives a restart.
+    explicit RedisUnderTest(bool durable = false);
     ~RedisUnderTest();
 
     // Whether Debian's redis-server is installed (scripts/setup installs it).
@@ -27,6 +29,7 @@ public:
 private:
     std::uint16_t port_ = 0;
     pid_t pid_ = 0;
+    bool durable_ = false;
     std::filesystem::path folder_;
 };
 

@@ -36,6 +36,9 @@ TEST(RelayCommandLine, AnswersEveryOptionWithItsExitCode) {
     const std::string good = write(folder, "good.json", R"({"listen": "127.0.0.1", "port": 0})");
     const std::string misspelt = write(folder, "misspelt.json", R"({"listen": "127.0.0.1", "prot": 9000})");
     const std::string badLimit = write(folder, "limit.json", R"({"limits": {"socketsPerRom": 3}})");
+    const std::string fourThreads = write(folder, "threads.json", R"({"listen": "127.0.0.1", "threads": 4})");
+    const std::string noThreads = write(folder, "nothreads.json", R"({"listen": "127.0.0.1", "threads": 0})");
+    const std::string tooManyThreads = write(folder, "manythreads.json", R"({"threads": 65})");
     const std::string noCertificate = write(folder, "cert.json", R"({"listen": "::", "certificate": ")" +
                                                                      (folder / "missing.pem").string() +
                                                                      R"(", "key": "/dev/null"})");
@@ -56,6 +59,9 @@ TEST(RelayCommandLine, AnswersEveryOptionWithItsExitCode) {
         {{"--check-config", good}, 0, "can be served", ""},
         {{"--check-config", misspelt}, 1, "", "Unknown key \"prot\" in the configuration"},
         {{"--check-config", badLimit}, 1, "", "Unknown key \"socketsPerRom\" under \"limits\""},
+        {{"--check-config", fourThreads}, 0, "can be served", ""},
+        {{"--check-config", noThreads}, 1, "", "\"threads\" must be a whole number from 1 to 64"},
+        {{"--check-config", tooManyThreads}, 1, "", "\"threads\" must be a whole number from 1 to 64"},
         {{"--check-config", noCertificate}, 1, "", "missing.pem cannot be read"},
         {{"--check-config", (folder / "absent.json").string()}, 1, "", "cannot be read"},
         {{"--check-config", good, "--config", good}, 2, "", "goes alone"},
@@ -80,7 +86,7 @@ TEST(RelayConfigKeys, RefusesEveryKeyTheReaderDoesNotKnow) {
     const std::string key = std::string(64, 'a');
     // Every key the reader knows, at both levels, is taken.
     const auto known = RelayConfig::parse(R"({"listen": "127.0.0.1", "port": 1, "certificate": "", "key": "",
-        "serverKey": ")" + key + R"(", "store": "memory", "limits": {"messageBytes": 4096, "messagesPerSecond": 5,
+        "serverKey": ")" + key + R"(", "store": "memory", "threads": 2, "limits": {"messageBytes": 4096, "messagesPerSecond": 5,
         "messageBurst": 9, "outgoingMessages": 64, "socketsPerRoom": 4, "socketsPerAddress": 4, "upgradesPerMinute": 9,
         "keptPerRoom": 8, "keptBytesPerRoom": 8192, "keptBytesTotal": 8192, "longestKeep": 60, "codeSeconds": 60,
         "createsPerHour": 3, "claimsPerMinute": 3, "failedClaimsPerHour": 3, "pongSeconds": 5}})");

@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <cstring>
@@ -319,6 +320,51 @@ TEST(RelayProgramTest, SighupReloadsTheLimitsAndKeepsTheRooms) {
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int wait = 0;
     ASSERT_EQ(::waitpid(pid, &wait, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wait));
+    EXPECT_EQ(WEXITSTATUS(wait), 0);
+    std::filesystem::remove_all(folder);
+}
+
+// The program of four threads, as its configuration asks: members admitted on different threads meet in their
+// room with the memory store, the room's limit holds for all of them, and SIGTERM ends it at once.
+TEST(RelayProgramTest, ServesOneRoomFromSeveralThreadsAndStopsPromptly) {
+    const auto folder = std::filesystem::temp_directory_path() / ("fernlow-relay-threads-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const unsigned short port = freePort();
+    const std::string config = (folder / "relay.json").string();
+    std::ofstream(config) << R"({"listen": "127.0.0.1", "port": )" << port << R"(, "threads": 4, "serverKey": ")"
+                          << std::string(64, '7') << R"(", "limits": {"socketsPerRoom": 4}})";
+    const std::string log = (folder / "relay.log").string();
+    const pid_t pid = startProgram(config, log);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitFor([&] { return fileText(log).find("Listening on") != std::string::npos; })) << fileText(log);
+    EXPECT_NE(fileText(log).find("on 4 threads"), std::string::npos) << fileText(log);
+
+    const relay::TicketBook tickets(std::vector<std::uint8_t>(32, 0x77));
+    const std::string room(64, 'c');
+    boost::asio::io_context context;
+    std::vector<std::unique_ptr<RoomClient>> members;
+    for (int i = 0; i < 4; ++i) {
+        members.push_back(std::make_unique<RoomClient>(context, port, room, tickets.issue(room)));
+        ASSERT_TRUE(members.back()->open()) << "status " << members.back()->status();
+        ASSERT_FALSE(members.back()->readUntil("ready").empty());
+    }
+    EXPECT_EQ(upgradeStatus(port, room, tickets.issue(room)), 429) << "four sockets in the room, whichever threads";
+    members.front()->write("from the first");
+    for (auto& member : members) {
+        const auto heard = member->readUntil(":from the first");
+        EXPECT_TRUE(!heard.empty() && heard.back().ends_with(":from the first"));
+    }
+
+    // The members answer the relay's closing handshake as they read on.
+    std::vector<std::thread> readers;
+    for (auto& member : members) readers.emplace_back([&member] { member->readUntil("\nnever"); });
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int wait = 0;
+    ASSERT_EQ(::waitpid(pid, &wait, 0), pid);
+    for (auto& reader : readers) reader.join();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 1.0);
     EXPECT_TRUE(WIFEXITED(wait));
     EXPECT_EQ(WEXITSTATUS(wait), 0);
     std::filesystem::remove_all(folder);

@@ -7,8 +7,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -221,6 +223,90 @@ TEST_F(RelayRedisStoreTest, ARoomLeftAndEnteredAgainAtOnceKeepsHearingItsTraffic
     ASSERT_TRUE(runUntil(context, [&] { return !heard.empty(); }));
     EXPECT_EQ(heard, (std::vector<std::pair<std::string, std::string>>{{roomB, "2:other"}}))
         << "a room left is no longer heard";
+}
+
+// A room's first member writes at once after joining, before Redis has answered the room's SUBSCRIBE: the texts and
+// the records it writes wait for the subscription, so that it hears them, in the order written.
+TEST_F(RelayRedisStoreTest, TextsWrittenWhileTheRoomsSubscriptionIsOnItsWayAreHeardInOrder) {
+    // Many rooms entered at once put their SUBSCRIBEs in a queue on one connection, while the texts go out on the
+    // other: the last rooms' texts would reach Redis before their subscriptions.
+    constexpr int rooms = 3000;
+    constexpr int writing = 20;
+    const auto roomOf = [](int i) { return std::string(60, 'f') + std::to_string(1000 + i); };
+    for (int i = 0; i < rooms; ++i) store->watch(roomOf(i));
+    std::vector<std::string> expected;
+    for (int i = rooms - writing; i < rooms; ++i) {
+        store->publish(roomOf(i), "1:first " + std::to_string(i));
+        store->keep(roomOf(i), "k", "2:kept " + std::to_string(i), 60, [](RoomStore::Kept) {});
+        store->publish(roomOf(i), "3:after " + std::to_string(i));
+        for (const char* text : {"1:first ", "2:kept ", "3:after "}) expected.push_back(text + std::to_string(i));
+    }
+    runUntil(context, [&] { return heard.size() >= expected.size(); });
+    std::map<std::string, std::vector<std::string>> byRoom;
+    for (const auto& [room, text] : heard) byRoom[room].push_back(text);
+    for (int i = rooms - writing; i < rooms; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(byRoom[roomOf(i)], (std::vector<std::string>{"1:first " + n, "2:kept " + n, "3:after " + n}));
+    }
+}
+
+// Records kept by an earlier relay, under the names it used (one relay-wide write counter, no hash tags), are
+// replayed, replaced, dropped and counted against the relay's bytes as if kept under the new names.
+TEST_F(RelayRedisStoreTest, RecordsKeptUnderTheOldNamesAreStillReplayedAndCounted) {
+    redisContext* direct = redisConnect("127.0.0.1", redis.port());
+    ASSERT_TRUE(direct && !direct->err);
+    const auto run = [&](std::vector<std::string> words) {
+        std::vector<const char*> argv;
+        std::vector<std::size_t> lengths;
+        for (const auto& word : words) {
+            argv.push_back(word.data());
+            lengths.push_back(word.size());
+        }
+        auto* reply = static_cast<redisReply*>(
+            redisCommandArgv(direct, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+        std::string answer = reply && reply->type == REDIS_REPLY_STRING    ? std::string(reply->str, reply->len)
+                             : reply && reply->type == REDIS_REPLY_INTEGER ? std::to_string(reply->integer)
+                                                                           : "";
+        freeReplyObject(reply);
+        return answer;
+    };
+    const std::string oldRecord = "fernlow:record:" + roomA + ":";
+    const auto keepOld = [&](const std::string& key, const std::string& text, int order) {
+        run({"SET", oldRecord + key, text, "PX", "60000"});
+        run({"ZADD", "fernlow:order:" + roomA, std::to_string(order), key});
+        run({"HSET", "fernlow:kept:sizes", oldRecord + key, std::to_string(key.size() + text.size())});
+        run({"ZADD", "fernlow:kept:expiry", "99999999999999", oldRecord + key});
+        run({"INCRBY", "fernlow:kept:bytes", std::to_string(key.size() + text.size())});
+        run({"INCR", "fernlow:writes"});
+    };
+    keepOld("flock1", "100:flock", 41);
+    keepOld("m-daisy", "101:daisy", 42);
+
+    const auto replay = [&] {
+        std::optional<std::optional<std::vector<std::string>>> result;
+        store->replay(roomA, [&](std::optional<std::vector<std::string>> texts) { result.emplace(std::move(texts)); });
+        EXPECT_TRUE(runUntil(context, [&] { return result.has_value(); }));
+        return result.value_or(std::nullopt).value_or(std::vector<std::string>{});
+    };
+    EXPECT_EQ(replay(), (std::vector<std::string>{"100:flock", "101:daisy"})) << "the old records, in their order";
+
+    std::optional<RoomStore::Kept> kept;
+    store->keep(roomA, "m-iris", "102:iris", 60, [&](RoomStore::Kept k) { kept = k; });
+    ASSERT_TRUE(runUntil(context, [&] { return kept.has_value(); }));
+    EXPECT_EQ(*kept, RoomStore::Kept::kept);
+    kept.reset();
+    store->keep(roomA, "flock1", "103:flock", 60, [&](RoomStore::Kept k) { kept = k; });
+    ASSERT_TRUE(runUntil(context, [&] { return kept.has_value(); }));
+    EXPECT_EQ(replay(), (std::vector<std::string>{"101:daisy", "102:iris", "103:flock"}))
+        << "a new write goes after the old ones and replaces the old record of its key";
+    EXPECT_EQ(run({"EXISTS", "fernlow:order:" + roomA}), "0");
+    EXPECT_EQ(run({"EXISTS", oldRecord + "m-daisy"}), "0");
+
+    for (const char* key : {"flock1", "m-daisy", "m-iris"}) store->drop(roomA, key);
+    EXPECT_EQ(replay(), std::vector<std::string>{});
+    EXPECT_EQ(run({"GET", "fernlow:kept:bytes"}), "0") << "the relay's count of kept bytes comes back to nothing";
+    EXPECT_EQ(run({"HLEN", "fernlow:kept:sizes"}), "0");
+    redisFree(direct);
 }
 
 } // namespace

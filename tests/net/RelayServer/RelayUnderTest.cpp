@@ -36,6 +36,7 @@ RelayUnderTest::RelayUnderTest(Options options) : tls_(options.tls), storeClock_
     }
     config.store = options.store;
     config.serverKey = options.serverKey;
+    config.threads = options.threads;
     if (config.redis()) {
         server_ = std::make_unique<relay::RelayServer>(config, relay::RelayServer::configuredStore(config, storeClock_));
     } else {

@@ -28,6 +28,7 @@ public:
         relay::RelayLimits limits;
         std::string store = "memory"; // or "redis://127.0.0.1:<port>"
         std::vector<std::uint8_t> serverKey; // relays that share a store share their key
+        std::size_t threads = 1;
     };
 
     explicit RelayUnderTest(Options options);
