@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <benchmark/benchmark.h>
 
@@ -559,11 +560,21 @@ void BM_DesktopTrickling(benchmark::State& state) {
         Window cover = XCreateWindow(x, DefaultRootWindow(x), area.x(), area.y() + panel,
                                      static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height() - panel),
                                      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        // A window manager keeps the place the user asked for.
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = area.x();
+        hints.y = area.y() + panel;
+        hints.width = area.width();
+        hints.height = area.height() - panel;
+        XSetWMNormalHints(x, cover, &hints);
         XMapRaised(x, cover);
         XSync(x, False);
         const bool trickles =
             runUntil([&d] { return d.host()->pace().kind() == wallpaper::Pace::Kind::trickle; }, 10s);
         runFor(2s);
+        std::fprintf(stderr, "under a %d px panel the meadow's pace is %s\n", panel,
+                     d.host()->pace().description().c_str());
         const long drawnBefore = d.host()->framesDrawn();
         cpu = processorSeconds();
         start = Clock::now();

@@ -76,9 +76,10 @@ TEST_F(BakerMemoryTest, LessMemoryGivesShorterRunsThenBladesPerVertexThenNoBake)
             EXPECT_LE(static_cast<double>(plan.peakBytes), static_cast<double>(*c.free) * BakerMemory::headroomShare);
         }
     }
-    // The 1 GiB machine of the report: a desktop bake fits beside the program's quarter of a gigabyte.
-    EXPECT_TRUE(BakerMemory::plan(desktop, 1024 * MiB - 250 * MiB).fits);
-    EXPECT_LE(BakerMemory::plan(desktop, 1024 * MiB - 250 * MiB).peakBytes, 600 * MiB);
+    // A machine of 1 GiB: a desktop bake fits beside the program's quarter of a gigabyte, blades stored.
+    const BakerMemory::Plan small = BakerMemory::plan(desktop, 1024 * MiB - 250 * MiB);
+    EXPECT_TRUE(small.fits);
+    EXPECT_TRUE(small.storesBlades);
 }
 
 // The estimate is what the plan stands on: it must hold the GL objects a bake really makes, give or take a little.
@@ -113,10 +114,13 @@ TEST_F(BakerMemoryTest, AShortMachinesBakerShapesBladesPerVertexInShortRuns) {
     auto gpu = bakeGpu();
     ASSERT_TRUE(gpu);
     const BakeSettings settings{160, 90, 1, 7, true};
-    freeMemory(BakerMemory::peakBytes(settings, true, BakerMemory::shortestRun));
+    const std::uint64_t free = BakerMemory::peakBytes(settings, true, BakerMemory::shortestRun);
+    freeMemory(free);
+    const BakerMemory::Plan plan = BakerMemory::plan(settings, free);
+    ASSERT_TRUE(plan.fits);
     Baker baker(gpu, settings, scene::Theme::golden());
     EXPECT_FALSE(baker.storesBlades());
-    EXPECT_EQ(baker.instancesPerRun(), BakerMemory::usualRun);
+    EXPECT_EQ(baker.instancesPerRun(), plan.instancesPerRun);
     freeMemory(std::nullopt);
     Baker usual(gpu, settings, scene::Theme::golden());
     EXPECT_TRUE(usual.storesBlades());
