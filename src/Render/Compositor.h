@@ -34,8 +34,9 @@ public:
     // The third lane of liveLook on the multisampled path when a frame gives none of its own.
     static inline float underBlades = 0.72f;
     static inline bool keepsCloudPictures = true;
-    // Seconds between the two cloud-picture sheets.
+    // Seconds between the two cloud-picture sheets, and at least that while the frames are limited to a region.
     static inline float cloudPictureAge = 0.25f;
+    static constexpr float regionCloudPictureAge = 2.0f;
     // Set by the wallpaper controller when the live blades must be spared; forces the single-sample path.
     static inline bool sparesBlades = false;
     // Draws a shadowed frame's plate grid in two, the shadow stage only over the tiles a cloud shadow may reach and

@@ -256,7 +256,10 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         CloudSheetPainter painter(gpu, commandBuffer,
                                   {cloudCachePSO_.get(), noise_.get(), set.uniforms.get(), set.clouds.get(),
                                    set.puffs.get()});
-        pictures = cloudPictures.refresh(frame, backClouds, painter, {keepsCloudPictures, cloudPictureAge});
+        // Painting the pictures is most of what a frame limited to a strip costs: such a frame (a meadow mostly
+        // hidden by windows) paints them less often.
+        const float age = region_ ? std::max(cloudPictureAge, regionCloudPictureAge) : cloudPictureAge;
+        pictures = cloudPictures.refresh(frame, backClouds, painter, {keepsCloudPictures, age});
     }
     lastFrame_.picturesUsed = pictures;
 
