@@ -90,6 +90,7 @@ void BM_BakeGoldenMeadow(benchmark::State& state) {
             std::make_shared<FixedRoom>(static_cast<std::uint64_t>(std::atoll(room)) * render::BakerMemory::MiB));
     }
     const render::BakerMemory::Plan plan = render::BakerMemory::planNow(settings);
+    const std::optional<std::uint64_t> headroom = platform::SystemMemoryRoom().read().headroom();
     std::size_t objectsPeak = 0;
     int run = 0;
     bool stores = false;
@@ -119,6 +120,8 @@ void BM_BakeGoldenMeadow(benchmark::State& state) {
     state.counters["gl_objects_MiB"] = static_cast<double>(objectsPeak) / static_cast<double>(render::BakerMemory::MiB);
     state.counters["planned_MiB"] = static_cast<double>(plan.peakBytes) / static_cast<double>(render::BakerMemory::MiB);
     state.counters["plan_fits"] = plan.fits ? 1 : 0;
+    // What this process's cgroup and the system leave, as the program reads it.
+    if (headroom) state.counters["headroom_MiB"] = static_cast<double>(*headroom) / static_cast<double>(render::BakerMemory::MiB);
     state.counters["blades_per_run"] = run;
     state.counters["stores_blades"] = stores ? 1 : 0;
     render::BakerMemory::setSource(nullptr);
