@@ -53,6 +53,8 @@ public:
     QWindow& window() const;
     // Frames that reached the window.
     long framesPresented() const { return presented_; }
+    // The part of the drawable the frames compose and present; none while they draw all of it.
+    const std::optional<Region>& drawRegion() const { return frames_.region(); }
     // The shared-memory segments the window's frames went through so far; 0 while they go through GL swaps.
     long sharedMemorySegments() const;
 
