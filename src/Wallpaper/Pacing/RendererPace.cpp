@@ -20,7 +20,9 @@ void RendererPace::fellBehind(double now) {
     double span = drawn_.empty() ? window : std::clamp(now - drawn_.front(), 1.0 / lowestRate, window);
     int reached = static_cast<int>(std::floor(static_cast<double>(drawn_.size()) / span));
     reached = std::max(reached, lowestRate);
-    if (cap_ == 0 || reached < cap_) cap_ = reached;
+    // A capped rate is reached only roughly (ticks slip under load): only a clear shortfall lowers it further, or
+    // the cap would creep down with every late frame.
+    if (cap_ == 0 || reached < cap_ * settle) cap_ = reached;
     keptUpSince_ = now;
 }
 

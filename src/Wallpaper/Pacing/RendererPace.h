@@ -18,6 +18,8 @@ public:
     static constexpr double liftFactor = 1.5;
     // Never below this rate: a meadow that moves at all moves at least this often.
     static constexpr int lowestRate = 4;
+    // A cap is lowered again only when the renderer reaches less than this share of it.
+    static constexpr double settle = 0.8;
 
     void frameDrawn(double now);
     // A tick whose drawable was still in use by frames not yet finished.
