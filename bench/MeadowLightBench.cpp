@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <benchmark/benchmark.h>
 
@@ -530,6 +531,66 @@ void BM_DesktopSteadyAndCovered(benchmark::State& state) {
     d.desktop.reset();
 }
 BENCHMARK(BM_DesktopSteadyAndCovered)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A maximised window under a 27-pixel panel: the screen is 0.96 covered, so the meadow trickles, drawing and putting
+// on the window only the strip the window leaves. Its processor share is the figure (goal: at most 5 % of a core),
+// beside that of the meadow shown whole.
+void BM_DesktopTrickling(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X server (DISPLAY) for the desktop meadow");
+        return;
+    }
+    Desktop d;
+    if (!d.start(true)) {
+        state.SkipWithError("the desktop meadow did not show");
+        return;
+    }
+    for (auto _ : state) {
+        runFor(3s);
+        double cpu = processorSeconds();
+        auto start = Clock::now();
+        runFor(10s);
+        figures()["shown: share of a core (%)"] = 100 * (processorSeconds() - cpu) / seconds(Clock::now() - start);
+
+        constexpr int panel = 27;
+        Display* x = XOpenDisplay(nullptr);
+        const QRect area = QGuiApplication::primaryScreen()->geometry();
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
+        Window cover = XCreateWindow(x, DefaultRootWindow(x), area.x(), area.y() + panel,
+                                     static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height() - panel),
+                                     0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        // A window manager keeps the place the user asked for.
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = area.x();
+        hints.y = area.y() + panel;
+        hints.width = area.width();
+        hints.height = area.height() - panel;
+        XSetWMNormalHints(x, cover, &hints);
+        XMapRaised(x, cover);
+        XSync(x, False);
+        const bool trickles =
+            runUntil([&d] { return d.host()->pace().kind() == wallpaper::Pace::Kind::trickle; }, 10s);
+        runFor(2s);
+        std::fprintf(stderr, "under a %d px panel the meadow's pace is %s\n", panel,
+                     d.host()->pace().description().c_str());
+        const long drawnBefore = d.host()->framesDrawn();
+        cpu = processorSeconds();
+        start = Clock::now();
+        runFor(20s);
+        const double wall = seconds(Clock::now() - start);
+        figures()["trickling under a 27 px panel: share of a core (%)"] = 100 * (processorSeconds() - cpu) / wall;
+        figures()["trickling under a 27 px panel: frames a second"] =
+            static_cast<double>(d.host()->framesDrawn() - drawnBefore) / wall;
+        figures()["trickling under a 27 px panel: trickles"] = trickles ? 1 : 0;
+        state.SetIterationTime(wall);
+        XDestroyWindow(x, cover);
+        XCloseDisplay(x);
+    }
+    d.desktop.reset();
+}
+BENCHMARK(BM_DesktopTrickling)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_DesktopSteadyAfterBake(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {

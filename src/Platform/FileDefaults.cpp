@@ -59,6 +59,8 @@ std::string FileDefaults::named() const {
         return "The touch ledger " + file_.string();
     case StoreNotice::Store::plateCache:
         return "The plate cache file " + file_.string();
+    case StoreNotice::Store::meadow:
+        break;
     }
     return "The file " + file_.string();
 }

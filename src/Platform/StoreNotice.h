@@ -12,15 +12,16 @@ namespace fernlow::platform {
 // kept copy is), changes that cannot be saved, a cache that cannot be written. Each notice is told once per run for
 // its store, its kind and its cause, whichever thread meets it; the program's shell says it where the user looks.
 struct StoreNotice {
-    enum class Store { settings, touchLedger, plateCache };
-    enum class Kind { setAside, notSaved, cacheNotWritten };
+    // The meadow is no file, but a bake that cannot start for want of memory is told the same way.
+    enum class Store { settings, touchLedger, plateCache, meadow };
+    enum class Kind { setAside, notSaved, cacheNotWritten, notBaked };
     // Why, in the classes the user can act on.
-    enum class Cause { damaged, readOnly, full, tooLarge, other };
+    enum class Cause { damaged, readOnly, full, tooLarge, other, memoryShort };
 
     Store store = Store::settings;
     Kind kind = Kind::setAside;
     Cause cause = Cause::damaged;
-    // The stored file (or the cache folder).
+    // The stored file (or the cache folder); empty for the meadow.
     std::filesystem::path file;
     // Where the damaged file was moved to.
     std::optional<std::filesystem::path> keptCopy;

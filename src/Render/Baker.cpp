@@ -1,9 +1,11 @@
 #include "Render/Baker.h"
 
 #include "Render/BakeTree.h"
+#include "Render/BakerMemory.h"
 #include "Render/BlitEncoder.h"
 #include "Render/ComputeEncoder.h"
 #include "Render/GPU.h"
+#include "Render/Gl.h"
 #include "Render/RenderEncoder.h"
 
 #include "Platform/Fatal.h"
@@ -102,9 +104,41 @@ std::shared_ptr<Buffer> recordBuffer(const GPU& gpu, const std::vector<BakeTree:
 // The listed blades' records reach storedBladeVS and storedBladeShadowVS as attributes of their instance, four vec4
 // at locations 0 to 3 (storage-buffer reads were most of the blade draw's single-threaded vertex time), for this
 // draw only.
-void drawListedBlades(RenderEncoder& encoder, const Buffer& records, const Buffer& draw) {
+// Draws `count` instances in runs of at most `run` (0: all at once). Before each run is binned, the run before the
+// last must have been rasterised: a software rasteriser otherwise bins one long draw far ahead of its threads and
+// holds every waiting triangle in memory. Two runs in the queue keep its threads busy while the next is binned.
+void drawInRuns(RenderEncoder& encoder, int vertices, int count, int run, int firstVertex = 0) {
+    if (run <= 0 || count <= run) {
+        encoder.drawPrimitives(PrimitiveType::triangleStrip, firstVertex, vertices, count);
+        return;
+    }
+    GLsync waiting = nullptr;
+    for (int first = 0; first < count; first += run) {
+        encoder.drawPrimitives(PrimitiveType::triangleStrip, firstVertex, vertices, std::min(run, count - first),
+                               first);
+        GLsync mark = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (waiting) {
+            glClientWaitSync(waiting, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+            glDeleteSync(waiting);
+        }
+        waiting = mark;
+    }
+    if (waiting) glDeleteSync(waiting);
+}
+
+// The blades the cull listed for one view. In runs, the count the cull wrote is read back first, which waits for
+// the cull: the baker runs on a thread of its own, where that costs the main loop nothing.
+void drawListedBlades(RenderEncoder& encoder, const Buffer& records, const Buffer& draw, int run) {
     encoder.setInstanceAttributes(&records, 4);
-    encoder.drawPrimitivesIndirect(PrimitiveType::triangleStrip, draw, 0);
+    if (run <= 0) {
+        encoder.drawPrimitivesIndirect(PrimitiveType::triangleStrip, draw, 0);
+    } else {
+        const std::vector<std::uint8_t> words = draw.read();
+        std::uint32_t arguments[3] = {0, 0, 0};
+        if (words.size() >= sizeof arguments) std::memcpy(arguments, words.data(), sizeof arguments);
+        drawInRuns(encoder, static_cast<int>(arguments[0]), static_cast<int>(arguments[1]), run,
+                   static_cast<int>(arguments[2]));
+    }
     encoder.setInstanceAttributes(nullptr, 0);
 }
 
@@ -283,6 +317,10 @@ Baker::Baker(std::shared_ptr<const GPU> gpu, BakeSettings settings, scene::Theme
         storedShadowPSO_ = pipeline(shadow);
         storesBlades_ = true;
     }
+    // What the machine's memory allows; a short plan shapes the blades per vertex and draws shorter runs.
+    const BakerMemory::Plan plan = BakerMemory::planNow(settings_);
+    if (!plan.storesBlades) storesBlades_ = false;
+    instancesPerRun_ = plan.instancesPerRun;
     RenderPipelineDescriptor lightMap;
     lightMap.label = "lightMap";
     lightMap.vertexFunction = "hillLightVS";
@@ -405,9 +443,9 @@ bool Baker::encodeSetUp(CommandBuffer& commands) {
         shadow->setVertexBuffer(setUp.get(), 0, 0);
         shadow->setVertexBytes(cascade, sizeof cascade, 1);
         if (storesBlades_) {
-            drawListedBlades(*shadow, *listedBlades_, *bladeDraws_[static_cast<std::size_t>(1 + i)]);
+            drawListedBlades(*shadow, *listedBlades_, *bladeDraws_[static_cast<std::size_t>(1 + i)], instancesPerRun_);
         } else {
-            shadow->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, blades);
+            drawInRuns(*shadow, bladeVertices, blades, instancesPerRun_);
         }
         shadow->endEncoding();
     }
@@ -539,10 +577,10 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
     scene->drawPrimitives(PrimitiveType::triangleStrip, 0, groundVertices, groundRows);
     if (storesBlades_) {
         scene->setPipeline(*storedBladePSO_);
-        drawListedBlades(*scene, *listedBlades_, *bladeDraws_[0]);
+        drawListedBlades(*scene, *listedBlades_, *bladeDraws_[0], instancesPerRun_);
     } else {
         scene->setPipeline(*bladePSO_);
-        scene->drawPrimitives(PrimitiveType::triangleStrip, 0, bladeVertices, grid_.bladeTheta * grid_.bladeRadial);
+        drawInRuns(*scene, bladeVertices, grid_.bladeTheta * grid_.bladeRadial, instancesPerRun_);
     }
     if (storesBlades_) {
         scene->setPipeline(*storedFlowerPSO_);
@@ -550,7 +588,7 @@ bool Baker::encodePass(CommandBuffer& commands, int k) {
     } else {
         scene->setPipeline(*flowerPSO_);
     }
-    scene->drawPrimitives(PrimitiveType::triangleStrip, 0, flowerVertices, grid_.flowerTheta * grid_.flowerRadial);
+    drawInRuns(*scene, flowerVertices, grid_.flowerTheta * grid_.flowerRadial, instancesPerRun_);
     scene->endEncoding();
 
     std::shared_ptr<Buffer> treeBlock;

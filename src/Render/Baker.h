@@ -10,6 +10,7 @@
 #include "SceneBase/Camera.h"
 #include "SceneBase/Theme.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -97,6 +98,10 @@ public:
     // vertex of every pass as before (kept for the test that compares the two). Only before the first pass.
     void setStoresBlades(bool stores) { storesBlades_ = stores && storedBladePSO_ && bladeKernel_; }
     bool storesBlades() const { return storesBlades_; }
+    // Blades or flowers one draw bins before the baker waits for the rasteriser (0: a whole view at once). The
+    // constructor takes it from the memory the machine has (BakerMemory); tests and the bench set their own.
+    void setInstancesPerRun(int instances) { instancesPerRun_ = std::max(instances, 0); }
+    int instancesPerRun() const { return instancesPerRun_; }
 
     // Makes one render pass unavailable, as a driver that cannot form its framebuffer would: the one after `skip`
     // more passes the baker asks for (tests).
@@ -190,6 +195,7 @@ private:
     std::shared_ptr<Buffer> listedBlades_;
     std::array<std::shared_ptr<Buffer>, 4> bladeDraws_;
     bool storesBlades_ = false;
+    int instancesPerRun_ = 0;
     std::shared_ptr<RenderPipeline> lightMapPSO_;
     DepthState depthWrite_{CompareFunction::less, true};
     DepthState depthOff_{CompareFunction::always, false};

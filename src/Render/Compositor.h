@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fernlow::render {
@@ -33,8 +34,9 @@ public:
     // The third lane of liveLook on the multisampled path when a frame gives none of its own.
     static inline float underBlades = 0.72f;
     static inline bool keepsCloudPictures = true;
-    // Seconds between the two cloud-picture sheets.
+    // Seconds between the two cloud-picture sheets, and at least that while the frames are limited to a region.
     static inline float cloudPictureAge = 0.25f;
+    static constexpr float regionCloudPictureAge = 2.0f;
     // Set by the wallpaper controller when the live blades must be spared; forces the single-sample path.
     static inline bool sparesBlades = false;
     // Draws a shadowed frame's plate grid in two, the shadow stage only over the tiles a cloud shadow may reach and
@@ -129,6 +131,19 @@ public:
     };
     const FrameRecord& lastFrame() const { return lastFrame_; }
 
+    // Limits the frames that follow to one rectangle of the target, in pixels with the top row first: what lies
+    // outside keeps what the target last held, so a meadow mostly hidden by windows draws only what is seen. Only
+    // the flat path honours it (the deep path resolves its whole multisampled target); none draws everything.
+    struct Region {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        friend bool operator==(const Region&, const Region&) = default;
+    };
+    void setRegion(std::optional<Region> region) { region_ = region; }
+    const std::optional<Region>& region() const { return region_; }
+
     // The sheepdog's portrait renderer, made on the first frame with a dog.
     ColliePortrait& portrait();
     bool hasPortrait() const { return portrait_ != nullptr; }
@@ -209,6 +224,7 @@ private:
     std::array<BufferSet, bufferSetCount> sets_;
     long frameIndex_ = 0;
     FrameRecord lastFrame_;
+    std::optional<Region> region_;
 };
 
 } // namespace fernlow::render

@@ -214,6 +214,7 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         } else {
             colour.texture = target;
             colour.store = StoreAction::store;
+            if (region_) colour.load = LoadAction::load;
         }
         mainPass.colorAttachments = {colour};
     }
@@ -255,7 +256,10 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         CloudSheetPainter painter(gpu, commandBuffer,
                                   {cloudCachePSO_.get(), noise_.get(), set.uniforms.get(), set.clouds.get(),
                                    set.puffs.get()});
-        pictures = cloudPictures.refresh(frame, backClouds, painter, {keepsCloudPictures, cloudPictureAge});
+        // Painting the pictures is most of what a frame limited to a strip costs: such a frame (a meadow mostly
+        // hidden by windows) paints them less often.
+        const float age = region_ ? std::max(cloudPictureAge, regionCloudPictureAge) : cloudPictureAge;
+        pictures = cloudPictures.refresh(frame, backClouds, painter, {keepsCloudPictures, age});
     }
     lastFrame_.picturesUsed = pictures;
 
@@ -301,6 +305,7 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
     }
     lastFrame_.mainPass = true;
     RenderEncoder& e = *encoder;
+    if (region_ && !deep) e.setScissor(region_->x, region_->y, region_->width, region_->height);
     // The rest of the frame is encoded by the recipes below; they share the open encoder.
     const RenderPipeline* bound = nullptr;
     auto use = [&](const RenderPipeline& pipeline) {
@@ -544,11 +549,12 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         RenderPassDescriptor pass;
         RenderPassColorAttachment colour;
         colour.texture = into;
-        colour.load = LoadAction::dontCare;
+        colour.load = region_ ? LoadAction::load : LoadAction::dontCare;
         colour.store = StoreAction::store;
         pass.colorAttachments = {colour};
         pass.label = "visit";
         if (std::unique_ptr<RenderEncoder> visitEncoder = commandBuffer.renderEncoder(pass)) {
+            if (region_) visitEncoder->setScissor(region_->x, region_->y, region_->width, region_->height);
             visitEncoder->setPipeline(*visitPipeline_);
             visitEncoder->setFragmentBuffer(set.uniforms.get(), 0, 0);
             visitEncoder->setFragmentBytes(&visit, sizeof visit, 1);

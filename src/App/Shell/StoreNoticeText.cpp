@@ -17,6 +17,8 @@ std::string storeName(StoreNotice::Store store) {
         return L("轻触记录", "touch ledger");
     case StoreNotice::Store::plateCache:
         return L("草地缓存", "meadow cache");
+    case StoreNotice::Store::meadow:
+        return L("草地", "meadow");
     }
     return {};
 }
@@ -33,6 +35,8 @@ std::string causeText(StoreNotice::Cause cause) {
         return L("文件已损坏", "the file is damaged");
     case StoreNotice::Cause::other:
         return L("无法写入", "it cannot be written");
+    case StoreNotice::Cause::memoryShort:
+        return L("可用内存不足", "too little memory is free");
     }
     return {};
 }
@@ -61,6 +65,11 @@ StoreNoticeText StoreNoticeText::of(const StoreNotice& notice) {
                 L("草地无法保存到 {0}：{1}。每次启动都会重新绘制草地，需要更长时间。",
                   "The meadow cannot be stored in {0}: {1}. It is painted afresh at every start, which takes longer.",
                   file, causeText(notice.cause))};
+    case StoreNotice::Kind::notBaked:
+        return {L("草地暂时无法绘制", "The meadow cannot be painted yet"),
+                L("这台电脑可用的内存不足以绘制草地。关闭一些程序后，草地会自动绘制。",
+                  "This computer has too little memory free to paint the meadow. Once some programs are closed, it "
+                  "is painted by itself.")};
     }
     return {};
 }

@@ -34,8 +34,23 @@ public:
     virtual void setAlpha(double alpha) = 0;
     virtual double alpha() const = 0;
 
+    // A rectangle of the drawable in pixels, top row first.
+    struct Region {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        friend bool operator==(const Region&, const Region&) = default;
+    };
+
     // The target of the next frame; none when none came before the surface's timeout.
     virtual std::optional<Drawable> nextDrawable() = 0;
+    // Whether nextDrawable would hand one out without waiting for frames the GPU is still drawing. A host asks first
+    // and lets a tick pass rather than block its loop (and the input it handles) on a slow renderer.
+    virtual bool drawableReady() { return true; }
+    // Limits the frames that follow to what other windows leave seen: only that part is composed and put on the
+    // window, the rest keeps the last frame. None draws everything. A surface that cannot draw a part draws all.
+    virtual void setDrawRegion(std::optional<Region> region) { (void)region; }
     // Starts the frame's GPU work; false when the GPU gives no command buffer, and then the frame is not drawn.
     virtual bool makeCommandBuffer() = 0;
     // Composes the frame over the meadow into the drawable with the command buffer just made, presents the

@@ -79,7 +79,7 @@ bool QtScreenWindow::makeCommandBuffer() { return frames_.makeCommandBuffer(); }
 
 void QtScreenWindow::drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow,
                                     const Drawable& drawable) {
-    if (frames_.compose(frame, meadow, drawable)) present();
+    if (frames_.compose(frame, meadow, drawable)) present(frames_.region());
 }
 
 bool QtScreenWindow::drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
@@ -89,7 +89,7 @@ bool QtScreenWindow::drawStill(const frame::FrameData& frame, const render::Mead
 
 long QtScreenWindow::sharedMemorySegments() const { return shm_ ? shm_->segmentsMade() : 0; }
 
-bool QtScreenWindow::presentThroughSharedMemory() {
+bool QtScreenWindow::presentThroughSharedMemory(std::optional<Region> part) {
     if (!shmTried_) {
         shmTried_ = true;
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -104,16 +104,18 @@ bool QtScreenWindow::presentThroughSharedMemory() {
     if (!shm_) return false;
     // An expose may come while another context is current; the frame is read on the renderer's.
     if (!gpu_->makeCurrent()) return false;
-    if (shm_->present(frames_.drawable())) return true;
+    std::optional<X11ShmPresenter::Part> put;
+    if (part) put = X11ShmPresenter::Part{part->x, part->y, part->width, part->height};
+    if (shm_->present(frames_.drawable(), put)) return true;
     platform::logError("wallpaper", "The desktop window's shared memory could not be remade; presenting through GL");
     shm_.reset();
     return false;
 }
 
-void QtScreenWindow::present() {
+void QtScreenWindow::present(std::optional<Region> part) {
     // A window that is not shown has nothing to swap; its expose brings the last frame back.
     if (!window_->isVisible() || !window_->isExposed()) return;
-    if (presentThroughSharedMemory()) {
+    if (presentThroughSharedMemory(part)) {
         frames_.markPresented();
         ++presented_;
         return;

@@ -42,6 +42,8 @@ public:
     double alpha() const override { return alpha_; }
 
     std::optional<Drawable> nextDrawable() override;
+    bool drawableReady() override { return frames_.drawableReady(); }
+    void setDrawRegion(std::optional<Region> region) override { frames_.setRegion(region); }
     bool makeCommandBuffer() override;
     void drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow, const Drawable& drawable) override;
     bool drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
@@ -51,14 +53,17 @@ public:
     QWindow& window() const;
     // Frames that reached the window.
     long framesPresented() const { return presented_; }
+    // The part of the drawable the frames compose and present; none while they draw all of it.
+    const std::optional<Region>& drawRegion() const { return frames_.region(); }
     // The shared-memory segments the window's frames went through so far; 0 while they go through GL swaps.
     long sharedMemorySegments() const;
 
 private:
     class Window;
 
-    void present();
-    bool presentThroughSharedMemory();
+    // Puts the drawable on the window: all of it, or only the part a frame composed.
+    void present(std::optional<Region> part = std::nullopt);
+    bool presentThroughSharedMemory(std::optional<Region> part);
 
     std::shared_ptr<const render::GPU> gpu_;
     QtGlContext& context_;

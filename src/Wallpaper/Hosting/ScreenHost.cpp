@@ -7,6 +7,7 @@
 #include "Scene/Pasture/PastureControls.h"
 #include "Wallpaper/Bake/BakeQueue.h"
 #include "Wallpaper/Pacing/DesktopCoverage.h"
+#include "Wallpaper/Pacing/SeenRegion.h"
 #include "Wallpaper/Hosting/ScreenList.h"
 #include "Wallpaper/Labels/SceneLabelPanel.h"
 #include "Wallpaper/Ring/SheepRingPanel.h"
@@ -163,6 +164,19 @@ void ScreenHost::setPace(Pace pace) {
     if (pace == pace_) return;
     pace_ = pace;
     applyPace();
+    applyDrawRegion();
+}
+
+void ScreenHost::setUncovered(std::vector<ScreenInfo::Rect> uncovered) {
+    if (uncovered == uncovered_) return;
+    uncovered_ = std::move(uncovered);
+    applyDrawRegion();
+}
+
+void ScreenHost::applyDrawRegion() {
+    if (!surface_) return;
+    surface_->setDrawRegion(
+        SeenRegion::of(pace_, uncovered_, pixelScale_, bakeSettings_.width, bakeSettings_.height));
 }
 
 void ScreenHost::applyPace() {
@@ -196,6 +210,9 @@ void ScreenHost::applyPace() {
 void ScreenHost::updateFrameRate(double now) {
     bool busy = sim_->isLively() || now < activeUntil_;
     int wanted = pace_.framesPerSecond(busy);
+    // Asked no faster than the renderer draws; a trickle only a share of that.
+    wanted = pace_.kind() == Pace::Kind::trickle ? rendererPace_.trickleRateFor(wanted, now)
+                                                 : rendererPace_.rateFor(wanted, now);
     if (wanted <= 0 || wanted == appliedFPS_ || !clock_) return;
     appliedFPS_ = wanted;
     clock_->setFramesPerSecond(wanted);
@@ -272,6 +289,13 @@ void ScreenHost::renderFrame(double now, bool force) {
             draws = false;
         }
     }
+    if (draws && !force && !surface_->drawableReady()) {
+        // The frames before are still being drawn: this tick passes, the loop goes back to its input, and the rate
+        // comes down to what the renderer reaches.
+        rendererPace_.fellBehind(now);
+        updateFrameRate(now);
+        return;
+    }
     lastDraw_ = now;
 
     if (!notes_ && interactive_ && !sim_->isDragging() && env_.pointerLocation) {
@@ -319,6 +343,7 @@ void ScreenHost::renderFrame(double now, bool force) {
     frame::FrameData frame = sim_->frame(pixelScale_);
     if (const scene::PastureControls* controls = pastureControls()) noteAudio_.frame(*controls, frame.visit, notes_ != nullptr || ownsNoteAudio_);
     surface_->drawAndPresent(frame, meadow, *drawable);
+    rendererPace_.frameDrawn(now);
     ++framesDrawn_;
     if (notes_ && notes_->wantsBackdrop()) drawBackdrop(frame, meadow);
 }

@@ -14,6 +14,7 @@
 #include "Wallpaper/Bake/MeadowBake.h"
 #include "Wallpaper/NoteSounds/NoteAudio.h"
 #include "Wallpaper/Pacing/Pace.h"
+#include "Wallpaper/Pacing/RendererPace.h"
 #include "Wallpaper/Pointer/PointerTracker.h"
 #include "Wallpaper/Ring/RingPanel.h"
 #include "Wallpaper/Ring/SheepRing.h"
@@ -75,6 +76,8 @@ public:
     static constexpr double passGap = 0.006;
     // Seconds before a pass that the GPU could not take is tried again.
     static constexpr double passRetry = 1;
+    // Seconds before a bake that the memory did not allow is planned again.
+    static constexpr double memoryRetry = 30;
     // Idle seconds after which nobody counts as being at the computer.
     static constexpr double presenceWindow = 120;
 
@@ -111,6 +114,9 @@ public:
     // Applied when it differs from the current one (once the frame clock exists).
     Pace pace() const { return pace_; }
     void setPace(Pace pace);
+    // What other windows leave seen of the screen, in its points (origin top left, y down), as the coverage probe
+    // measured it; a trickling meadow composes and presents only that part.
+    void setUncovered(std::vector<ScreenInfo::Rect> uncovered);
     // Whether pointer and file input reach the scene.
     bool interactive() const { return interactive_; }
     void setInteractive(bool interactive);
@@ -230,6 +236,7 @@ private:
 
     // The frame road.
     void applyPace();
+    void applyDrawRegion();
     void updateFrameRate(double now);
     void renderFrame(double now, bool force);
     void placeLabels();
@@ -283,6 +290,8 @@ private:
     double stallBackoff_ = 0;
     double activeUntil_ = 0;
     Pace pace_ = Pace::running(30, 60);
+    std::vector<ScreenInfo::Rect> uncovered_;
+    RendererPace rendererPace_;
     bool interactive_ = true;
     std::optional<float> bakeProgress_;
     std::unique_ptr<InlineNotes> notes_;

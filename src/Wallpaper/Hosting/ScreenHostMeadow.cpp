@@ -5,6 +5,8 @@
 
 #include "Platform/Log.h"
 #include "Platform/SerialQueue.h"
+#include "Platform/StoreNotice.h"
+#include "Render/BakerMemory.h"
 #include "Scene/Pasture/PastureControls.h"
 #include "Wallpaper/Bake/BakeQueue.h"
 #include "Wallpaper/DesktopPicture/DesktopPicture.h"
@@ -32,6 +34,20 @@ void ScreenHost::prepareMeadow(const std::optional<SceneSource>& draft) {
 
 void ScreenHost::beginBake() {
     if (invalidated_) return;
+    if (!render::BakerMemory::planNow(bakeSettings_).fits) {
+        // A bake the kernel would end half way tells nobody anything: the user hears why, and the host keeps its
+        // place in the queue and looks at the memory again a little later.
+        platform::StoreNotice::publish({platform::StoreNotice::Store::meadow, platform::StoreNotice::Kind::notBaked,
+                                        platform::StoreNotice::Cause::memoryShort, {}, std::nullopt});
+        std::weak_ptr<ScreenHost> weakHost = weak_from_this();
+        passRetry_ = env_.loop->after(memoryRetry, [weakHost] {
+            auto host = weakHost.lock();
+            if (!host || host->bake_) return;
+            host->passRetry_ = platform::RunLoop::noTimer;
+            if (host->env_.bakeQueue->isFirst(*host)) host->beginBake();
+        });
+        return;
+    }
     bake_ = env_.bakery->start(bakeSettings_, themeToBake());
     bakeStarted_ = env_.wallClock().now();
     bakeNextPass();

@@ -31,6 +31,11 @@ public:
     SurfaceFrames& operator=(const SurfaceFrames&) = delete;
 
     std::optional<HostSurface::Drawable> nextDrawable();
+    // Fewer than maxFramesInFlight frames are on their way, or the oldest has arrived; never waits.
+    bool drawableReady();
+    // The part of the drawable the frames that follow compose (none: all of it); stills are always whole.
+    void setRegion(std::optional<HostSurface::Region> region);
+    const std::optional<HostSurface::Region>& region() const { return region_; }
     bool makeCommandBuffer();
     // Composes the frame into the drawable and commits it, then runs the handlers of completed GPU work (among them
     // the bake passes'); false when no command buffer was made for it.
@@ -55,6 +60,7 @@ private:
     // One mark per frame still on its way to the screen, oldest first.
     std::deque<void*> inFlight_;
     bool hasFrame_ = false;
+    std::optional<HostSurface::Region> region_;
 };
 
 } // namespace fernlow::wallpaper

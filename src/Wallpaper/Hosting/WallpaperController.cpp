@@ -210,8 +210,10 @@ void WallpaperController::evaluate() {
     for (const auto& [display, host] : hosts_) displays.push_back(display);
     // The window list is read only while some meadow may run; meanwhile the probe still takes in what the window
     // system tells it, so that its notices do not pile up through a long pause.
-    std::map<std::uint32_t, float> covered = running ? coverage_.coveredFractions(displays)
-                                                     : std::map<std::uint32_t, float>{};
+    std::map<std::uint32_t, DesktopCoverage::Coverage> seen =
+        running ? coverage_.coverage(displays) : std::map<std::uint32_t, DesktopCoverage::Coverage>{};
+    std::map<std::uint32_t, float> covered;
+    for (const auto& [display, measured] : seen) covered.insert_or_assign(display, measured.fraction);
     if (!running || displays.empty()) services_.probe->takeNotices();
     PaceRule::Plan plan = PaceRule::plan(state, displays, covered);
     render::Compositor::sparesBlades = plan.rates.sparesBlades;
@@ -219,6 +221,9 @@ void WallpaperController::evaluate() {
     bool changed = false;
     for (const auto& [display, host] : hosts_) {
         host->setInteractive(state.interactive);
+        // A trickling meadow draws only what the windows leave seen.
+        auto measured = seen.find(display);
+        host->setUncovered(measured == seen.end() ? std::vector<ScreenInfo::Rect>{} : measured->second.uncovered);
         Pace pace = plan.paces.at(display);
         if (host->pace() != pace) {
             host->setPace(pace);

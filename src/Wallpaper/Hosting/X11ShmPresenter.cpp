@@ -8,6 +8,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace fernlow::wallpaper {
@@ -112,18 +113,41 @@ void X11ShmPresenter::detach() {
     putPending_ = false;
 }
 
-bool X11ShmPresenter::present(const render::Texture& frame) {
+bool X11ShmPresenter::present(const render::Texture& frame, std::optional<Part> part) {
     const int width = frame.width();
     const int height = frame.height();
     if (!image_ || image_->width != width || image_->height != height) {
         if (!attach(width, height)) return false;
+        // A new segment holds nothing yet: the whole frame goes into it.
+        part.reset();
     }
     // By the next frame the server has long copied the last one; the round trip only makes sure of it.
     if (putPending_) XSync(display_, False);
     const std::size_t bytes = static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height);
-    glGetTextureImage(frame.id(), 0, GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(bytes), image_->data);
-    XShmPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width),
-                 static_cast<unsigned>(height), False);
+    int x = 0;
+    int y = 0;
+    int w = width;
+    int h = height;
+    if (part) {
+        x = std::clamp(part->x, 0, width);
+        y = std::clamp(part->y, 0, height);
+        w = std::clamp(part->x + part->width, x, width) - x;
+        h = std::clamp(part->y + part->height, y, height) - y;
+        if (w == 0 || h == 0) return true;
+    }
+    if (w == width && h == height) {
+        glGetTextureImage(frame.id(), 0, GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(bytes), image_->data);
+    } else {
+        // Only the part's rows and columns are read, into their places in the segment.
+        const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(image_->bytes_per_line) +
+                                   static_cast<std::size_t>(x) * 4;
+        glPixelStorei(GL_PACK_ROW_LENGTH, width);
+        glGetTextureSubImage(frame.id(), 0, x, y, 0, w, h, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                             static_cast<GLsizei>(bytes - offset), image_->data + offset);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
+    XShmPutImage(display_, window_, gc_, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                 False);
     XFlush(display_);
     putPending_ = true;
     return true;

@@ -4,6 +4,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <memory>
+#include <optional>
 
 namespace fernlow::render {
 class Texture;
@@ -24,9 +25,18 @@ public:
     X11ShmPresenter(const X11ShmPresenter&) = delete;
     X11ShmPresenter& operator=(const X11ShmPresenter&) = delete;
 
-    // Reads a BGRA 8-bit frame into the segment and puts it on the window. False when a segment of a new size could
-    // not be made; the presenter is then of no further use.
-    bool present(const render::Texture& frame);
+    // A rectangle of the frame in pixels, top row first.
+    struct Part {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    // Reads a BGRA 8-bit frame into the segment and puts it on the window: all of it, or only a part of it (the rest
+    // of the window keeps what it showed). False when a segment of a new size could not be made; the presenter is
+    // then of no further use.
+    bool present(const render::Texture& frame, std::optional<Part> part = std::nullopt);
 
     // Segments attached so far: one, and one more for each change of the frame's size.
     long segmentsMade() const { return segmentsMade_; }

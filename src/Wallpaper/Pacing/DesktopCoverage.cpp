@@ -28,6 +28,13 @@ bool DesktopCoverage::covers(const Window& window, std::int64_t ownPid) {
 }
 
 std::optional<float> DesktopCoverage::coveredFraction(const Rect& display, const std::vector<Rect>& covering) {
+    std::optional<Coverage> measured = measure(display, covering);
+    if (!measured) return std::nullopt;
+    return measured->fraction;
+}
+
+std::optional<DesktopCoverage::Coverage> DesktopCoverage::measure(const Rect& display,
+                                                                  const std::vector<Rect>& covering) {
     if (!display.isValid() || display.isEmpty()) return std::nullopt;
     double cellWidth = display.width / columns;
     double cellHeight = display.height / rows;
@@ -43,15 +50,62 @@ std::optional<float> DesktopCoverage::coveredFraction(const Rect& display, const
             for (int column = firstColumn; column < endColumn; ++column) cells[row * columns + column] = true;
         }
     }
+    Coverage result;
     auto covered = std::count(cells.begin(), cells.end(), true);
-    return static_cast<float>(covered) / static_cast<float>(columns * rows);
+    result.fraction = static_cast<float>(covered) / static_cast<float>(columns * rows);
+
+    // Spans of uncovered cells, [first, end) columns, with the rows [top, bottom) they run over so far.
+    struct Span {
+        int first, end, top, bottom;
+    };
+    std::vector<Span> open;
+    std::vector<Span> done;
+    for (int row = 0; row < rows; ++row) {
+        std::vector<Span> spans;
+        for (int column = 0; column < columns;) {
+            if (cells[row * columns + column]) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < columns && !cells[row * columns + end]) ++end;
+            spans.push_back({column, end, row, row + 1});
+            column = end;
+        }
+        std::vector<Span> next;
+        for (Span& span : spans) {
+            auto same = std::find_if(open.begin(), open.end(),
+                                     [&](const Span& o) { return o.first == span.first && o.end == span.end; });
+            if (same != open.end()) {
+                span.top = same->top;
+                open.erase(same);
+            }
+            next.push_back(span);
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open = std::move(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    std::sort(done.begin(), done.end(),
+              [](const Span& a, const Span& b) { return a.top != b.top ? a.top < b.top : a.first < b.first; });
+    for (const Span& span : done) {
+        result.uncovered.push_back(Rect{span.first * cellWidth, span.top * cellHeight,
+                                        (span.end - span.first) * cellWidth, (span.bottom - span.top) * cellHeight});
+    }
+    return result;
 }
 
 std::map<std::uint32_t, float> DesktopCoverage::coveredFractions(const std::vector<std::uint32_t>& displays) {
     std::map<std::uint32_t, float> fractions;
-    if (displays.empty()) return fractions;
+    for (const auto& [display, measured] : coverage(displays)) fractions.insert_or_assign(display, measured.fraction);
+    return fractions;
+}
+
+std::map<std::uint32_t, DesktopCoverage::Coverage> DesktopCoverage::coverage(const std::vector<std::uint32_t>& displays) {
+    std::map<std::uint32_t, Coverage> result;
+    if (displays.empty()) return result;
     std::optional<std::vector<Window>> windows = probe_.windows();
-    if (!windows) return fractions;
+    if (!windows) return result;
 
     std::int64_t ownPid = probe_.processId();
     std::vector<Rect> covering;
@@ -64,11 +118,11 @@ std::map<std::uint32_t, float> DesktopCoverage::coveredFractions(const std::vect
         auto screen = std::find_if(screens.begin(), screens.end(),
                                    [display](const DesktopProbe::Screen& s) { return s.displayNumber == display; });
         if (screen == screens.end()) continue;
-        if (std::optional<float> fraction = coveredFraction(screen->bounds, covering)) {
-            fractions.insert_or_assign(display, *fraction);
+        if (std::optional<Coverage> measured = measure(screen->bounds, covering)) {
+            result.insert_or_assign(display, std::move(*measured));
         }
     }
-    return fractions;
+    return result;
 }
 
 bool DesktopCoverage::isDesktopWindow(const Window& window, std::int64_t ownPid) {

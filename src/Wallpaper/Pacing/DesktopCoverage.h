@@ -36,9 +36,18 @@ public:
 
     DesktopCoverage(platform::DesktopProbe& probe, const platform::Clock& clock);
 
+    // What the windows leave of one display: the covered fraction and the cells still seen, as rectangles in the
+    // display's own points (origin at its top-left corner, y down, as scene points are).
+    struct Coverage {
+        float fraction = 0;
+        std::vector<Rect> uncovered;
+    };
+
     // The fraction (0 to 1) of each display asked about that other applications' windows hide. A display that is not
     // connected or has no area gets no entry; the map is empty when the window list cannot be read.
     std::map<std::uint32_t, float> coveredFractions(const std::vector<std::uint32_t>& displays);
+    // The same reading with the cells still seen, from one read of the window list.
+    std::map<std::uint32_t, Coverage> coverage(const std::vector<std::uint32_t>& displays);
 
     // Whether nothing but the desktop, or a panel of the meadow, is the topmost window at a point in screen
     // points (origin at the bottom left of the primary display, y up, as pointer locations come).
@@ -56,6 +65,9 @@ public:
     static bool covers(const Window& window, std::int64_t ownPid);
     // The covered fraction of a display under the given covering rectangles; none for a display without area.
     static std::optional<float> coveredFraction(const Rect& display, const std::vector<Rect>& covering);
+    // The covered fraction with the uncovered cells joined into rectangles: runs of cells along a row, and runs of
+    // equal spans over consecutive rows, so a strip along an edge is one rectangle. None for a display without area.
+    static std::optional<Coverage> measure(const Rect& display, const std::vector<Rect>& covering);
     // Whether a window's record makes the point the desktop's: a desktop-level window, or a floating panel of this
     // process. The program's own application windows cover the meadow as any other window does.
     static bool isDesktopWindow(const Window& window, std::int64_t ownPid);

@@ -503,3 +503,49 @@ TEST(ColliePortrait, LargeDogsGetTheLargePortrait) {
 
 } // namespace
 } // namespace fernlow::render
+
+namespace fernlow::render {
+namespace {
+
+// A meadow mostly hidden draws only its strip: the rows inside the region show the new frame as a whole frame would,
+// the rest keeps what the target held.
+TEST(CompositorRegion, AFrameLimitedToAStripLeavesTheRestAsItWas) {
+    auto gpu = testing::composeGpu();
+    ASSERT_TRUE(gpu);
+    // The flat path, as on a software rasteriser; the deep path resolves its whole target and ignores regions.
+    Compositor::sparesBlades = true;
+    Compositor compositor(gpu, PixelFormat::bgra8UnormSrgb);
+    const Meadow meadow = testing::handMadeMeadow(W, H, false);
+    FrameData before = litFrame();
+    before.sheep.push_back(sheepAt(80, 150, 40));
+    FrameData after = litFrame();
+    after.sheep.push_back(sheepAt(240, 150, 40));
+    after.sheep.push_back(sheepAt(160, 30, 40));
+
+    auto whole = testing::drawable(W, H);
+    const std::vector<std::uint8_t> wholeAfter = testing::compose(compositor, after, meadow, whole);
+    auto target = testing::drawable(W, H);
+    const std::vector<std::uint8_t> wholeBefore = testing::compose(compositor, before, meadow, target);
+    constexpr int stripRows = 48;
+    compositor.setRegion(Compositor::Region{0, 0, W, stripRows});
+    const std::vector<std::uint8_t> limited = testing::compose(compositor, after, meadow, target);
+    compositor.setRegion(std::nullopt);
+    Compositor::sparesBlades = false;
+
+    const std::size_t row = static_cast<std::size_t>(W) * 4;
+    const std::size_t split = row * stripRows;
+    ASSERT_NE(std::vector<std::uint8_t>(wholeBefore.begin() + static_cast<std::ptrdiff_t>(split), wholeBefore.end()),
+              std::vector<std::uint8_t>(wholeAfter.begin() + static_cast<std::ptrdiff_t>(split), wholeAfter.end()))
+        << "the frames must differ below the strip for the test to see anything";
+    ASSERT_NE(std::vector<std::uint8_t>(wholeBefore.begin(), wholeBefore.begin() + static_cast<std::ptrdiff_t>(split)),
+              std::vector<std::uint8_t>(wholeAfter.begin(), wholeAfter.begin() + static_cast<std::ptrdiff_t>(split)))
+        << "and inside it";
+    EXPECT_TRUE(std::equal(limited.begin(), limited.begin() + static_cast<std::ptrdiff_t>(split), wholeAfter.begin()))
+        << "the strip is the new frame";
+    EXPECT_TRUE(std::equal(limited.begin() + static_cast<std::ptrdiff_t>(split), limited.end(),
+                           wholeBefore.begin() + static_cast<std::ptrdiff_t>(split)))
+        << "below it the old frame stays";
+}
+
+} // namespace
+} // namespace fernlow::render

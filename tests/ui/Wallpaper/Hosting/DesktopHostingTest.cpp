@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -221,6 +222,27 @@ TEST_F(DesktopHostingTest, CoveringWindowStopsTheFrames) {
     ASSERT_TRUE(DesktopSession::runUntil([this] { return !host().pace().isStopped(); }, 5s));
     DesktopSession::run(0.5s);
     EXPECT_GT(host().framesDrawn(), stopped);
+}
+
+// A window that leaves a strip along the top (as a maximised window under a panel does) slows the meadow to a
+// trickle that composes and puts on the window only that strip.
+TEST_F(DesktopHostingTest, AWindowLeavingAStripMakesTheMeadowTrickleInThatStrip) {
+    const QWindow& shown = window().window();
+    const int width = shown.width();
+    const int height = shown.height();
+    Window cover = x.openWindow(0, 27, width, height - 27);
+    ASSERT_TRUE(DesktopSession::runUntil([this] { return host().pace().kind() == Pace::Kind::trickle; }, 5s));
+    ASSERT_TRUE(window().drawRegion());
+    const int row = static_cast<int>(std::ceil(height / 25.0 * host().drawableScale()));
+    EXPECT_EQ(*window().drawRegion(),
+              (HostSurface::Region{0, 0, static_cast<int>(std::lround(width * host().drawableScale())), row}));
+    const long before = window().framesPresented();
+    DesktopSession::run(1s);
+    EXPECT_GT(window().framesPresented(), before + 5) << "the strip keeps coming at the trickle's rate";
+
+    x.closeWindow(cover);
+    ASSERT_TRUE(DesktopSession::runUntil([this] { return host().pace().kind() == Pace::Kind::running; }, 5s));
+    EXPECT_FALSE(window().drawRegion());
 }
 
 } // namespace

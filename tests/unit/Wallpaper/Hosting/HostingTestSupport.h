@@ -70,6 +70,11 @@ public:
         if (answer == Answer::slow) clock_.extra += 0.3;
         return Drawable{};
     }
+    bool drawableReady() override {
+        ++readyAsks;
+        return ready;
+    }
+    void setDrawRegion(std::optional<Region> region) override { regions.push_back(region); }
     bool makeCommandBuffer() override { return commandBuffers; }
     void drawAndPresent(const frame::FrameData&, const render::Meadow& meadow, const Drawable&) override {
         drawn.push_back(markOf(meadow));
@@ -98,6 +103,11 @@ public:
     std::deque<Answer> answers;
     bool commandBuffers = true;
     int requests = 0;
+    // Whether the frames before have been drawn, so that a drawable would come without waiting.
+    bool ready = true;
+    int readyAsks = 0;
+    // Every part of the screen the host limited its frames to (none: all of it), in order.
+    std::vector<std::optional<Region>> regions;
     // The mark of the meadow of every presented frame.
     std::vector<int> drawn;
 };

@@ -2,6 +2,9 @@
 
 #include "unit/Wallpaper/Hosting/HostingTestSupport.h"
 
+#include "Platform/MemoryRoom.h"
+#include "Platform/StoreNotice.h"
+#include "Render/BakerMemory.h"
 #include "Scene/Pasture/Simulation.h"
 #include "Wallpaper/Bake/BakeQueue.h"
 
@@ -323,6 +326,60 @@ TEST(ScreenHostMeadowTest, SceneSourceIsTheInstalledMeadowOnlyWhileNoThemeIsPend
     host->switchWeather(dusk(), std::nullopt);
     EXPECT_TRUE(host->hasMeadow());
     EXPECT_FALSE(host->sceneSource().has_value());
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
+
+
+namespace fernlow::wallpaper {
+namespace {
+
+// Free memory as the test sets it.
+class TestRoom final : public platform::MemoryRoomSource {
+public:
+    platform::MemoryRoom read() const override { return {std::nullopt, std::nullopt, free}; }
+    std::uint64_t free = 0;
+};
+
+struct ShortMachine : ::testing::Test {
+    ShortMachine() {
+        render::BakerMemory::setSource(room);
+        platform::StoreNotice::resetForTesting();
+        platform::StoreNotice::setSink([this](const platform::StoreNotice& notice) { told.push_back(notice); });
+    }
+    ~ShortMachine() override {
+        platform::StoreNotice::setSink(nullptr);
+        platform::StoreNotice::resetForTesting();
+        render::BakerMemory::setSource(nullptr);
+    }
+    std::shared_ptr<TestRoom> room = std::make_shared<TestRoom>();
+    std::vector<platform::StoreNotice> told;
+};
+
+// Before, the bake started whatever the memory and the kernel ended the program half way, telling nobody anything.
+TEST_F(ShortMachine, AScreenThatCannotBakeSaysSoOnceAndBakesWhenMemoryIsFree) {
+    room->free = 64 * render::BakerMemory::MiB;
+    BakeWorld world;
+    auto host = world.make(1);
+    EXPECT_FALSE(host->isBaking());
+    EXPECT_TRUE(world.bakery.bakes.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].store, platform::StoreNotice::Store::meadow);
+    EXPECT_EQ(told[0].kind, platform::StoreNotice::Kind::notBaked);
+    EXPECT_EQ(told[0].cause, platform::StoreNotice::Cause::memoryShort);
+
+    // Still short: it looks again without telling again.
+    world.loop.advance(ScreenHost::memoryRetry);
+    EXPECT_TRUE(world.bakery.bakes.empty());
+    EXPECT_EQ(told.size(), 1u);
+
+    room->free = 16384 * render::BakerMemory::MiB;
+    world.loop.advance(ScreenHost::memoryRetry);
+    EXPECT_TRUE(host->isBaking());
+    world.finishAllPasses();
+    EXPECT_TRUE(host->isRevealed());
+    EXPECT_FALSE(host->isBaking());
 }
 
 } // namespace

@@ -454,3 +454,67 @@ TEST(WindowFadeTest, EasesFromZeroToExactlyOne) {
 
 } // namespace
 } // namespace fernlow::wallpaper
+
+namespace fernlow::wallpaper {
+namespace {
+
+using testing::FakeSurface;
+using testing::screenInfo;
+
+struct ShownHost : testing::HostWorld {
+    explicit ShownHost(ScreenInfo screen = screenInfo(1, 1920, 1080)) {
+        screens.list = {screen};
+        bakery.putInCache(ScreenHost::bakeSettings(screen), scene::Theme::standard(), 7);
+        host = ScreenHost::make(environment, screen, scene::Theme::standard(), false, std::nullopt);
+    }
+    FakeSurface& window() { return surface(host->displayID()); }
+    std::shared_ptr<ScreenHost> host;
+};
+
+// A renderer that finishes 8 frames a second, asked for 30: the host stops asking for drawables it would wait for
+// and comes down to the rate the renderer reaches, then goes back up once it keeps up.
+TEST(ScreenHostRendererTest, ARendererThatFallsBehindIsAskedOnlyWhatItReaches) {
+    ShownHost world;
+    ASSERT_EQ(world.host->appliedFPS(), 30);
+    FakeSurface& window = world.window();
+    const int before = window.requests;
+    // Every frame takes 1/8 s: the drawable is ready only then.
+    double readyAt = 0;
+    for (int tick = 0; tick < 30 * 3; ++tick) {
+        const double now = world.loop.clock().uptime();
+        window.ready = now >= readyAt;
+        const long drawn = world.host->framesDrawn();
+        world.loop.advance(1.0 / 30);
+        if (world.host->framesDrawn() > drawn) readyAt = world.loop.clock().uptime() + 1.0 / 8;
+    }
+    EXPECT_LE(world.host->appliedFPS(), 10);
+    EXPECT_GE(world.host->appliedFPS(), RendererPace::lowestRate);
+    // No drawable was asked for while the frames before were still being drawn.
+    EXPECT_EQ(window.requests - before, static_cast<int>(world.host->framesDrawn()) - 1);
+
+    window.ready = true;
+    world.loop.advance(RendererPace::liftAfter * 6);
+    EXPECT_EQ(world.host->appliedFPS(), 30);
+}
+
+TEST(ScreenHostRendererTest, ATricklingHostDrawsOnlyWhatTheWindowsLeaveSeen) {
+    ShownHost world;
+    FakeSurface& window = world.window();
+    const double row = 1080.0 / 25;
+    world.host->setUncovered({{0, 0, 1920, row}});
+    // Running, the whole screen is drawn whatever is covered.
+    ASSERT_FALSE(window.regions.empty());
+    EXPECT_EQ(window.regions.back(), std::nullopt);
+    world.host->setPace(Pace::trickle());
+    ASSERT_TRUE(window.regions.back());
+    EXPECT_EQ(*window.regions.back(), (HostSurface::Region{0, 0, 1920, 44}));
+    EXPECT_EQ(world.host->appliedFPS(), Pace::trickleFPS);
+    // The panel moves to the bottom.
+    world.host->setUncovered({{0, 24 * row, 1920, row}});
+    EXPECT_EQ(*window.regions.back(), (HostSurface::Region{0, 1036, 1920, 44}));
+    world.host->setPace(Pace::running(30, 60));
+    EXPECT_EQ(window.regions.back(), std::nullopt);
+}
+
+} // namespace
+} // namespace fernlow::wallpaper

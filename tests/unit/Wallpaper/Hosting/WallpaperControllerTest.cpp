@@ -154,6 +154,25 @@ TEST(WallpaperControllerTest, ResumingAfterWakeAndUnlock) {
     EXPECT_GT(world.framesDrawn(), frames + 50);
 }
 
+// The controller hands each host what the windows leave of its screen, so that a trickling one draws only that.
+TEST(WallpaperControllerTest, ATricklingScreenIsToldWhatTheWindowsLeaveSeen) {
+    ControllerWorld world;
+    world.controller->start();
+    // A maximised window under a 27-point panel on the second screen (cells of 25 x 40 points).
+    world.probe.setWindows({ControllerWorld::window(2, {1000, 27, 1000, 973})});
+    world.loop.advance(1);
+    ASSERT_EQ(world.host(2).pace(), Pace::trickle());
+    ASSERT_FALSE(world.surface(2).regions.empty());
+    EXPECT_EQ(world.surface(2).regions.back(), (HostSurface::Region{0, 0, 1000, 40}));
+    // The first screen runs and draws everything.
+    EXPECT_TRUE(world.surface(1).regions.empty() || !world.surface(1).regions.back());
+
+    world.probe.setWindows({});
+    world.loop.advance(1);
+    EXPECT_EQ(world.host(2).pace(), Pace::running(30, 60));
+    EXPECT_EQ(world.surface(2).regions.back(), std::nullopt);
+}
+
 TEST(WallpaperControllerTest, CoverageSetsEachScreensPace) {
     ControllerWorld world;
     world.controller->start();

@@ -265,3 +265,67 @@ TEST_F(DesktopCoverageTest, ADragImageWhoseRecordCannotBeReadIsAnotherWindow) {
 
 } // namespace
 } // namespace fernlow::wallpaper
+
+namespace fernlow::wallpaper {
+namespace {
+
+// A maximised window beside the desktop's panels, on a 1920 x 1080 display (cells of 48 x 43.2 points): how much
+// stays uncovered, where, and whether the meadow trickles or stops.
+TEST(DesktopCoverageRegionTest, PanelsOfEveryHeightAndPlaceLeaveTheirStripUncovered) {
+    const DesktopProbe::Rect display{0, 0, 1920, 1080};
+    const double row = 1080.0 / 25;
+    const double column = 1920.0 / 40;
+    struct Case {
+        const char* name;
+        DesktopProbe::Rect window;
+        float fraction;
+        std::vector<DesktopProbe::Rect> uncovered;
+        Pace::Kind pace;
+    };
+    const std::vector<Case> cases = {
+        {"27 px top panel", {0, 27, 1920, 1053}, 0.96f, {{0, 0, 1920, row}}, Pace::Kind::trickle},
+        {"48 px top panel", {0, 48, 1920, 1032}, 0.96f, {{0, 0, 1920, row}}, Pace::Kind::trickle},
+        {"70 px top panel", {0, 70, 1920, 1010}, 0.92f, {{0, 0, 1920, 2 * row}}, Pace::Kind::trickle},
+        {"27 px bottom panel", {0, 0, 1920, 1053}, 0.96f, {{0, 24 * row, 1920, row}}, Pace::Kind::trickle},
+        {"64 px dock on the left", {64, 0, 1856, 1080}, 0.975f, {{0, 0, column, 1080}}, Pace::Kind::trickle},
+        {"64 px dock on the right", {0, 0, 1856, 1080}, 0.975f, {{39 * column, 0, column, 1080}},
+         Pace::Kind::trickle},
+        {"27 px panels at top and bottom", {0, 27, 1920, 1026}, 0.92f,
+         {{0, 0, 1920, row}, {0, 24 * row, 1920, row}}, Pace::Kind::trickle},
+        {"top panel and left dock", {64, 27, 1856, 1053}, 0.936f, {{0, 0, 1920, row}, {0, row, column, 24 * row}},
+         Pace::Kind::trickle},
+        {"a 10 px bar is too thin to leave a cell", {0, 10, 1920, 1070}, 1.0f, {}, Pace::Kind::stopped},
+    };
+    const PaceRule::FrameRates rates{30, 60, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<DesktopCoverage::Coverage> measured = DesktopCoverage::measure(display, {c.window});
+        ASSERT_TRUE(measured);
+        EXPECT_NEAR(measured->fraction, c.fraction, 1e-6);
+        ASSERT_EQ(measured->uncovered.size(), c.uncovered.size());
+        for (std::size_t i = 0; i < c.uncovered.size(); ++i) {
+            EXPECT_NEAR(measured->uncovered[i].x, c.uncovered[i].x, 1e-9);
+            EXPECT_NEAR(measured->uncovered[i].y, c.uncovered[i].y, 1e-9);
+            EXPECT_NEAR(measured->uncovered[i].width, c.uncovered[i].width, 1e-9);
+            EXPECT_NEAR(measured->uncovered[i].height, c.uncovered[i].height, 1e-9);
+        }
+        EXPECT_EQ(PaceRule::pace(true, measured->fraction, rates).kind(), c.pace);
+    }
+}
+
+TEST(DesktopCoverageRegionTest, AnUncoveredDisplayIsOneRectangleAndTheFractionsAgree) {
+    const DesktopProbe::Rect display{1920, 0, 1920, 1080};
+    std::optional<DesktopCoverage::Coverage> bare = DesktopCoverage::measure(display, {});
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->fraction, 0.0f);
+    ASSERT_EQ(bare->uncovered.size(), 1u);
+    // In the display's own points, whatever its place on the desktop.
+    EXPECT_EQ(bare->uncovered[0], (DesktopProbe::Rect{0, 0, 1920, 1080}));
+
+    const std::vector<DesktopProbe::Rect> windows = {{2000, 100, 600, 500}, {3000, 700, 500, 300}};
+    EXPECT_EQ(DesktopCoverage::measure(display, windows)->fraction, DesktopCoverage::coveredFraction(display, windows));
+    EXPECT_FALSE(DesktopCoverage::measure({0, 0, 0, 1080}, windows));
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
