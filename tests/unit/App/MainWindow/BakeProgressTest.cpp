@@ -158,25 +158,35 @@ TEST(BakeProgressTest, PreparingTheWallpaperCountsThePassesAndTellsTheTimeLeft) 
 TEST(BakeProgressTest, TheStateCapsuleFillsAsThePassesAreDone) {
     BakingWorld world;
     world.start();
-    // The capsule's colour at a share of its width, above its words, over the stage as it is drawn.
-    auto colourAt = [&world](double share) {
+    // The capsule's colour at a share of its width, above its words, over the stage as it is drawn, and what the
+    // capsule's unfilled shade (black at 107/255) makes of the picture beneath that point: the gallery's poster is a
+    // picture of the meadow, so the capsule is judged against what lies under it, not against a flat colour.
+    auto point = [&world](double share) {
         QLabel& state = world.state();
-        const QImage picture = world.gallery->stageArea().grab().toImage();
-        const QPoint at = state.mapTo(&world.gallery->stageArea(), QPoint(static_cast<int>(state.width() * share), 5));
-        return picture.pixelColor(at);
+        return state.mapTo(&world.gallery->stageArea(), QPoint(static_cast<int>(state.width() * share), 5));
+    };
+    auto colourAt = [&world, &point](double share) {
+        return world.gallery->stageArea().grab().toImage().pixelColor(point(share));
+    };
+    auto unfilledAt = [&world, &point](double share) {
+        const QPoint at = point(share);
+        world.state().setVisible(false);
+        const QColor beneath = world.gallery->stageArea().grab().toImage().pixelColor(at);
+        world.state().setVisible(true);
+        const double keep = 1.0 - 107.0 / 255.0;
+        return QColor::fromRgbF(static_cast<float>(beneath.redF() * keep), static_cast<float>(beneath.greenF() * keep),
+                                static_cast<float>(beneath.blueF() * keep));
     };
     auto apart = [](const QColor& a, const QColor& b) {
         return std::hypot(a.redF() - b.redF(), a.greenF() - b.greenF(), a.blueF() - b.blueF());
     };
-    const QColor emptyLeft = colourAt(0.08);
-    const QColor emptyRight = colourAt(0.95);
+    EXPECT_LT(apart(colourAt(0.08), unfilledAt(0.08)), 0.03) << "nothing is filled before a pass ends";
     world.finishPassAfter(5);
     world.finishPassAfter(5);
     world.finishPassAfter(5);
     ASSERT_TRUE(has(world.stateText(), "3 of 4 passes")) << world.stateText();
-    EXPECT_GT(apart(colourAt(0.08), emptyLeft), 0.08) << "the done share is filled";
-    EXPECT_LT(apart(colourAt(0.95), emptyRight), 0.02) << "the share still to do is not";
-    EXPECT_GT(apart(colourAt(0.08), colourAt(0.95)), 0.08);
+    EXPECT_GT(apart(colourAt(0.08), unfilledAt(0.08)), 0.08) << "the done share is filled";
+    EXPECT_LT(apart(colourAt(0.95), unfilledAt(0.95)), 0.03) << "the share still to do is not";
 }
 
 } // namespace
