@@ -12,6 +12,7 @@
 // the tiles a shadow may reach, then the plate alone over the others (a software renderer shades every pixel through
 // the whole stage).
 VERTEX_FRAME_UNIFORMS;
+#include "breezeField.glsl"
 layout(binding = VERTEX_TEXTURE(0)) uniform sampler2D field;
 // tiles across a row, grid columns per tile, 1 when the tiles come from the order, the draw's first order entry
 layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer Cut { vec4 cut; };
@@ -22,6 +23,7 @@ layout(location = 1) out vec4 ground; // ground x, z (metres), view depth (metre
 // The cloud shadows plateFS lays over the tile, four bits an index in rising order, and how many.
 layout(location = 2) flat out uint shadowList;
 layout(location = 3) flat out int shadowCount;
+layout(location = 4) out float sheen;
 
 void main() {
     vec2 fieldSize = vec2(textureSize(field, 0));
@@ -47,5 +49,8 @@ void main() {
     float y = clamp(row / fieldSize.y, gridTop, 1.0);
     plateUV = vec2(x, y);
     ground = textureLod(field, plateUV, 0.0);
+    FieldBreeze breeze = fieldBreeze(ground);
+    sheen = breeze.sheen;
+    plateUV.x += breeze.shift * u.viewport.z;
     gl_Position = vec4(x * 2.0 - 1.0, 1.0 - y * 2.0, 0.0, 1.0);
 }
