@@ -28,7 +28,7 @@ struct PlateCache {
     PlateCache() = delete;
 
     // The format version, part of every file name.
-    static constexpr int version = 15;
+    static constexpr int version = 16;
 
     // The serial queue "plate-cache": all compression, writing and pruning runs on it, in order.
     static platform::SerialQueue& io();
