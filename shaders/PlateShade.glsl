@@ -17,15 +17,12 @@ layout(location = 1) in vec4 ground;
 // index where the vertex stage did not sort them).
 layout(location = 2) flat in uint shadowList;
 layout(location = 3) flat in int shadowCount;
-// The breeze's sheen on the grass (plateGridVS), 1 where no breeze blows.
-layout(location = 4) in float sheen;
 layout(location = 0) out vec4 color;
 
 // mayShadow false: the frame has no cloud shadow or no shadow strength. sunMap: the direct sunlight comes from its
 // own map (u.sunScreen.w > 1.5).
 vec4 plateColor(bool mayShadow, bool sunMap) {
     vec4 texel = texture(plate, plateUV);
-    texel.rgb *= sheen;
     if (!mayShadow) return texel;
     int shadows = clamp(int(u.counts.x), 0, 8);
     float strength = clamp(u.shadowTint.w, 0.0, 1.0);

@@ -1,7 +1,7 @@
 // The breeze over the baked grass, for the plate grid's vertex stage: gusts that roll across the meadow downwind,
-// each one laying the grass it passes over a little, which shows as a lighter sheen and a slight lean of the blades
-// downwind. It is worked out once per grid vertex (one field texel) and only scales and shifts the plate's texels,
-// so the fragment stage does no more than it did.
+// each one leaning the grass it passes over a little downwind, and between gusts the blades nod in patches. It is
+// worked out once per grid vertex (one field texel) and only moves where the plate is read from, so the fragment
+// stage stays the plain texture copy a software renderer draws fastest.
 //
 // The host binds the breeze block at vertex buffer 3: (the breeze's clock in seconds, its strength (0 for no
 // breeze), the depth in metres where it starts, the depth beyond which it has faded out). The clock advances in
@@ -10,21 +10,16 @@
 layout(std430, binding = VERTEX_BUFFER(3)) readonly buffer BreezeFieldBlock { vec4 breezeField; };
 layout(binding = VERTEX_TEXTURE(1)) uniform sampler2D breezeNoise;
 
-struct FieldBreeze {
-    float sheen; // the factor on the plate's colour
-    float shift; // the sideways shift of the plate's texels, in pixels (positive to the right)
-};
-
-FieldBreeze fieldBreeze(vec4 ground) {
-    FieldBreeze b = FieldBreeze(1.0, 0.0);
+// The sideways shift of the plate's texels at a ground point, in pixels (positive to the right).
+float fieldBreeze(vec4 ground) {
     float depth = ground.z;
     float strength = clamp(breezeField.y, 0.0, 2.0);
-    if (strength <= 0.0 || depth <= 0.0) return b;
+    if (strength <= 0.0 || depth <= 0.0) return 0.0;
     // Only where grass reads as grass: from the near rows (or where the live blades hand over) out to the far
     // meadow, never the hills.
     float fade = smooth01((depth - breezeField.z) / 6.0) * (1.0 - smooth01((depth - 0.45 * breezeField.w) /
                                                                            (0.55 * breezeField.w)));
-    if (fade <= 0.0) return b;
+    if (fade <= 0.0) return 0.0;
     vec2 windDir = dot(u.wind.xy, u.wind.xy) > 0.0 ? normalize(u.wind.xy) : vec2(1.0, 0.0);
     float t = breezeField.x;
     vec2 p = ground.xy;
@@ -36,9 +31,7 @@ FieldBreeze fieldBreeze(vec4 ground) {
     // The blades also nod on their own between gusts, each patch in its own phase.
     float nod = sin(t * 2.1 + dot(p, windDir) * 0.7 + 6.2831853 * fine);
     float w = fade * strength;
-    b.sheen = 1.0 + w * (0.075 * gust - 0.02);
     // Far grass is a few pixels tall: its lean moves less of the picture than near grass does.
     float reach = clamp(14.0 / max(depth, 1.0), 0.35, 1.0);
-    b.shift = w * reach * (1.1 * gust + 0.35 * nod) * sign(windDir.x + 1e-4);
-    return b;
+    return w * reach * (1.1 * gust + 0.35 * nod) * sign(windDir.x + 1e-4);
 }

@@ -23,7 +23,6 @@ layout(location = 1) out vec4 ground; // ground x, z (metres), view depth (metre
 // The cloud shadows plateFS lays over the tile, four bits an index in rising order, and how many.
 layout(location = 2) flat out uint shadowList;
 layout(location = 3) flat out int shadowCount;
-layout(location = 4) out float sheen;
 
 void main() {
     vec2 fieldSize = vec2(textureSize(field, 0));
@@ -49,8 +48,6 @@ void main() {
     float y = clamp(row / fieldSize.y, gridTop, 1.0);
     plateUV = vec2(x, y);
     ground = textureLod(field, plateUV, 0.0);
-    FieldBreeze breeze = fieldBreeze(ground);
-    sheen = breeze.sheen;
-    plateUV.x += breeze.shift * u.viewport.z;
+    plateUV.x += fieldBreeze(ground) * u.viewport.z;
     gl_Position = vec4(x * 2.0 - 1.0, 1.0 - y * 2.0, 0.0, 1.0);
 }

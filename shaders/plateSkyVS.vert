@@ -10,7 +10,6 @@ layout(location = 0) out vec2 plateUV;
 layout(location = 1) out vec4 ground;
 layout(location = 2) flat out uint shadowList;
 layout(location = 3) flat out int shadowCount;
-layout(location = 4) out float sheen;
 
 void main() {
     vec2 corner = quadCorner(gl_VertexID);
@@ -19,6 +18,5 @@ void main() {
     ground = vec4(0.0, 0.0, -1.0, 0.0);
     shadowList = 0u;
     shadowCount = 0;
-    sheen = 1.0;
     gl_Position = vec4(plateUV.x * 2.0 - 1.0, 1.0 - plateUV.y * 2.0, 0.0, 1.0);
 }
