@@ -53,8 +53,8 @@ int SheepPresses::add(frame::FrameUniforms& uniforms, std::span<const frame::She
         s /= length;
         const float graze = std::clamp(q.pose.z, 0.0f, 1.0f);
         const float presence = std::clamp(q.state.y, 0.0f, 1.0f);
-        // The blades that hide a head stand between it and the eye, up to a metre nearer: each press reaches
-        // further towards the camera (along z, which the camera looks down) than to the sides.
+        // The blades that hide a head stand between it and the eye, up to a metre and a half nearer: each press reaches
+        // further towards the camera (along z, which the camera looks down) than to the sides, the head's most.
         scene::float2 toEye{camera.position.x - feet->x, camera.position.z - feet->z};
         const float eyeDistance = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y);
         toEye = eyeDistance > 1e-3f ? scene::float2{toEye.x / eyeDistance, toEye.y / eyeDistance} : scene::float2{0, 1};
@@ -67,7 +67,7 @@ int SheepPresses::add(frame::FrameUniforms& uniforms, std::span<const frame::She
         };
         press(0.05f, 0.3f, bodyRadius, bodyRadius + 0.3f, 0.5f);
         const float head = headRadius + grazeRadius * graze;
-        press(headAhead + 0.05f * graze, 0.45f, head, head + 0.45f, 0.7f + 0.3f * graze);
+        press(headAhead + 0.05f * graze, 0.6f, head, head + 0.7f, 0.75f + 0.25f * graze);
     }
     uniforms.pressCount.x = static_cast<float>(n);
     return n - before;

@@ -70,8 +70,7 @@ Zone zoneOf(const scene::Theme& theme) {
 
 // The live blades stand in for the baked ones and must look like them: the rows of the live zone on the deep path
 // (live blades over a plate without them) are no brighter than the same rows on the flat path, whose plate holds
-// those very blades baked; and where the blurred near strip of the plate meets the live blades, the brightness
-// steps from row to row no more than it does elsewhere in the grass.
+// those very blades baked.
 class LiveGrass : public ::testing::TestWithParam<const scene::Theme*> {};
 
 TEST_P(LiveGrass, LiveBandIsLitLikeTheBakedGrassBesideIt) {
@@ -111,20 +110,68 @@ TEST_P(LiveGrass, LiveBandIsLitLikeTheBakedGrassBesideIt) {
     }
     EXPECT_GE(live, baked * 0.85 - 2) << "the live blades are darker than the baked grass";
 
-    // The hem: the rows around the near edge of the live zone against the rows of the live band.
-    const std::optional<int> seam = rowAt(zone.camera, zone.live.x);
-    ASSERT_TRUE(seam);
-    auto step = [&](int y) { return std::fabs(rowLuma(deep, y) - rowLuma(deep, y + 1)); };
-    std::vector<double> bandSteps;
-    for (int y = *top; y + 1 < *bottom; ++y) bandSteps.push_back(step(y));
-    double worstAtSeam = 0;
-    for (int y = std::max(*seam - 3, 0); y <= std::min(*seam + 3, height - 2); ++y) worstAtSeam = std::max(worstAtSeam, step(y));
-    const double typical = median(bandSteps);
-    std::printf("%s seam at row %d: worst step %.1f, typical %.1f\n", theme.id.c_str(), *seam, worstAtSeam, typical);
-    EXPECT_LE(worstAtSeam, 3 * typical + 6) << "a hard hem where the near strip meets the live blades";
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, LiveGrass, testing::everyTheme(), testing::themeName);
+
+// Where the blurred near strip of the plate meets the live blades the brightness steps from row to row no more than
+// it does within the live grass. The strip reaches into the picture only on larger screens (its far edge is where
+// the lens blur falls to a few pixels), so this one is drawn at 1920 x 1080.
+TEST(LiveGrassSeam, NearStripMeetsTheLiveBladesWithoutAHem) {
+    ASSERT_TRUE(testing::composeGpu());
+    constexpr int w = 1920, h = 1080;
+    const scene::Theme& theme = scene::Theme::golden();
+    const BakeSettings settings{w, h, 1, 7, false};
+    const scene::Camera camera = scene::Camera::scene(static_cast<float>(w) / h, theme);
+    const scene::float4 zone =
+        BakeUniforms::make(settings, theme, camera, std::nullopt).slot(BakeUniforms::liveZoneOffset);
+    auto rowOf = [&](float distance) -> std::optional<int> {
+        for (int y = h - 1; y >= 0; --y) {
+            const std::optional<scene::float3> ground = camera.groundPoint({0.5f, (static_cast<float>(y) + 0.5f) / h});
+            if (!ground) continue;
+            const scene::float2 away = ground->xz() - camera.position.xz();
+            if (std::sqrt(away.x * away.x + away.y * away.y) >= distance) return y;
+        }
+        return std::nullopt;
+    };
+    const std::optional<int> seam = rowOf(zone.x);
+    const std::optional<int> bandTop = rowOf(zone.z);
+    ASSERT_TRUE(seam && bandTop);
+    ASSERT_LT(*seam, h - 12) << "the near strip reaches into the picture";
+
+    auto scene = testing::steppedScene(theme, w, h);
+    frame::FrameData frame = scene->frame(1.0f);
+    frame.sheep.clear();
+    frame.dog.clear();
+    frame.glows.clear();
+    frame.sprites.clear();
+    frame.stack.clear();
+    const Meadow& meadow = testing::bakedMeadow(theme, w, h, 1, CompositionPath::deep);
+    const Meadow& whole = testing::bakedMeadow(theme, w, h, 1, CompositionPath::flat);
+    ASSERT_TRUE(meadow.blades && testing::flatGpu());
+    const std::vector<std::uint8_t> deep =
+        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(w, h));
+    const std::vector<std::uint8_t> flat =
+        testing::compose(testing::flatCompositor(), frame, whole, testing::drawable(w, h, *testing::flatGpu()));
+    testing::writePng(deep, w, h, "live-grass-seam-deep-golden");
+    testing::writePng(flat, w, h, "live-grass-seam-flat-golden");
+    // The median brightness of eight rows, over the middle three fifths of the picture.
+    auto rows = [&](const std::vector<std::uint8_t>& picture, int y0) {
+        std::vector<double> lumas;
+        for (int y = std::max(y0, 0); y < std::min(y0 + 8, h); ++y) {
+            for (int x = w / 5; x < w - w / 5; x += 2) lumas.push_back(testing::pixelAt(picture, w, x, y).luma());
+        }
+        return median(lumas);
+    };
+    // Across the seam: the strip just below it against the grass just above it. The flat path's plate holds the
+    // same grass with no seam at all, so its change across those rows is what the grass itself does.
+    const double deepStep = rows(deep, *seam + 4) - rows(deep, *seam - 12);
+    const double flatStep = rows(flat, *seam + 4) - rows(flat, *seam - 12);
+    std::printf("seam at row %d: deep %.1f -> %.1f, flat %.1f -> %.1f\n", *seam, rows(deep, *seam - 12),
+                rows(deep, *seam + 4), rows(flat, *seam - 12), rows(flat, *seam + 4));
+    EXPECT_LE(std::fabs(deepStep - flatStep), 0.06 * rows(flat, *seam - 12) + 2)
+        << "a hard hem where the near strip meets the live blades";
+}
 
 // A grazing sheep near the camera keeps its face: the live blades part around its head and hooves, so the head's
 // pixels look as they do with no live blades at all, instead of being buried under grass.
