@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -225,7 +226,7 @@ TEST(SheepInLiveGrass, GrazingSheepShowsItsFace) {
 
     const double buried = testing::changedShare(withGrass, bare, width, height, hx - r, hy - r, hx + r, hy + r, 40);
     std::printf("head at (%d, %d) radius %d: %.0f %% of its pixels covered\n", hx, hy, r, 100 * buried);
-    EXPECT_LT(buried, 0.3) << "the live grass buries the grazing sheep's head";
+    EXPECT_LT(buried, 0.05) << "the live grass buries the grazing sheep's head";
 }
 
 // The press block: the sheep come after the scene's own presses, nearest first, and only those on the live ground.
@@ -328,6 +329,45 @@ TEST(FieldBreezeClock, StepsAtItsRateAndStopsWithoutOne) {
     FieldBreeze::rate = 0;
     EXPECT_EQ(FieldBreeze::clock(10.3f), 0.0f);
     FieldBreeze::rate = kept;
+}
+
+// The press map reads the presses as the scene writes them: an ellipse of the given inverse radii, as deep as its
+// look says, and nothing beyond it; and once nothing presses any more the map is drawn empty, so that the grass
+// stands up again where a file or a sheep was.
+TEST(PressMap, PressesReachTheirRadiiAndLeaveNoMarkWhenGone) {
+    ASSERT_TRUE(testing::composeGpu());
+    const Meadow meadow = testing::handMadeMeadow(64, 36);
+    ASSERT_TRUE(meadow.blades);
+    Compositor compositor(testing::composeGpu(), PixelFormat::bgra8UnormSrgb);
+    const scene::float4 ground = meadow.blades->ground(); // x origin, z origin, width, depth
+    auto flatness = [&](float x, float z) {
+        const std::vector<std::uint8_t> texels = compositor.pressMap()->read(0);
+        const int size = compositor.pressMap()->width();
+        const int column = std::clamp(static_cast<int>((x - ground.x) / ground.z * size), 0, size - 1);
+        const int row = std::clamp(static_cast<int>((z - ground.y) / ground.w * size), 0, size - 1);
+        std::uint16_t bits;
+        std::memcpy(&bits, texels.data() + (static_cast<std::size_t>(row) * size + column) * 8 + 4, 2);
+        const int exponent = (bits >> 10) & 31;
+        const float mantissa = static_cast<float>(bits & 1023) / 1024.0f;
+        return exponent == 0 ? mantissa / 16384.0f : std::ldexp(1 + mantissa, exponent - 15);
+    };
+    frame::FrameData frame;
+    frame.uniforms.viewport = {64, 36, 1.0f / 64, 1.0f / 36};
+    frame.uniforms.pressCount = {1, 0, 0, 0};
+    frame.uniforms.press[0] = {0, -20, 1 / 0.5f, 1 / 0.5f};
+    frame.uniforms.pressLook[0] = {1, 0, 0, 0};
+    testing::compose(compositor, frame, meadow, testing::drawable(64, 36));
+    ASSERT_TRUE(compositor.lastFrame().pressDrawn);
+    EXPECT_GT(flatness(0, -20), 0.9f) << "the press's centre lies flat";
+    EXPECT_LT(flatness(0, -19), 0.01f) << "a press of half a metre reaches a metre away";
+    EXPECT_LT(flatness(0.7f, -20), 0.01f);
+
+    frame.uniforms.pressCount = {0, 0, 0, 0};
+    testing::compose(compositor, frame, meadow, testing::drawable(64, 36));
+    EXPECT_TRUE(compositor.lastFrame().pressDrawn);
+    EXPECT_LT(flatness(0, -20), 0.01f) << "the grass stays down where nothing presses any more";
+    testing::compose(compositor, frame, meadow, testing::drawable(64, 36));
+    EXPECT_FALSE(compositor.lastFrame().pressDrawn) << "an empty map is drawn once";
 }
 
 } // namespace
