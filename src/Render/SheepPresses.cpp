@@ -40,7 +40,7 @@ int SheepPresses::add(frame::FrameUniforms& uniforms, std::span<const frame::She
         if (!std::isfinite(q.place.x) || !std::isfinite(q.place.y)) continue;
         const std::optional<scene::float3> feet = camera.groundPoint({q.place.x / width, q.place.y / height});
         if (!feet) continue;
-        const float reach = headAhead + headRadius + grazeRadius + 1;
+        const float reach = headAhead + headRadius + grazeRadius + 2.6f;
         if (feet->x < ground.x - reach || feet->x > ground.x + ground.z + reach || feet->z < ground.y - reach ||
             feet->z > ground.y + ground.w + reach) {
             continue;
@@ -53,8 +53,8 @@ int SheepPresses::add(frame::FrameUniforms& uniforms, std::span<const frame::She
         s /= length;
         const float graze = std::clamp(q.pose.z, 0.0f, 1.0f);
         const float presence = std::clamp(q.state.y, 0.0f, 1.0f);
-        // The blades that hide a head stand between it and the eye, up to a metre and a half nearer: each press reaches
-        // further towards the camera (along z, which the camera looks down) than to the sides, the head's most.
+        // The blades that hide a head stand between it and the eye: each press reaches further towards the camera
+        // (along z, which the camera looks down) than to the sides.
         scene::float2 toEye{camera.position.x - feet->x, camera.position.z - feet->z};
         const float eyeDistance = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y);
         toEye = eyeDistance > 1e-3f ? scene::float2{toEye.x / eyeDistance, toEye.y / eyeDistance} : scene::float2{0, 1};
@@ -67,7 +67,9 @@ int SheepPresses::add(frame::FrameUniforms& uniforms, std::span<const frame::She
         };
         press(0.05f, 0.3f, bodyRadius, bodyRadius + 0.3f, 0.5f);
         const float head = headRadius + grazeRadius * graze;
-        press(headAhead + 0.05f * graze, 0.6f, head, head + 0.7f, 0.75f + 0.25f * graze);
+        // Seen from the eye's height, grass up to two metres before a head low in the sward stands in front of
+        // it: the head's press lies along the line of sight, a lane of grass bent low rather than a flat circle.
+        press(headAhead + 0.05f * graze, 0.6f, head, head + 1.2f, 0.85f + 0.15f * graze);
     }
     uniforms.pressCount.x = static_cast<float>(n);
     return n - before;
