@@ -28,6 +28,19 @@ uint packColour(vec3 c, float extra) {
     return packUnorm4x8(vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), clamp(extra, 0.0, 1.0)));
 }
 
+// The Christmas-Eve pasture (light mode 2) keeps the plain light of a blade (one normal, no hills) under its night
+// sky, whose look is drawn to that light.
+bool plainLight() { return lightMode() > 1.5; }
+
+vec3 plainShade(Blade b, float t, float sun, vec2 uv, float aspect) {
+    vec3 p = bladePoint(b, t, 0.0);
+    vec3 V = normalize(p - eyePosition());
+    vec3 N = normalize(vec3(-b.face.y, 0.25, b.face.x));
+    vec3 albedo = bladeAlbedo(t, b.dry, b.shade, snowCover(b.root.xz));
+    vec3 lit = bladeLight(albedo, N, V, t, sun, mix(0.35, 1.0, t));
+    return finalLook(applyFog(lit, p), look, uv, aspect);
+}
+
 // Lit exactly as bladeFS lights a baked blade at the same point: its normal follows the bend, the hills take their
 // share of the sun and the sky, and the sward shades the lower blade from the sky.
 vec3 shadedAt(Blade b, float t, float shadow, vec2 uv, float aspect) {
@@ -68,6 +81,12 @@ void main() {
     float sunTip = 0.5 * (cascadeShadow(bladePoint(b, 0.88, 0.0), shadowMaps) + sunMiddle);
     vec3 rootColour = shadedAt(b, 0.0, sunRoot, uv, aspect);
     vec3 tipColour = shadedAt(b, 1.0, sunTip, uv, aspect);
+    if (plainLight()) {
+        sunRoot = cascadeShadow(bladePoint(b, 0.15, 0.0), shadowMaps);
+        sunTip = cascadeShadow(bladePoint(b, 0.9, 0.0), shadowMaps);
+        rootColour = plainShade(b, 0.1, sunRoot, uv, aspect);
+        tipColour = plainShade(b, 1.0, sunTip, uv, aspect);
+    }
 
     words[base + 0u] = floatBitsToUint(b.root.x);
     words[base + 1u] = floatBitsToUint(b.root.y);
