@@ -102,9 +102,9 @@ TEST_P(LiveGrass, LiveBandIsLitLikeTheBakedGrassBesideIt) {
     const double live = median(deepRows), baked = median(flatRows);
     std::printf("%s live band rows %d-%d: live %.1f, baked %.1f\n", theme.id.c_str(), *top, *bottom, live, baked);
     // A bake of one pass is grainy, and the two paths bake their plates apart: a tenth either way is the same grass
-    // to the eye, the seventeen per cent the live band once stood out by is not. Under the snow of the dusk and
-    // Christmas-Eve pastures the frosted live blades still stand out (by about 13 and 34 per cent), which is
-    // measured and printed but not yet held to.
+    // to the eye, the seventeen per cent the live band once stood out by is not. Under the snow of the dusk pasture
+    // the frosted live blades still stand out by about a tenth, and the Christmas-Eve pasture keeps the plain light
+    // of its night look (over half again as bright): both are measured and printed but not yet held to.
     const bool snowAtDusk = theme.isNoel() || (theme.isFirstSnow() && theme.isDusk());
     if (!snowAtDusk) {
         EXPECT_LE(live, baked * 1.1 + 2) << "the live blades are brighter than the baked grass";
