@@ -14,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -71,6 +74,13 @@ Stage& stage() {
 
 enum class Content { meadow, plateOnly, noSheep };
 
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 void composeFrames(benchmark::State& state, bool spareBlades, Content content = Content::meadow) {
     Stage& s = stage();
     if (!s.compositor) {
@@ -91,6 +101,9 @@ void composeFrames(benchmark::State& state, bool spareBlades, Content content = 
         commands->commit();
         commands->waitUntilCompleted();
     }
+    // The processor time of the whole process (a software rasteriser's threads included) a frame: with other work on
+    // the machine the wall time varies far more than this does.
+    const double cpuBefore = processSeconds();
     for (auto _ : state) {
         glFinish();
         const auto start = std::chrono::steady_clock::now();
@@ -102,6 +115,8 @@ void composeFrames(benchmark::State& state, bool spareBlades, Content content = 
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
     }
+    state.counters["cpu_ms"] =
+        1000 * (processSeconds() - cpuBefore) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["deep"] = s.compositor->lastFrame().deep ? 1 : 0;
     state.counters["draws"] = static_cast<double>(s.compositor->lastFrame().draws.size());
     state.counters["sheep"] = static_cast<double>(frame.sheep.size());

@@ -30,6 +30,8 @@ void main() {
     // Flowers sit down in the sward: the blades around them take much of the sky.
     vec3 light = sunColour() * sun * (0.25 + 0.3 * max(L.y, 0.0)) +
                  mix(SLOT(240).xyz, SLOT(224).xyz, 0.5) * SLOT(224).w * hills.g * 0.22 + SLOT(256).xyz;
-    colour = vec4(applyFog(albedo * light, world), liveCover(kind.z));
+    // A flower head stands above the sward, so in the live zone it covers the live blades too: they would
+    // otherwise be drawn over every flower of the near meadow.
+    colour = vec4(applyFog(albedo * light, world), kind.z < SLOT(752).w ? 1.0 : liveCover(kind.z));
     aux = vec4(world.x, world.z, viewDepth(world), sun);
 }

@@ -20,6 +20,7 @@ layout(std430, binding = COMPUTE_BUFFER(2)) readonly buffer Range {
     vec4 look;  // exposure, saturation, contrast, vignette
 };
 layout(binding = COMPUTE_TEXTURE(0)) uniform sampler2D shadowMaps[3];
+layout(binding = COMPUTE_TEXTURE(3)) uniform sampler2D hillLight;
 
 layout(local_size_x = 64) in;
 
@@ -27,12 +28,30 @@ uint packColour(vec3 c, float extra) {
     return packUnorm4x8(vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), clamp(extra, 0.0, 1.0)));
 }
 
-vec3 shadedAt(Blade b, float t, float sun, vec2 uv, float aspect) {
+// The Christmas-Eve pasture (light mode 2) keeps the plain light of a blade (one normal, no hills) under its night
+// sky, whose look is drawn to that light.
+bool plainLight() { return lightMode() > 1.5; }
+
+vec3 plainShade(Blade b, float t, float sun, vec2 uv, float aspect) {
     vec3 p = bladePoint(b, t, 0.0);
     vec3 V = normalize(p - eyePosition());
     vec3 N = normalize(vec3(-b.face.y, 0.25, b.face.x));
     vec3 albedo = bladeAlbedo(t, b.dry, b.shade, snowCover(b.root.xz));
     vec3 lit = bladeLight(albedo, N, V, t, sun, mix(0.35, 1.0, t));
+    return finalLook(applyFog(lit, p), look, uv, aspect);
+}
+
+// Lit exactly as bladeFS lights a baked blade at the same point: its normal follows the bend, the hills take their
+// share of the sun and the sky, and the sward shades the lower blade from the sky.
+vec3 shadedAt(Blade b, float t, float shadow, vec2 uv, float aspect) {
+    vec3 p = bladePoint(b, t, 0.0);
+    vec3 V = normalize(p - eyePosition());
+    vec3 tangent = bladePoint(b, min(t + 0.05, 1.0), 0.0) - bladePoint(b, max(t - 0.05, 0.0), 0.0);
+    vec3 N = normalize(cross(vec3(b.face.x, 0.0, b.face.y), tangent));
+    vec2 hills = textureLod(hillLight, hillMapCoord(p.xz), 0.0).rg;
+    float sun = min(hills.r, shadow);
+    vec3 albedo = bladeAlbedo(t, b.dry, b.shade, snowCover(b.root.xz));
+    vec3 lit = bladeLight(albedo, N, V, t, sun, hills.g * mix(0.35, 1.0, t));
     return finalLook(applyFog(lit, p), look, uv, aspect);
 }
 
@@ -55,10 +74,19 @@ void main() {
     }
     vec2 uv = vec2(clip.x / clip.w * 0.5 + 0.5, 0.5 - clip.y / clip.w * 0.5);
     float aspect = plateSize().x / plateSize().y;
-    float sunRoot = cascadeShadow(bladePoint(b, 0.15, 0.0), shadowMaps);
-    float sunTip = cascadeShadow(bladePoint(b, 0.9, 0.0), shadowMaps);
-    vec3 rootColour = shadedAt(b, 0.1, sunRoot, uv, aspect);
+    // The neighbours' shadows fall on a blade in patches; each end takes the mean of its half, so that the blend
+    // between the ends carries as much sun as the baked blade's fragments do.
+    float sunMiddle = cascadeShadow(bladePoint(b, 0.5, 0.0), shadowMaps);
+    float sunRoot = 0.5 * (cascadeShadow(bladePoint(b, 0.12, 0.0), shadowMaps) + sunMiddle);
+    float sunTip = 0.5 * (cascadeShadow(bladePoint(b, 0.88, 0.0), shadowMaps) + sunMiddle);
+    vec3 rootColour = shadedAt(b, 0.0, sunRoot, uv, aspect);
     vec3 tipColour = shadedAt(b, 1.0, sunTip, uv, aspect);
+    if (plainLight()) {
+        sunRoot = cascadeShadow(bladePoint(b, 0.15, 0.0), shadowMaps);
+        sunTip = cascadeShadow(bladePoint(b, 0.9, 0.0), shadowMaps);
+        rootColour = plainShade(b, 0.1, sunRoot, uv, aspect);
+        tipColour = plainShade(b, 1.0, sunTip, uv, aspect);
+    }
 
     words[base + 0u] = floatBitsToUint(b.root.x);
     words[base + 1u] = floatBitsToUint(b.root.y);

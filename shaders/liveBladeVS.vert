@@ -74,7 +74,10 @@ void main() {
 
     along = t;
     // The colours were graded like the plate and stored with a 2.2 gamma.
-    colour = mix(pow(rootColour.rgb, vec3(2.2)), pow(tipColour.rgb, vec3(2.2)), smooth01(t * 1.15));
+    // The bake's light changes about evenly from root to tip, so the two ends are blended evenly along the blade.
+    // The Christmas-Eve pasture (light mode 2, in sunRay.w) keeps the plain blend of its night look.
+    float blend = u.sunRay.w > 1.5 ? smooth01(t * 1.15) : t;
+    colour = mix(pow(rootColour.rgb, vec3(2.2)), pow(tipColour.rgb, vec3(2.2)), blend);
     sunShare = tipColour.a;
     glint = clamp(0.5 + 0.5 * flutter, 0.0, 1.0) * t * t;
     gl_Position = viewProj * vec4(world, 1.0);

@@ -12,6 +12,7 @@
 // the tiles a shadow may reach, then the plate alone over the others (a software renderer shades every pixel through
 // the whole stage).
 VERTEX_FRAME_UNIFORMS;
+#include "breezeField.glsl"
 layout(binding = VERTEX_TEXTURE(0)) uniform sampler2D field;
 // tiles across a row, grid columns per tile, 1 when the tiles come from the order, the draw's first order entry
 layout(std430, binding = VERTEX_BUFFER(1)) readonly buffer Cut { vec4 cut; };
@@ -47,5 +48,6 @@ void main() {
     float y = clamp(row / fieldSize.y, gridTop, 1.0);
     plateUV = vec2(x, y);
     ground = textureLod(field, plateUV, 0.0);
+    plateUV.x += fieldBreeze(ground) * u.viewport.z;
     gl_Position = vec4(x * 2.0 - 1.0, 1.0 - y * 2.0, 0.0, 1.0);
 }

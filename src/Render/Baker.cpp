@@ -541,6 +541,8 @@ void Baker::encodeLiveBlades(CommandBuffer& commands, const std::shared_ptr<Buff
     compute->setBuffer(raw.get(), 0, 1);
     compute->setBytes(range, sizeof range, 2);
     for (int i = 0; i < 3; ++i) compute->setTexture(shadowMaps_[static_cast<std::size_t>(i)].get(), i);
+    // The hills' light, so that live blades see as much sun and sky as the baked ones beside them.
+    compute->setTexture(lightMap_.get(), 3);
     const int width = std::max(liveKernel_->threadExecutionWidth(), 1);
     compute->dispatchThreadgroups((slots + width - 1) / width);
     compute->endEncoding();

@@ -3,13 +3,16 @@
 #include "Render/BlitEncoder.h"
 #include "Render/CloudSheetPainter.h"
 #include "Render/CommandBuffer.h"
+#include "Render/FieldBreeze.h"
 #include "Render/ComputeEncoder.h"
 #include "Render/RenderEncoder.h"
+#include "Render/SheepPresses.h"
 
 #include "Frame/GpuRecords.h"
 #include "Platform/Fatal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -231,6 +234,9 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         u.flutter = {std::sin(3 * u.time.z), std::cos(3 * u.time.z), std::sin(4 * u.time.w), std::cos(4 * u.time.w)};
         u.sway = {std::sin(2 * u.time.z), std::cos(2 * u.time.z), 0, 0};
         u.breeze = toFloat4(blades->ground());
+        const std::size_t drawnSheep =
+            std::min(frame.sheep.size(), static_cast<std::size_t>(frame::FrameCapacity::sheep));
+        SheepPresses::add(u, std::span(frame.sheep).first(drawnSheep), *blades);
     }
     std::memcpy(set.uniforms->contents(), &u, sizeof u);
 
@@ -274,7 +280,8 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         }
 
         const int presses = std::min(wholePart(u.pressCount.x), pressEntries);
-        if (presses > 0) {
+        // Once nothing presses any more the map is drawn empty once, so that grass a sheep or a file left stands up.
+        if (presses > 0 || !pressDrawn.empty()) {
             std::vector<float4> keys;
             keys.reserve(1 + 3 * static_cast<std::size_t>(presses));
             keys.push_back(u.breeze);
@@ -335,6 +342,8 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         strips(4, 0, 1);
     }
     e.setVertexTexture(meadow.field.get(), 0);
+    const std::array<float, 4> breezeBlock = FieldBreeze::block(u, meadow, deep);
+    e.setVertexBytes(breezeBlock.data(), sizeof breezeBlock, 3);
     if (cutGrid) {
         float cut[4] = {static_cast<float>(across), static_cast<float>(tileColumns), 1, 0};
         e.setVertexBuffer(set.tileOrder.get(), 0, 2);

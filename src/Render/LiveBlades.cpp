@@ -72,6 +72,7 @@ std::optional<LiveBlades::Layout> LiveBlades::layout(std::span<const std::uint8_
     const scene::Camera camera = scene::Camera::scene(aspect, theme);
     const BakeUniforms block = BakeUniforms::make(settings, theme, camera, std::nullopt);
     layout.viewProj = camera.proj * camera.view;
+    layout.camera = camera;
     layout.zone = block.slot(BakeUniforms::liveZoneOffset);
     const scene::float2 heading = scene::normalize(camera.forward.xz());
     layout.apex = camera.position.xz() - block.slot(BakeUniforms::seedOffset).y * heading;

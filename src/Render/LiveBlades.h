@@ -2,6 +2,7 @@
 
 #include "Render/BakeSettings.h"
 #include "Render/Buffer.h"
+#include "SceneBase/Camera.h"
 #include "SceneBase/Theme.h"
 #include "SceneBase/Vector.h"
 
@@ -56,6 +57,8 @@ public:
         scene::float4 zone;
         scene::float2 apex;
         scene::float4 ground; // x origin, z origin, width along x, depth along z
+        // The bake's camera, through which a point of the screen is found on the ground the blades stand on.
+        std::optional<scene::Camera> camera;
     };
 
     // The records whose live mark is set, in slot order; the result is at most slots x 40 bytes.
@@ -77,6 +80,7 @@ public:
     scene::float4 zone() const { return layout_.zone; }
     scene::float2 apex() const { return layout_.apex; }
     scene::float4 ground() const { return layout_.ground; }
+    const scene::Camera& camera() const { return *layout_.camera; }
 
     // A copy of the records as they were given, for the plate cache, read back from the buffer (the one copy kept),
     // so on a thread where a context of the share group is current, as the plate's read-back.

@@ -28,7 +28,7 @@ struct PlateCache {
     PlateCache() = delete;
 
     // The format version, part of every file name.
-    static constexpr int version = 15;
+    static constexpr int version = 16;
 
     // The serial queue "plate-cache": all compression, writing and pruning runs on it, in order.
     static platform::SerialQueue& io();
@@ -48,7 +48,7 @@ struct PlateCache {
     // baked again next time rather than kept. Returns whether it was queued.
     static bool store(const Baker& baker, std::function<void(bool)> done = {}, platform::RunLoop* loop = nullptr);
 
-    // "v15-2880x1800-p64-s7-golden", with "-light1" for the snow-on-the-ground themes and "-whole" for a plate that
+    // "v16-2880x1800-p64-s7-golden", with "-light1" for the snow-on-the-ground themes and "-whole" for a plate that
     // holds its near grass (Meadow::holdsLiveZone). A context loads only the sets its own bakes would make.
     static std::string baseName(const BakeSettings& settings, const scene::Theme& theme, bool holdsLiveZone = false);
 

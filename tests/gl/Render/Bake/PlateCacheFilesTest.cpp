@@ -25,13 +25,13 @@ void writeFile(const fs::path& file, std::string_view text, int minutesAgo) {
 }
 
 TEST(PlateCacheNames, BaseNameCarriesEverythingThatDecidesThePicture) {
-    EXPECT_EQ(PlateCache::baseName({2880, 1800, 64, 7, false}, scene::Theme::golden()), "v15-2880x1800-p64-s7-golden");
+    EXPECT_EQ(PlateCache::baseName({2880, 1800, 64, 7, false}, scene::Theme::golden()), "v16-2880x1800-p64-s7-golden");
     EXPECT_EQ(PlateCache::baseName({800, 600, 2, 123, true}, scene::Theme::firstSnow()),
-              "v15-800x600-p2-s123-first-snow-light1");
-    EXPECT_EQ(PlateCache::baseName({1, 1, 64, 7, false}, scene::Theme::noel()), "v15-1x1-p64-s7-noel-light1");
-    EXPECT_EQ(PlateCache::baseName({1, 1, 64, 7, false}, scene::Theme::meadowDusk()), "v15-1x1-p64-s7-meadow-dusk");
+              "v16-800x600-p2-s123-first-snow-light1");
+    EXPECT_EQ(PlateCache::baseName({1, 1, 64, 7, false}, scene::Theme::noel()), "v16-1x1-p64-s7-noel-light1");
+    EXPECT_EQ(PlateCache::baseName({1, 1, 64, 7, false}, scene::Theme::meadowDusk()), "v16-1x1-p64-s7-meadow-dusk");
     EXPECT_EQ(PlateCache::baseName({1920, 1080, 64, 7, false}, scene::Theme::golden(), true),
-              "v15-1920x1080-p64-s7-golden-whole");
+              "v16-1920x1080-p64-s7-golden-whole");
 }
 
 TEST(PlateCacheNames, GalleryAndDesktopBakesLiveInTheirOwnFolders) {
@@ -52,32 +52,32 @@ TEST(PlateCachePrune, KeepsTheFiveNewestGroupsAndDropsOtherVersions) {
     const fs::path& dir = folder.path();
     // Six groups of the current version, the oldest first.
     for (int i = 0; i < 6; ++i) {
-        const std::string base = "v15-100x100-p64-s7-theme" + std::to_string(i);
+        const std::string base = "v16-100x100-p64-s7-theme" + std::to_string(i);
         writeFile(dir / (base + ".plate"), "p", 60 - i);
         writeFile(dir / (base + ".field"), "f", 60 - i);
     }
     // A group's date is its newest file: group 0 is refreshed by a recent blades file.
-    writeFile(dir / "v15-100x100-p64-s7-theme0.blades", "b", 1);
+    writeFile(dir / "v16-100x100-p64-s7-theme0.blades", "b", 1);
     writeFile(dir / "v13-100x100-p64-s7-golden.plate", "old", 0);
     writeFile(dir / "notes.txt", "keep", 100);
-    writeFile(dir / ".v15-100x100-p64-s7-theme2.plate.tmp-99999-3", "half", 100);
+    writeFile(dir / ".v16-100x100-p64-s7-theme2.plate.tmp-99999-3", "half", 100);
     // Another program's write in progress.
-    writeFile(dir / ".v15-100x100-p64-s7-theme3.plate.tmp-99998-1", "half", 0);
+    writeFile(dir / ".v16-100x100-p64-s7-theme3.plate.tmp-99998-1", "half", 0);
 
-    PlateCache::prune(dir, "v15-");
+    PlateCache::prune(dir, "v16-");
 
     EXPECT_FALSE(fs::exists(dir / "v13-100x100-p64-s7-golden.plate"));
     EXPECT_TRUE(fs::exists(dir / "notes.txt"));
-    EXPECT_FALSE(fs::exists(dir / ".v15-100x100-p64-s7-theme2.plate.tmp-99999-3"));
-    EXPECT_TRUE(fs::exists(dir / ".v15-100x100-p64-s7-theme3.plate.tmp-99998-1"));
-    EXPECT_TRUE(fs::exists(dir / "v15-100x100-p64-s7-theme0.plate"));
-    EXPECT_FALSE(fs::exists(dir / "v15-100x100-p64-s7-theme1.plate"));
-    EXPECT_FALSE(fs::exists(dir / "v15-100x100-p64-s7-theme1.field"));
-    for (int i = 2; i < 6; ++i) EXPECT_TRUE(fs::exists(dir / ("v15-100x100-p64-s7-theme" + std::to_string(i) + ".field")));
+    EXPECT_FALSE(fs::exists(dir / ".v16-100x100-p64-s7-theme2.plate.tmp-99999-3"));
+    EXPECT_TRUE(fs::exists(dir / ".v16-100x100-p64-s7-theme3.plate.tmp-99998-1"));
+    EXPECT_TRUE(fs::exists(dir / "v16-100x100-p64-s7-theme0.plate"));
+    EXPECT_FALSE(fs::exists(dir / "v16-100x100-p64-s7-theme1.plate"));
+    EXPECT_FALSE(fs::exists(dir / "v16-100x100-p64-s7-theme1.field"));
+    for (int i = 2; i < 6; ++i) EXPECT_TRUE(fs::exists(dir / ("v16-100x100-p64-s7-theme" + std::to_string(i) + ".field")));
 }
 
 TEST(PlateCachePrune, LeavesAFolderThatCannotBeListedAlone) {
-    PlateCache::prune("/nonexistent/fernlow/plates", "v15-");
+    PlateCache::prune("/nonexistent/fernlow/plates", "v16-");
 }
 
 TEST(PlateCodecRoundTrip, ExactLengthsOnly) {

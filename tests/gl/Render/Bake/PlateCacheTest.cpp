@@ -299,7 +299,7 @@ TEST_F(PlateCacheRoundTrip, AStoreKeepsTheFiveNewestGroups) {
     fs::create_directories(folder);
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (int i = 0; i < 6; ++i) {
-        const fs::path p = folder / ("v15-10x10-p1-s" + std::to_string(i) + "-golden.plate");
+        const fs::path p = folder / ("v16-10x10-p1-s" + std::to_string(i) + "-golden.plate");
         std::ofstream(p) << "x";
         fs::last_write_time(p, old + std::chrono::minutes(i));
     }
@@ -308,9 +308,9 @@ TEST_F(PlateCacheRoundTrip, AStoreKeepsTheFiveNewestGroups) {
     ASSERT_TRUE(storeAndWait(baked));
     EXPECT_TRUE(fs::exists(file(baked, ".plate")));
     EXPECT_FALSE(fs::exists(folder / "v9-10x10-p1-s0-golden.field"));
-    EXPECT_FALSE(fs::exists(folder / "v15-10x10-p1-s0-golden.plate"));
-    EXPECT_FALSE(fs::exists(folder / "v15-10x10-p1-s1-golden.plate"));
-    for (int i = 2; i < 6; ++i) EXPECT_TRUE(fs::exists(folder / ("v15-10x10-p1-s" + std::to_string(i) + "-golden.plate")));
+    EXPECT_FALSE(fs::exists(folder / "v16-10x10-p1-s0-golden.plate"));
+    EXPECT_FALSE(fs::exists(folder / "v16-10x10-p1-s1-golden.plate"));
+    for (int i = 2; i < 6; ++i) EXPECT_TRUE(fs::exists(folder / ("v16-10x10-p1-s" + std::to_string(i) + "-golden.plate")));
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST(DesktopPictureTest, WritingAStillPrunesOtherCacheVersionsOfTheSameThemeAndS
         std::ofstream(folder / name) << "old";
     }
     EXPECT_EQ(DesktopPicture::stillURL(scene::Theme::named("first-snow"), 2880, 1800),
-              folder / "first-snow-v15-2880x1800.jpg");
+              folder / "first-snow-v16-2880x1800.jpg");
 
     std::vector<std::uint8_t> bgra(2880 * 1800 * 4);
     for (std::size_t i = 0; i < bgra.size(); i += 4) {
@@ -136,11 +136,11 @@ TEST(DesktopPictureTest, WritingAStillPrunesOtherCacheVersionsOfTheSameThemeAndS
         bgra[i + 2] = 10;  // red
         bgra[i + 3] = 0;   // unused: the picture must not come out transparent or black
     }
-    ASSERT_TRUE(DesktopPicture::writeStill(bgra, 2880, 1800, folder / "first-snow-v15-2880x1800.jpg"));
+    ASSERT_TRUE(DesktopPicture::writeStill(bgra, 2880, 1800, folder / "first-snow-v16-2880x1800.jpg"));
     EXPECT_EQ(platform::testing::TemporaryFolder::namesIn(folder),
-              (std::vector<std::string>{"first-snow-v14-1440x900.jpg", "first-snow-v15-2880x1800.jpg",
+              (std::vector<std::string>{"first-snow-v14-1440x900.jpg", "first-snow-v16-2880x1800.jpg",
                                         "golden-v13-2880x1800.jpg"}));
-    QImage written(QString::fromStdString((folder / "first-snow-v15-2880x1800.jpg").string()));
+    QImage written(QString::fromStdString((folder / "first-snow-v16-2880x1800.jpg").string()));
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.width(), 2880);
     const QColor pixel = written.pixelColor(100, 100);
