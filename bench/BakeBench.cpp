@@ -7,11 +7,11 @@
 // under a cgroup limit; FERNLOW_BENCH_RUN overrides the plan's blades per run (0: every view in one draw, as bakes
 // drew before they planned their memory).
 
-#include "Render/Baker.h"
-#include "Render/BakerMemory.h"
-#include "Render/GPU.h"
-#include "Render/GpuMemoryLedger.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/BakerMemory.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/GpuMemoryLedger.h"
+#include "Render/Bake/PlateCache.h"
 
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryRoom.h"

@@ -3,11 +3,11 @@
 // finishing it), on the multisampled path with live blades and on the flat path, next to the processor's cost of
 // stepping the scene and building its frame. The plate set is baked once, with few passes: the frame's cost does
 // not depend on how long the plate was refined.
-#include "Render/Baker.h"
-#include "Render/CommandBuffer.h"
-#include "Render/Compositor.h"
-#include "Render/GPU.h"
-#include "Render/Gl.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Gpu/CommandBuffer.h"
+#include "Render/Compose/Compositor.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/Gl.h"
 
 #include "Frame/FrameData.h"
 #include "Scene/Pasture/Simulation.h"

@@ -10,13 +10,13 @@
 #include "Platform/MemoryDefaults.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/ScriptedSystemEvents.h"
-#include "Render/Baker.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/PlateCache.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
-#include "Wallpaper/Hosting/QtScreenList.h"
-#include "Wallpaper/Hosting/QtScreenWindow.h"
-#include "Wallpaper/Hosting/WallpaperDesktop.h"
+#include "Wallpaper/Hosting/X11/QtScreenList.h"
+#include "Wallpaper/Hosting/X11/QtScreenWindow.h"
+#include "Wallpaper/Hosting/X11/WallpaperDesktop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

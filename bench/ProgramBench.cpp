@@ -12,12 +12,12 @@
 #include "Platform/MemoryDefaults.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/ScriptedSystemEvents.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/PlateCache.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "SceneBase/Theme.h"
-#include "Wallpaper/Hosting/QtScreenWindow.h"
-#include "Wallpaper/Hosting/WallpaperDesktop.h"
+#include "Wallpaper/Hosting/X11/QtScreenWindow.h"
+#include "Wallpaper/Hosting/X11/WallpaperDesktop.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

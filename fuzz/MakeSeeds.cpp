@@ -17,7 +17,7 @@
 #include "Wire/PlayWire.h"
 #include "Platform/DefaultsFileFormat.h"
 #include "Platform/UrlHandoff.h"
-#include "Render/PlateCodec.h"
+#include "Render/Bake/PlateCodec.h"
 #include "SceneBase/SheepLook.h"
 #include "Scene/Settings/CompanionDays.h"
 

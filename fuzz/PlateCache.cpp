@@ -1,6 +1,6 @@
 // A plate-cache file: zstd frames whose decompressed length the cache knows in advance. The first four bytes give
 // that length (bounded, as the cache's own are); the rest is the file.
-#include "Render/PlateCodec.h"
+#include "Render/Bake/PlateCodec.h"
 #include "fuzz/FuzzCheck.h"
 
 using namespace fernlow;

@@ -6,9 +6,9 @@
 // first use, which is slower but whole.
 
 #include "App/Welcome/WelcomePlates.h"
-#include "Render/Baker.h"
-#include "Render/GPU.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Bake/PlateCache.h"
 #include "SceneBase/Theme.h"
 
 #include <chrono>

@@ -13,8 +13,8 @@
 #include "Platform/Qt/QtMessageLog.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Platform/Qt/QtUrlHandoff.h"
-#include "Render/BakeTree.h"
-#include "Render/GPUOptions.h"
+#include "Render/Bake/BakeTree.h"
+#include "Render/Gpu/GPUOptions.h"
 #include "SceneBase/Motion.h"
 #include "Scene/SnowScene/ChristmasTree.h"
 

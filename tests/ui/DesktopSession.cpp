@@ -1,7 +1,7 @@
 #include "DesktopSession.h"
 
 #include "Platform/Qt/QtRunLoop.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/PlateCache.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

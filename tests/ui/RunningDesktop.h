@@ -9,8 +9,8 @@
 #include "Platform/ScriptedSystemEvents.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
-#include "Wallpaper/Hosting/ScreenHost.h"
-#include "Wallpaper/Hosting/WallpaperDesktop.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
+#include "Wallpaper/Hosting/X11/WallpaperDesktop.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "DesktopSession.h"
 
 #include "Platform/RunLoop.h"
-#include "Render/Baker.h"
-#include "Render/PlateCache.h"
-#include "Wallpaper/Hosting/QtScreenList.h"
-#include "Wallpaper/Hosting/ScreenHost.h"
-#include "Wallpaper/Hosting/WallpaperDesktop.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/PlateCache.h"
+#include "Wallpaper/Hosting/X11/QtScreenList.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
+#include "Wallpaper/Hosting/X11/WallpaperDesktop.h"
 
 #include <QGuiApplication>
 

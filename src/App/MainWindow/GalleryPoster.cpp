@@ -1,6 +1,6 @@
 #include "App/MainWindow/GalleryPoster.h"
 
-#include "Render/ResourceBundle.h"
+#include "Render/Gpu/ResourceBundle.h"
 #include "SceneBase/SplitMix64.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "App/MainWindow/PasturePanel.h"
 #include "App/Stage/SceneStage.h"
 #include "Scene/Settings/Settings.h"
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "Circle/Hub/CircleHub.h"
 #include "Platform/RunLoop.h"
 #include "SceneBase/Text.h"
-#include "Wallpaper/Hosting/ScreenHost.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
 
 #include <algorithm>
 #include <cmath>

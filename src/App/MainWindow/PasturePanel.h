@@ -4,7 +4,7 @@
 #include "SceneBase/Theme.h"
 #include "SceneBase/Quality.h"
 #include "Scene/Settings/Settings.h"
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include <QKeySequence>
 

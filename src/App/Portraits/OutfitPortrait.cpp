@@ -2,7 +2,7 @@
 
 #include "App/Welcome/WelcomeArtwork.h"
 #include "Platform/RunLoop.h"
-#include "Render/CustomPortraits.h"
+#include "Render/Portraits/CustomPortraits.h"
 
 namespace fernlow::app {
 

@@ -3,7 +3,7 @@
 #include "App/Portraits/SheepShapes.h"
 
 #include "Platform/RunLoop.h"
-#include "Render/CustomPortraits.h"
+#include "Render/Portraits/CustomPortraits.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -14,8 +14,8 @@
 #include "SceneBase/Theme.h"
 #include "Scene/Settings/Settings.h"
 #include "Wallpaper/Hosting/HostPlatform.h"
-#include "Wallpaper/Hosting/SceneSource.h"
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Screen/SceneSource.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include <QMenu>
 #include <QPointer>

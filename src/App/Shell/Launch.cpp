@@ -20,11 +20,11 @@
 #include "Platform/Wayland/WaylandDisplay.h"
 #include "Platform/X11/DesktopProbeX11.h"
 #include "Platform/X11/X11StartupNotice.h"
-#include "Render/BakeTree.h"
+#include "Render/Bake/BakeTree.h"
 #include "SceneBase/Motion.h"
 #include "Scene/SnowScene/ChristmasTree.h"
 #include "Wallpaper/Hosting/HostedDesktop.h"
-#include "Wallpaper/Hosting/WallpaperDesktop.h"
+#include "Wallpaper/Hosting/X11/WallpaperDesktop.h"
 
 #include <QApplication>
 

@@ -2,8 +2,8 @@
 // SceneStagePointer.cpp.
 
 // The renderer's headers first: the Qt headers define words they use as names.
-#include "Render/Baker.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/PlateCache.h"
 
 #include "App/Stage/SceneStage.h"
 #include "App/Stage/SceneStageGpuRenderer.h"
@@ -16,7 +16,7 @@
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Bake/GpuMeadowBakery.h"
 #include "Wallpaper/Labels/SceneLabelLayer.h"
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -4,16 +4,16 @@
 #include "App/Stage/SceneStageRing.h"
 #include "Platform/Clock.h"
 #include "Platform/RunLoop.h"
-#include "Render/BakeSettings.h"
+#include "Render/Bake/BakeSettings.h"
 #include "Scene/Live/LiveScene.h"
-#include "Wallpaper/Hosting/FrameClock.h"
-#include "Wallpaper/Hosting/HostEnvironment.h"
+#include "Wallpaper/Hosting/Screen/FrameClock.h"
+#include "Wallpaper/Hosting/Screen/HostEnvironment.h"
 #include "Wallpaper/Notes/InlineNotes.h"
 #include "Wallpaper/Bake/MeadowBake.h"
 #include "Wallpaper/Bake/MeadowBakery.h"
 #include "Wallpaper/NoteSounds/NoteAudio.h"
 #include "Wallpaper/Labels/SceneLabelLayer.h"
-#include "Wallpaper/Hosting/SceneSource.h"
+#include "Wallpaper/Hosting/Screen/SceneSource.h"
 
 #include <QImage>
 #include <QMargins>

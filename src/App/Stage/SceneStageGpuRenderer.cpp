@@ -1,5 +1,5 @@
 // The compositor first: the Qt headers define words it uses as names.
-#include "Render/Compositor.h"
+#include "Render/Compose/Compositor.h"
 
 #include "App/Stage/SceneStageGpuRenderer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Stage/SceneStageRenderer.h"
-#include "Render/GPU.h"
+#include "Render/Gpu/GPU.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "Scene/Pasture/PastureControls.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Labels/SceneLabelLayer.h"
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

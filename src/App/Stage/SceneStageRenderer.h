@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Frame/FrameData.h"
-#include "Render/Meadow.h"
+#include "Render/Bake/Meadow.h"
 
 #include <QImage>
 

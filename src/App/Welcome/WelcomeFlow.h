@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Welcome/WelcomeArt.h"
-#include "Render/GPU.h"
+#include "Render/Gpu/GPU.h"
 #include "SceneBase/SheepLook.h"
 #include "SceneBase/Theme.h"
 

@@ -9,8 +9,8 @@
 #include "SceneBase/Text.h"
 #include "SceneBase/Theme.h"
 #include "Platform/Log.h"
-#include "Render/PlateCache.h"
-#include "Render/ResourceBundle.h"
+#include "Render/Bake/PlateCache.h"
+#include "Render/Gpu/ResourceBundle.h"
 #include "Scene/Pasture/Simulation.h"
 #include "Wallpaper/Bake/GpuMeadowBakery.h"
 

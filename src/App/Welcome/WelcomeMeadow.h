@@ -2,8 +2,8 @@
 
 #include "App/Stage/SceneStageRenderer.h"
 #include "Platform/RunLoop.h"
-#include "Render/BakeSettings.h"
-#include "Render/Meadow.h"
+#include "Render/Bake/BakeSettings.h"
+#include "Render/Bake/Meadow.h"
 #include "SceneBase/Theme.h"
 #include "SceneBase/Vector.h"
 #include "Wallpaper/Bake/MeadowBake.h"

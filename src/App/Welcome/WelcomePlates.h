@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/BakeSettings.h"
+#include "Render/Bake/BakeSettings.h"
 #include "SceneBase/Theme.h"
 
 #include <array>

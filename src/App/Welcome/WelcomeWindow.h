@@ -2,7 +2,7 @@
 
 #include "App/Portraits/OutfitPortrait.h"
 #include "App/Welcome/WelcomeFlow.h"
-#include "Render/GPU.h"
+#include "Render/Gpu/GPU.h"
 #include "SceneBase/SheepLook.h"
 #include "SceneBase/Theme.h"
 

@@ -1,6 +1,6 @@
 #include "Wallpaper/Bake/BakeQueue.h"
 
-#include "Wallpaper/Hosting/ScreenHost.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
 
 #include <algorithm>
 

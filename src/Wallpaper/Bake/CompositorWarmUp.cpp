@@ -1,7 +1,7 @@
 #include "Wallpaper/Bake/CompositorWarmUp.h"
 
-#include "Render/Baker.h"
-#include "Render/Compositor.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Compose/Compositor.h"
 #include "Scene/Live/LiveScene.h"
 #include "Scene/Factory/SceneFactory.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Frame/FrameData.h"
-#include "Render/GPU.h"
+#include "Render/Gpu/GPU.h"
 #include "SceneBase/Theme.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Wallpaper/Bake/GpuMeadowBake.h"
 
-#include "Render/PlateCache.h"
+#include "Render/Bake/PlateCache.h"
 
 #include <utility>
 

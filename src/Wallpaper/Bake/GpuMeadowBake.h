@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/RunLoop.h"
-#include "Render/Baker.h"
-#include "Render/GPU.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Gpu/GPU.h"
 #include "Wallpaper/Bake/MeadowBake.h"
 
 #include <memory>

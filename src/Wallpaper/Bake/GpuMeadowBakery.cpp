@@ -1,7 +1,7 @@
 #include "Wallpaper/Bake/GpuMeadowBakery.h"
 
 #include "Platform/Log.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/PlateCache.h"
 
 #include <algorithm>
 #include "Wallpaper/Bake/CompositorWarmUp.h"

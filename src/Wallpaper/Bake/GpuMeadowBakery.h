@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/RunLoop.h"
-#include "Render/BakeThread.h"
-#include "Render/GPU.h"
+#include "Render/Bake/BakeThread.h"
+#include "Render/Gpu/GPU.h"
 #include "Wallpaper/Bake/MeadowBakery.h"
 
 #include <memory>

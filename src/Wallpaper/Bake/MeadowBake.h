@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/Meadow.h"
+#include "Render/Bake/Meadow.h"
 #include "SceneBase/Theme.h"
 
 #include <functional>

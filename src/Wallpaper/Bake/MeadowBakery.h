@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Render/BakeSettings.h"
-#include "Render/Meadow.h"
+#include "Render/Bake/BakeSettings.h"
+#include "Render/Bake/Meadow.h"
 #include "SceneBase/Theme.h"
 #include "Wallpaper/Bake/MeadowBake.h"
 

@@ -1,7 +1,7 @@
 #include "Wallpaper/Bake/ThreadedMeadowBake.h"
 
-#include "Render/Baker.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/PlateCache.h"
 #include "Wallpaper/Bake/GpuMeadowBake.h"
 
 #include <atomic>

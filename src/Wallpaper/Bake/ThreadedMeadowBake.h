@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/RunLoop.h"
-#include "Render/BakeSettings.h"
-#include "Render/BakeThread.h"
-#include "Render/GPU.h"
+#include "Render/Bake/BakeSettings.h"
+#include "Render/Bake/BakeThread.h"
+#include "Render/Gpu/GPU.h"
 #include "Wallpaper/Bake/MeadowBake.h"
 
 #include <memory>

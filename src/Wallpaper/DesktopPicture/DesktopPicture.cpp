@@ -1,7 +1,7 @@
 #include "Wallpaper/DesktopPicture/DesktopPicture.h"
 
 #include "Platform/Paths.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/PlateCache.h"
 
 #include <QImage>
 #include <QString>

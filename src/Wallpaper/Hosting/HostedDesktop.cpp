@@ -1,7 +1,7 @@
 #include "Wallpaper/Hosting/HostedDesktop.h"
 
 #include "Platform/Log.h"
-#include "Wallpaper/Hosting/WaylandWallpaperDesktop.h"
+#include "Wallpaper/Hosting/Wayland/WaylandWallpaperDesktop.h"
 
 namespace fernlow::wallpaper {
 

@@ -3,8 +3,8 @@
 #include "Platform/Result.h"
 #include "Scene/Settings/Settings.h"
 #include "Wallpaper/Hosting/HostPlatform.h"
-#include "Wallpaper/Hosting/WallpaperController.h"
-#include "Wallpaper/Hosting/WallpaperDesktop.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
+#include "Wallpaper/Hosting/X11/WallpaperDesktop.h"
 
 #include <functional>
 #include <memory>

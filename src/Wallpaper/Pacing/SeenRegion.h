@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/DesktopProbe.h"
-#include "Wallpaper/Hosting/HostSurface.h"
+#include "Wallpaper/Hosting/Screen/HostSurface.h"
 #include "Wallpaper/Pacing/Pace.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "Platform/DesktopProbe.h"
 #include "Platform/Result.h"
 #include "Wallpaper/Pointer/PointerTracker.h"
-#include "Wallpaper/Hosting/ScreenInfo.h"
+#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "Scene/Live/HitTarget.h"
 #include "Scene/Live/LiveScene.h"
 #include "Scene/Ring/SheepChoice.h"
-#include "Wallpaper/Hosting/ScreenInfo.h"
+#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Wallpaper/Hosting/ScreenInfo.h"
+#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "Wallpaper/Ring/SheepRingPanel.h"
 
-#include "Wallpaper/Hosting/QtScreenList.h"
+#include "Wallpaper/Hosting/X11/QtScreenList.h"
 #include "Wallpaper/Ring/RawPressWatch.h"
 #include "Wallpaper/Ring/SheepRingView.h"
 

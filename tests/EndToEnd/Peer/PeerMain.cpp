@@ -21,7 +21,7 @@
 #include "Records/TouchState.h"
 #include "Scene/Pasture/Simulation.h"
 #include "SceneBase/Theme.h"
-#include "Wallpaper/Hosting/ScreenHost.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
 #include "Wallpaper/Labels/SceneLabelPanel.h"
 #include "Wallpaper/Notes/NotePasture.h"
 

@@ -1,6 +1,6 @@
 #include "gl/Render/Bake/BakeTestSupport.h"
 
-#include "Render/Baker.h"
+#include "Render/Bake/Baker.h"
 
 #include <gtest/gtest.h>
 

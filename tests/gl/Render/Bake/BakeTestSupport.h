@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Render/GPU.h"
-#include "Render/Texture.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/Texture.h"
 
 #include "gl/Render/PngOutput.h"
 

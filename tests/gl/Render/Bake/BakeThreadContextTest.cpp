@@ -1,9 +1,9 @@
 // The bake thread's own context lives only while a bake holds it: a software rasteriser's context keeps the last
 // pass's targets and its scene memory for as long as it lives.
 
-#include "Render/BakeThread.h"
-#include "Render/GPU.h"
-#include "Render/Gl.h"
+#include "Render/Bake/BakeThread.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/Gl.h"
 
 #include "gl/Render/Gpu/GpuTestSupport.h"
 

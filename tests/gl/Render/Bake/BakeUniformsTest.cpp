@@ -1,5 +1,5 @@
-#include "Render/BakeTree.h"
-#include "Render/BakeUniforms.h"
+#include "Render/Bake/BakeTree.h"
+#include "Render/Bake/BakeUniforms.h"
 #include "SceneBase/Terrain.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "gl/Render/Bake/BakeTestSupport.h"
 
 #include "Platform/MemoryRoom.h"
-#include "Render/Baker.h"
-#include "Render/BakerMemory.h"
-#include "Render/GpuMemoryLedger.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/BakerMemory.h"
+#include "Render/Gpu/GpuMemoryLedger.h"
 
 #include <gtest/gtest.h>
 

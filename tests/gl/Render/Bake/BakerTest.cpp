@@ -1,7 +1,7 @@
 #include "gl/Render/Bake/BakeTestSupport.h"
 
-#include "Render/Baker.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/PlateCache.h"
 #include "SceneBase/Terrain.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Render/CloudPictureCache.h"
+#include "Render/Bake/CloudPictureCache.h"
 
 #include <gtest/gtest.h>
 

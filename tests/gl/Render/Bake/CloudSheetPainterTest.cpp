@@ -1,7 +1,7 @@
 #include "gl/Render/Bake/BakeTestSupport.h"
 
-#include "Render/CloudSheetPainter.h"
-#include "Render/GPU.h"
+#include "Render/Bake/CloudSheetPainter.h"
+#include "Render/Gpu/GPU.h"
 
 #include <gtest/gtest.h>
 

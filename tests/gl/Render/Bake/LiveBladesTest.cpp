@@ -1,4 +1,4 @@
-#include "Render/LiveBlades.h"
+#include "Render/Bake/LiveBlades.h"
 #include "SceneBase/Camera.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Render/PlateCache.h"
-#include "Render/PlateCodec.h"
-#include "Render/PlateFiles.h"
+#include "Render/Bake/PlateCache.h"
+#include "Render/Bake/PlateCodec.h"
+#include "Render/Bake/PlateFiles.h"
 
 #include "unit/Platform/TemporaryFolder.h"
 

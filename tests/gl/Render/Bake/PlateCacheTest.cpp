@@ -1,10 +1,10 @@
 #include "gl/Render/Bake/BakeTestSupport.h"
 
-#include "Render/BakeTree.h"
-#include "Render/Baker.h"
-#include "Render/PlateCache.h"
-#include "Render/PlateCodec.h"
-#include "Render/PlateFiles.h"
+#include "Render/Bake/BakeTree.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/PlateCache.h"
+#include "Render/Bake/PlateCodec.h"
+#include "Render/Bake/PlateFiles.h"
 
 #include "Platform/CapturedLog.h"
 #include "Platform/Log.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Render/Baker.h"
-#include "Render/CommandBuffer.h"
-#include "Render/Compositor.h"
-#include "Render/GPU.h"
-#include "Render/Meadow.h"
-#include "Render/PlateCache.h"
-#include "Render/Texture.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Gpu/CommandBuffer.h"
+#include "Render/Compose/Compositor.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Bake/Meadow.h"
+#include "Render/Bake/PlateCache.h"
+#include "Render/Gpu/Texture.h"
 
 #include "Frame/FrameData.h"
 #include "SceneBase/Theme.h"

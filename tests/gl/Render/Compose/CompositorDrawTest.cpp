@@ -1,6 +1,6 @@
 #include "gl/Render/Compose/ComposeSupport.h"
 
-#include "Render/WardrobeStudio.h"
+#include "Render/Portraits/WardrobeStudio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Render/Compositor.h"
-#include "Render/Gl.h"
+#include "Render/Compose/Compositor.h"
+#include "Render/Gpu/Gl.h"
 
 #include "gl/Render/Gpu/GpuTestSupport.h"
 

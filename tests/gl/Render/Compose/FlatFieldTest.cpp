@@ -1,6 +1,6 @@
 #include "gl/Render/Compose/ComposeSupport.h"
 
-#include "Render/BakeUniforms.h"
+#include "Render/Bake/BakeUniforms.h"
 #include "SceneBase/Camera.h"
 #include "SceneBase/Terrain.h"
 

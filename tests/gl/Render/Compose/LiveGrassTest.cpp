@@ -1,8 +1,8 @@
 #include "gl/Render/Compose/ComposeSupport.h"
 
-#include "Render/BakeUniforms.h"
-#include "Render/FieldBreeze.h"
-#include "Render/SheepPresses.h"
+#include "Render/Bake/BakeUniforms.h"
+#include "Render/Compose/FieldBreeze.h"
+#include "Render/Compose/SheepPresses.h"
 #include "SceneBase/Camera.h"
 #include "SceneBase/Terrain.h"
 

@@ -1,7 +1,7 @@
 #include "gl/Render/Compose/ComposeSupport.h"
 
-#include "Render/CustomPortraits.h"
-#include "Render/WardrobeStudio.h"
+#include "Render/Portraits/CustomPortraits.h"
+#include "Render/Portraits/WardrobeStudio.h"
 
 #include <gtest/gtest.h>
 

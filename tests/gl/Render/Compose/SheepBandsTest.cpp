@@ -1,6 +1,6 @@
 #include "gl/Render/Compose/ComposeSupport.h"
 
-#include "Render/RenderEncoder.h"
+#include "Render/Gpu/RenderEncoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Render/GPU.h"
-#include "Render/Gl.h"
-#include "Render/RenderEncoder.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/Gl.h"
+#include "Render/Gpu/RenderEncoder.h"
 
 #include "gl/Render/Gpu/GpuTestSupport.h"
 

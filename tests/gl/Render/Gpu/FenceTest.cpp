@@ -1,6 +1,6 @@
-#include "Render/Fence.h"
-#include "Render/GPU.h"
-#include "Render/Gl.h"
+#include "Render/Gpu/Fence.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/Gl.h"
 
 #include "gl/Render/Gpu/GpuTestSupport.h"
 

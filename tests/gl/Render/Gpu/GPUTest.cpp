@@ -1,8 +1,8 @@
-#include "Render/BlitEncoder.h"
-#include "Render/GPU.h"
-#include "Render/GpuMemoryLedger.h"
-#include "Render/Gl.h"
-#include "Render/RenderEncoder.h"
+#include "Render/Gpu/BlitEncoder.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/GpuMemoryLedger.h"
+#include "Render/Gpu/Gl.h"
+#include "Render/Gpu/RenderEncoder.h"
 
 #include "gl/Render/Gpu/GpuTestSupport.h"
 

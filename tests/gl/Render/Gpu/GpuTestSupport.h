@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Render/GPU.h"
-#include "Render/ShaderLibrary.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/ShaderLibrary.h"
 
 #include "unit/Platform/TemporaryFolder.h"
 #include <gtest/gtest.h>

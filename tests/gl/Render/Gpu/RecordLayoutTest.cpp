@@ -1,5 +1,5 @@
-#include "Render/GPU.h"
-#include "Render/Gl.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/Gl.h"
 
 #include "Frame/FrameCapacity.h"
 #include "Frame/GpuRecords.h"

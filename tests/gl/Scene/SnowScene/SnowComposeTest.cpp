@@ -1,6 +1,6 @@
 #include "gl/Render/Compose/ComposeSupport.h"
 
-#include "Render/BakeTree.h"
+#include "Render/Bake/BakeTree.h"
 #include "Scene/SnowScene/ChristmasSimulation.h"
 #include "Scene/SnowScene/ChristmasTree.h"
 

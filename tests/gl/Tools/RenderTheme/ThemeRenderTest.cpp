@@ -1,6 +1,6 @@
 #include "RenderTheme/ThemeRender.h"
 
-#include "Render/PngImage.h"
+#include "Render/Gpu/PngImage.h"
 
 #include <gtest/gtest.h>
 

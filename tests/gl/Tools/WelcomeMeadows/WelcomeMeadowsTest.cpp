@@ -4,9 +4,9 @@
 #include "gl/Render/Bake/BakeTestSupport.h"
 
 #include "App/Welcome/WelcomePlates.h"
-#include "Render/Baker.h"
-#include "Render/PlateCache.h"
-#include "Render/ResourceBundle.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/PlateCache.h"
+#include "Render/Gpu/ResourceBundle.h"
 
 #include <gtest/gtest.h>
 

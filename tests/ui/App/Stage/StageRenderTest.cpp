@@ -1,11 +1,11 @@
 // The stage's frames on a real GPU context (EGL, headless): a small meadow baked through the stage's own loader,
 // composed and read back into the stage's picture.
 
-#include "Render/Compositor.h"
+#include "Render/Compose/Compositor.h"
 
 #include "App/Stage/SceneStageGpuRenderer.h"
 #include "App/Stage/SceneStage.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/PlateCache.h"
 #include "Scene/Factory/SceneFactory.h"
 
 #include <QGuiApplication>

@@ -2,12 +2,12 @@
 // context of Qt's on the bake thread, and the main loop measured while the bake runs.
 
 #include "Platform/RunLoop.h"
-#include "Render/Baker.h"
-#include "Render/GPU.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Gpu/GPU.h"
+#include "Render/Bake/PlateCache.h"
 #include "Wallpaper/Bake/GpuMeadowBakery.h"
 #include "Wallpaper/Bake/ThreadedMeadowBake.h"
-#include "Wallpaper/Hosting/QtGlContext.h"
+#include "Wallpaper/Hosting/X11/QtGlContext.h"
 
 #include "ui/DesktopSession.h"
 

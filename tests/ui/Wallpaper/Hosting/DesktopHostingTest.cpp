@@ -6,14 +6,14 @@
 
 #include "Platform/MemoryDefaults.h"
 #include "Platform/RunLoop.h"
-#include "Render/Baker.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/PlateCache.h"
 #include "Platform/ScriptedSystemEvents.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
-#include "Wallpaper/Hosting/QtScreenList.h"
-#include "Wallpaper/Hosting/QtScreenWindow.h"
-#include "Wallpaper/Hosting/WallpaperDesktop.h"
+#include "Wallpaper/Hosting/X11/QtScreenList.h"
+#include "Wallpaper/Hosting/X11/QtScreenWindow.h"
+#include "Wallpaper/Hosting/X11/WallpaperDesktop.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -5,7 +5,7 @@
 // its output and take its border away.
 
 #include "Platform/Wayland/WaylandSurface.h"
-#include "Wallpaper/Hosting/WaylandSurfaceRole.h"
+#include "Wallpaper/Hosting/Wayland/WaylandSurfaceRole.h"
 
 #include <string>
 

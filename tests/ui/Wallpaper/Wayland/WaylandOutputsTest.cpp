@@ -8,7 +8,7 @@
 #include "Platform/Wayland/WaylandDisplay.h"
 #include "Platform/Wayland/WaylandEventPump.h"
 #include "Wallpaper/Hosting/HostPlatform.h"
-#include "Wallpaper/Hosting/WaylandScreenList.h"
+#include "Wallpaper/Hosting/Wayland/WaylandScreenList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The keys of a Wayland keyboard as the note bar's Qt widgets read them.
 
-#include "Wallpaper/Hosting/WaylandQtKey.h"
+#include "Wallpaper/Hosting/Wayland/WaylandQtKey.h"
 
 #include <gtest/gtest.h>
 

@@ -9,18 +9,18 @@
 #include "Platform/CapturedLog.h"
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedSystemEvents.h"
-#include "Render/Baker.h"
-#include "Render/BakeThread.h"
-#include "Render/GPUOptions.h"
-#include "Render/PlateCache.h"
+#include "Render/Bake/Baker.h"
+#include "Render/Bake/BakeThread.h"
+#include "Render/Gpu/GPUOptions.h"
+#include "Render/Bake/PlateCache.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Bake/GpuMeadowBakery.h"
-#include "Wallpaper/Hosting/LayerSurfaceRole.h"
-#include "Wallpaper/Hosting/ScreenHost.h"
-#include "Wallpaper/Hosting/WaylandHostSurface.h"
-#include "Wallpaper/Hosting/WaylandScreenList.h"
-#include "Wallpaper/Hosting/WaylandWallpaperDesktop.h"
+#include "Wallpaper/Hosting/Wayland/LayerSurfaceRole.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
+#include "Wallpaper/Hosting/Wayland/WaylandHostSurface.h"
+#include "Wallpaper/Hosting/Wayland/WaylandScreenList.h"
+#include "Wallpaper/Hosting/Wayland/WaylandWallpaperDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -218,20 +218,20 @@ TEST_F(WaylandStockDesktopTest, TheMeadowReadsTheSameOverBlackAndOverWhite) {
     ASSERT_EQ(overBlack.width, overWhite.width);
     ASSERT_EQ(overBlack.height, overWhite.height);
     ASSERT_GT(overBlack.width, 0);
-    // The sheep and the clouds move between the two pictures; the hills and the grass do not, and they are most of
-    // it. Where the meadow let the colour behind it through, they turn white.
+    // The sheep, the clouds and the grass in its breeze move between the two pictures, as much darker as lighter.
+    // Where the meadow let the colour behind it through, a pixel only turns lighter, toward the white behind it.
     long differ = 0, all = 0;
     double brightnessBlack = 0, brightnessWhite = 0;
     for (int y = barRows; y < overBlack.height; ++y)
         for (int x = 0; x < overBlack.width; ++x, ++all) {
             const unsigned char* a = overBlack.at(x, y);
             const unsigned char* b = overWhite.at(x, y);
-            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24) ++differ;
+            if ((b[0] - a[0]) + (b[1] - a[1]) + (b[2] - a[2]) > 24) ++differ;
             brightnessBlack += a[0] + a[1] + a[2];
             brightnessWhite += b[0] + b[1] + b[2];
         }
     EXPECT_LT(static_cast<double>(differ) / static_cast<double>(all), 0.15)
-        << differ << " of " << all << " pixels changed with the colour behind the meadow";
+        << differ << " of " << all << " pixels turned lighter with the white behind the meadow";
     EXPECT_NEAR(brightnessWhite / (3.0 * static_cast<double>(all)), brightnessBlack / (3.0 * static_cast<double>(all)),
                 8.0);
 }

@@ -10,7 +10,7 @@
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedDesktopProbe.h"
 #include "Platform/ScriptedSystemEvents.h"
-#include "Wallpaper/Hosting/ScreenList.h"
+#include "Wallpaper/Hosting/Screen/ScreenList.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

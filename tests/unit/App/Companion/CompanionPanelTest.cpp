@@ -18,8 +18,8 @@
 #include "Platform/ScriptedSystemEvents.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
-#include "Wallpaper/Hosting/ScreenList.h"
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Screen/ScreenList.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include <QApplication>
 #include <QCoreApplication>

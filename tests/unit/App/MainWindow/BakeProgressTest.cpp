@@ -9,8 +9,8 @@
 #include "Platform/ScriptedSystemEvents.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
-#include "Wallpaper/Hosting/ScreenHost.h"
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include <QApplication>
 #include <QCoreApplication>

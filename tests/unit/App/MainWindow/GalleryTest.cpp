@@ -5,7 +5,7 @@
 #include "App/MainWindow/DesktopSettings.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/MainWindow/GalleryPoster.h"
-#include "Render/ResourceBundle.h"
+#include "Render/Gpu/ResourceBundle.h"
 #include "App/MainWindow/MainWindow.h"
 #include "App/MainWindow/MeadowClose.h"
 #include "App/MainWindow/MeadowGallery.h"
@@ -15,7 +15,7 @@
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedDesktopProbe.h"
 #include "Platform/ScriptedSystemEvents.h"
-#include "Wallpaper/Hosting/ScreenList.h"
+#include "Wallpaper/Hosting/Screen/ScreenList.h"
 
 #include <algorithm>
 #include <vector>

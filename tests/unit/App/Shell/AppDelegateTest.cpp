@@ -14,7 +14,7 @@
 #include "Platform/ScriptedSystemEvents.h"
 #include "Platform/StoreNotice.h"
 #include "SceneBase/Theme.h"
-#include "Wallpaper/Hosting/ScreenList.h"
+#include "Wallpaper/Hosting/Screen/ScreenList.h"
 
 #include <QAction>
 #include <QApplication>

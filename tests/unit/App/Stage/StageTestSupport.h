@@ -15,7 +15,7 @@
 #include "Scene/Pasture/Simulation.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include "unit/Wallpaper/DesktopFiles/FileScene.h"
 

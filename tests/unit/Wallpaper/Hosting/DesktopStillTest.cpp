@@ -1,4 +1,4 @@
-#include "Wallpaper/Hosting/ScreenHost.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
 
 #include "unit/Wallpaper/Hosting/HostingTestSupport.h"
 

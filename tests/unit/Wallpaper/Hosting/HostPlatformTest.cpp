@@ -1,5 +1,5 @@
 #include "Wallpaper/Hosting/HostPlatform.h"
-#include "Wallpaper/Hosting/WaylandScreenList.h"
+#include "Wallpaper/Hosting/Wayland/WaylandScreenList.h"
 
 #include <gtest/gtest.h>
 

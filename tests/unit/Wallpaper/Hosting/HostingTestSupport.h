@@ -9,10 +9,10 @@
 #include "Platform/MemoryDefaults.h"
 #include "SceneBase/Theme.h"
 #include "Wallpaper/Bake/BakeQueue.h"
-#include "Wallpaper/Hosting/HostEnvironment.h"
-#include "Wallpaper/Hosting/HostSurface.h"
+#include "Wallpaper/Hosting/Screen/HostEnvironment.h"
+#include "Wallpaper/Hosting/Screen/HostSurface.h"
 #include "Wallpaper/Bake/MeadowBakery.h"
-#include "Wallpaper/Hosting/ScreenList.h"
+#include "Wallpaper/Hosting/Screen/ScreenList.h"
 
 #include <deque>
 #include <map>

@@ -1,10 +1,10 @@
-#include "Wallpaper/Hosting/ScreenHost.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
 
 #include "unit/Wallpaper/Hosting/HostingTestSupport.h"
 
 #include "Platform/MemoryRoom.h"
 #include "Platform/StoreNotice.h"
-#include "Render/BakerMemory.h"
+#include "Render/Bake/BakerMemory.h"
 #include "Scene/Pasture/Simulation.h"
 #include "Wallpaper/Bake/BakeQueue.h"
 

@@ -1,11 +1,11 @@
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include "unit/Wallpaper/Hosting/HostingTestSupport.h"
 
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedDesktopProbe.h"
 #include "Platform/ScriptedSystemEvents.h"
-#include "Render/Compositor.h"
+#include "Render/Compose/Compositor.h"
 
 #include <gtest/gtest.h>
 

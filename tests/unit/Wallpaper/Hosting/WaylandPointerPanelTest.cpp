@@ -1,4 +1,4 @@
-#include "Wallpaper/Hosting/WaylandPointerPanel.h"
+#include "Wallpaper/Hosting/Wayland/WaylandPointerPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A screen host's pointer: hover found by the frame's poll, the click-catching panel kept over the hovered target,
 // and the press, drag and release that come back through it.
 
-#include "Wallpaper/Hosting/ScreenHost.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
 
 #include "unit/Wallpaper/Pointer/PanelTestSupport.h"
 #include "unit/Wallpaper/Hosting/HostingTestSupport.h"

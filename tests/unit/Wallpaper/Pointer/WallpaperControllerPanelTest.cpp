@@ -1,6 +1,6 @@
 // The controller gives every host its click-catching panel, and counts the meadow clicks that come through it.
 
-#include "Wallpaper/Hosting/WallpaperController.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 
 #include "unit/Wallpaper/Pointer/PanelTestSupport.h"
 #include "unit/Wallpaper/Hosting/HostingTestSupport.h"

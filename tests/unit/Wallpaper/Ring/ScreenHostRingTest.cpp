@@ -1,7 +1,7 @@
 // The sheep ring on the desktop: kept in step with the scene's menu, shown in its panel, chosen from by a held
 // drag or by clicks, and gone again, animated or at once.
 
-#include "Wallpaper/Hosting/ScreenHost.h"
+#include "Wallpaper/Hosting/Screen/ScreenHost.h"
 
 #include "unit/Wallpaper/Ring/RingTestSupport.h"
 #include "Scene/Pasture/Simulation.h"

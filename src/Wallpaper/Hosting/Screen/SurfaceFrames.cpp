@@ -1,0 +1,105 @@
+#include "Wallpaper/Hosting/Screen/SurfaceFrames.h"
+
+#include "Render/Compose/Compositor.h"
+#include "Render/Gpu/Gl.h"
+
+#include <algorithm>
+
+namespace fernlow::wallpaper {
+
+SurfaceFrames::SurfaceFrames(std::shared_ptr<const render::GPU> gpu, const render::BakeSettings& drawableSize)
+    : gpu_(std::move(gpu)),
+      compositor_(std::make_unique<render::Compositor>(gpu_, render::PixelFormat::bgra8UnormSrgb)) {
+    drawable_ = gpu_->texture(render::PixelFormat::bgra8UnormSrgb, drawableSize.width, drawableSize.height,
+                              render::TextureUsage::renderTarget | render::TextureUsage::shaderRead, "drawable");
+}
+
+SurfaceFrames::~SurfaceFrames() { releaseFences(); }
+
+std::optional<HostSurface::Drawable> SurfaceFrames::nextDrawable() {
+    while (static_cast<int>(inFlight_.size()) >= maxFramesInFlight) {
+        auto sync = static_cast<GLsync>(inFlight_.front());
+        GLenum result =
+            glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, static_cast<GLuint64>(drawableTimeout * 1e9));
+        if (result == GL_TIMEOUT_EXPIRED) return std::nullopt;
+        glDeleteSync(sync);
+        inFlight_.pop_front();
+    }
+    return HostSurface::Drawable{drawable_};
+}
+
+void SurfaceFrames::setRegion(std::optional<HostSurface::Region> region) {
+    if (region) {
+        // Clipped to the drawable; a part that is all of it is no part.
+        const int x = std::clamp(region->x, 0, drawable_->width());
+        const int y = std::clamp(region->y, 0, drawable_->height());
+        const int right = std::clamp(region->x + region->width, x, drawable_->width());
+        const int bottom = std::clamp(region->y + region->height, y, drawable_->height());
+        region = HostSurface::Region{x, y, right - x, bottom - y};
+        if (region->width == drawable_->width() && region->height == drawable_->height()) region.reset();
+    }
+    region_ = region;
+    if (region_) {
+        compositor_->setRegion(render::Compositor::Region{region_->x, region_->y, region_->width, region_->height});
+    } else {
+        compositor_->setRegion(std::nullopt);
+    }
+}
+
+bool SurfaceFrames::drawableReady() {
+    while (static_cast<int>(inFlight_.size()) >= maxFramesInFlight) {
+        auto sync = static_cast<GLsync>(inFlight_.front());
+        GLenum result = glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+        if (result != GL_ALREADY_SIGNALED && result != GL_CONDITION_SATISFIED) return false;
+        glDeleteSync(sync);
+        inFlight_.pop_front();
+    }
+    return true;
+}
+
+bool SurfaceFrames::makeCommandBuffer() {
+    commands_ = gpu_->queue().commandBuffer();
+    return commands_ != nullptr;
+}
+
+bool SurfaceFrames::compose(const frame::FrameData& frame, const render::Meadow& meadow,
+                            const HostSurface::Drawable& drawable) {
+    if (!commands_) return false;
+    compositor_->draw(frame, meadow, drawable.texture, *commands_);
+    commands_->commit();
+    commands_.reset();
+    hasFrame_ = true;
+    gpu_->pollCompletions();
+    return true;
+}
+
+bool SurfaceFrames::drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
+                              HostSurface::StillDone done) {
+    std::shared_ptr<render::CommandBuffer> commands = gpu_->queue().commandBuffer();
+    if (!commands) return false;
+    auto still = gpu_->texture(render::PixelFormat::bgra8UnormSrgb, width, height,
+                               render::TextureUsage::renderTarget | render::TextureUsage::shaderRead, "desktop still",
+                               render::StorageMode::shared);
+    // A still is a whole picture, whatever part of the screen the frames draw.
+    const std::optional<render::Compositor::Region> part = compositor_->region();
+    compositor_->setRegion(std::nullopt);
+    compositor_->draw(frame, meadow, still, *commands);
+    compositor_->setRegion(part);
+    // GL reads a texture back on the thread whose context drew it, so the pixels are copied out in the completion
+    // handler on the main thread, once the fence says the GPU is done; only the encoding leaves it.
+    commands->addCompletedHandler([still, done = std::move(done)](render::CommandBuffer& buffer) {
+        if (buffer.status() != render::CommandBuffer::Status::completed) return;
+        done(still->read(0));
+    });
+    commands->commit();
+    return true;
+}
+
+void SurfaceFrames::markPresented() { inFlight_.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)); }
+
+void SurfaceFrames::releaseFences() {
+    for (void* sync : inFlight_) glDeleteSync(static_cast<GLsync>(sync));
+    inFlight_.clear();
+}
+
+} // namespace fernlow::wallpaper
