@@ -434,10 +434,11 @@ void AppDelegate::showDesktopHint(bool startup) {
     hint->adjustSize();
     if (mainWindow_ && !mainWindow_->window().geometry().isEmpty()) {
         // With its window: inside the top right corner of the window it is about (the one just closed, for the
-        // close hint), and inside that window's screen. A tray's place is not known on every desktop, and the
-        // pointer's is no place for it.
+        // close hint), below the toolbar that floats there ("Sheep Notes" and the settings), and inside that window's
+        // screen. A tray's place is not known on every desktop, and the pointer's is no place for it.
         const QRect frame = mainWindow_->window().frameGeometry();
-        QRect placed(QPoint(frame.right() - 16 - hint->width(), frame.top() + 48), hint->size());
+        const int belowToolbar = mainWindow_->window().geometry().top() + toolbarClearance;
+        QRect placed(QPoint(frame.right() - 16 - hint->width(), belowToolbar), hint->size());
         QScreen* screen = QGuiApplication::screenAt(frame.center());
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (screen) {

@@ -103,6 +103,8 @@ public:
     // "desktop.didExplainClose.v1": the hint that the program keeps running after its window closes was shown.
     static constexpr const char* closeHintKey = "desktop.didExplainClose.v1";
     static constexpr double closeHintSeconds = 8;
+    // How far below the main window's top edge a hint begins, clear of the gallery's floating toolbar.
+    static constexpr int toolbarClearance = 60;
     // The one-time hint under the tray icon: that the program keeps running (false) or to start it at login (true).
     void showDesktopHint(bool startup);
     // Offers the startup hint once a two-person pair has been joined.

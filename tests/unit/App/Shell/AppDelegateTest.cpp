@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,30 @@ TEST_F(AppDelegateTest, AWelcomedUserGetsTheMainWindowWithTheMeadowOnTheDesktop)
     app.applicationShouldHandleReopen();
     EXPECT_EQ(app.mainWindow(), window);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The login question opens in the main window's top right corner, where the gallery's toolbar floats: it must not
+// cover "Sheep Notes" or the settings, which the user may want before answering.
+TEST_F(AppDelegateTest, TheStartupHintKeepsClearOfTheMainWindowsToolbar) {
+    welcomed();
+    AppDelegate& app = make({});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    app.setLoginItem(std::make_unique<platform::MemoryLoginItem>());
+    ASSERT_NE(app.mainWindow(), nullptr);
+    QWidget& window = app.mainWindow()->window();
+    window.resize(720, 860);
+    QCoreApplication::processEvents();
+    app.showDesktopHint(true);
+    QWidget* hint = app.desktopHint();
+    ASSERT_NE(hint, nullptr);
+    const QRect placed = hint->frameGeometry();
+    for (QWidget* button : {static_cast<QWidget*>(&app.mainWindow()->gallery().notesButton()),
+                            static_cast<QWidget*>(&app.mainWindow()->gallery().settingsButton())}) {
+        const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+        // A window manager's title bar puts the frame's top a little above the window's: a margin stands for it.
+        EXPECT_FALSE(placed.intersects(at.adjusted(0, 0, 0, 8))) << button->objectName().toStdString();
+    }
+    EXPECT_TRUE(window.frameGeometry().contains(placed.topRight() - QPoint(16, 0)));
 }
 
 TEST_F(AppDelegateTest, WithoutAGpuTheUserIsToldAndNothingElseStarts) {
