@@ -219,18 +219,29 @@ void WallpaperController::evaluate() {
     render::Compositor::sparesBlades = plan.rates.sparesBlades;
 
     bool changed = false;
-    for (const auto& [display, host] : hosts_) {
+    // A host taking its pace may let the window system speak (a Wayland output announced during a round trip), and
+    // the screens' sync then adds or drops hosts under this loop: the table is copied first, and a host the plan does
+    // not know yet waits for the evaluation that sync ends with.
+    const auto hosts = hosts_;
+    auto current = [this](std::uint32_t display, const std::shared_ptr<ScreenHost>& host) {
+        auto found = hosts_.find(display);
+        return found != hosts_.end() && found->second == host;
+    };
+    for (const auto& [display, host] : hosts) {
+        auto planned = plan.paces.find(display);
+        if (planned == plan.paces.end() || !current(display, host)) continue;
         host->setInteractive(state.interactive);
         // A trickling meadow draws only what the windows leave seen.
         auto measured = seen.find(display);
         host->setUncovered(measured == seen.end() ? std::vector<ScreenInfo::Rect>{} : measured->second.uncovered);
-        Pace pace = plan.paces.at(display);
+        Pace pace = planned->second;
         if (host->pace() != pace) {
             host->setPace(pace);
             changed = true;
         }
     }
-    for (const auto& [display, host] : hosts_) host->setOwnsNoteAudio(plan.noteAudioOwner == display);
+    for (const auto& [display, host] : hosts)
+        if (current(display, host)) host->setOwnsNoteAudio(plan.noteAudioOwner == display);
 
     watchFileDrags_ = plan.watchFileDrags;
     if (fileDrags_) {
