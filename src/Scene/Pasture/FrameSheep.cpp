@@ -99,7 +99,7 @@ FrameSheep FrameSheep::build(const Simulation& scene, frame::FrameData& frame, f
     const float2 S = scene.size;
     const Camera& camera = scene.camera;
     const Theme& theme = scene.theme;
-    const bool lit = scene.snowfall != nullptr || theme.isDusk();
+    const bool lit = scene.snowfall() != nullptr || theme.isDusk();
     const float3 shadowTint = theme.cloudShadowTint;
     // The pasture clock is read once per frame, and only when some heart needs it.
     std::optional<double> pastureNow;

@@ -220,13 +220,13 @@ void Simulation::nuzzleWind(float2 ground) {
     if (Motion::reduced()) {
         return;
     }
-    if (!snowfall) {
+    if (!snowfall_) {
         contactBreeze = ContactBreeze{ground, time};
         return;
     }
     if (const std::optional<ScreenPlace> place = screen(Terrain::point(ground.x, ground.y))) {
         const float width = camera.widthFractionPerMetre(place->depth) * size.x * 0.52f;
-        snowfall->spray(place->p, width, 6, false);
+        snowfall_->spray(place->p, width, 6, false);
     }
 }
 

@@ -22,13 +22,13 @@
 #include "Scene/Visits/GlassVisits.h"
 #include "Scene/Visits/NoseVisit.h"
 #include "Scene/Play/Nuzzle.h"
-#include "Scene/Pasture/PastureSnow.h"
 #include "Scene/Play/PlayGestures.h"
 #include "Scene/Play/PlayListener.h"
 #include "Scene/Live/SceneLabel.h"
 #include "Scene/Live/ScreenRect.h"
 #include "Scene/Sheep/MenuHold.h"
 #include "Scene/Sheep/Sheep.h"
+#include "Scene/Snow/PastureSnow.h"
 #include "Scene/Ring/SheepChoice.h"
 #include "Scene/Dews/TouchStage.h"
 #include "Scene/Clouds/Vapor.h"
@@ -56,8 +56,8 @@ namespace fernlow::scene {
 // driven only on the main thread; its host owns it.
 //
 // The scene is moving into owned parts with private state (the glass's visits, the received touches, the user's
-// play gestures, the sheep menu), the scene keeping the step order and the frame; what is not yet in a part is
-// public, since the behaviour is spread over several source files by concern. Hosts reach it only through its
+// play gestures, the sheep menu, the snow), the scene keeping the step order and the frame; what is not yet in a
+// part is public, since the behaviour is spread over several source files by concern. Hosts reach it only through its
 // controls (`pasture()`). Every time in the scene is on its own clock `time` (seconds since it was made, grown only
 // by its steps) except the pasture-clock times of members and the shared room. Ground points are (x, z) in metres;
 // screen points are in the view's points, origin top-left and y down; one sky unit is a hundredth of the view height.
@@ -290,9 +290,13 @@ public:
     std::optional<SheepSpot> screenSpot(const Sheep& sheep) const;
 
     // --- snow ---
-    // The pointer sweeping through the snow.
+    // The pointer sweeping through the snow; nothing without it.
     void sweepSnow(float2 cursor, float3 ground, float dt);
-    void advanceSnow(PastureSnow& snow, float dt);
+    // The snow's own step, at the end of the scene's; nothing without it.
+    void advanceSnow(float dt);
+    // The first-snow layer while the theme has snow, else none.
+    PastureSnow* snowfall() { return snowfall_.get(); }
+    const PastureSnow* snowfall() const { return snowfall_.get(); }
 
     // --- stored state, in declaration order ---
     // The visits at the glass, their queue, and the note being written there.
@@ -301,7 +305,6 @@ public:
     const Camera camera;
     Theme theme;
     std::unique_ptr<Collie> dog;
-    std::unique_ptr<PastureSnow> snowfall;
     std::unique_ptr<ChristmasEve> eve;
     double flightEpoch = 0;
     SplitMix64 rng;
@@ -366,6 +369,8 @@ public:
     double pointerMovedAt = -100;
 
 private:
+    // Made again whenever the theme turns snowy, dropped when it has none.
+    std::unique_ptr<PastureSnow> snowfall_;
     TouchStage stage_;
     PlayGestures gestures_;
     MenuHold menu_;

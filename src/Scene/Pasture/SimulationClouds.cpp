@@ -282,9 +282,9 @@ void Simulation::detachIfPulled(Blob& piece, Cloud& cloud, float2 at) {
     if (distance(at, grab) <= (tearRadii * piece.radius + tearMargin) * sky) {
         return;
     }
-    if (snowfall) {
+    if (snowfall_) {
         // Snow shaken off the cloud.
-        snowfall->spray(grab, 2 * piece.radius * sky, 28, true);
+        snowfall_->spray(grab, 2 * piece.radius * sky, 28, true);
     }
     piece.phase = Blob::Phase::carried();
     piece.detached = true;
@@ -384,15 +384,12 @@ void Simulation::bearSheep(float3 ground) {
     }
     sheep.push_back(born);
 
-    if (!eve && snowfall) {
+    if (!eve && snowfall_) {
         if (const std::optional<ScreenPlace> place = screen(Terrain::point(ground.x, ground.z))) {
             const float ppm = camera.widthFractionPerMetre(place->depth) * size.x;
-            snowfall->spray(place->p, 0.92f * ppm, 26, false);
+            snowfall_->spray(place->p, 0.92f * ppm, 26, false);
             // The dent of the landing.
-            if (snowfall->prints.size() > static_cast<std::size_t>(PastureSnow::maxPrints - 1)) {
-                snowfall->prints.erase(snowfall->prints.begin());
-            }
-            snowfall->prints.push_back({place->p, 0.62f * ppm, 4, 0});
+            snowfall_->press(place->p, 0.62f * ppm, 4);
         }
     }
 

@@ -23,7 +23,7 @@ double fract(double x) { return x - std::floor(x); }
 frame::FrameUniforms uniformsOf(const Simulation& scene, float scale) {
     const Theme& theme = scene.theme;
     const Camera& camera = scene.camera;
-    const PastureSnow* snow = scene.snowfall.get();
+    const PastureSnow* snow = scene.snowfall();
     const float sky = scene.size.y / 100;
     // Members of a shared room animate by the room's clock, so that they see the same wind.
     const double clock = scene.circle.flock ? scene.sharedTime : scene.time;
@@ -34,18 +34,18 @@ frame::FrameUniforms uniformsOf(const Simulation& scene, float scale) {
     u.gust = {static_cast<float>(fract(0.0384 * clock * wind.x)), static_cast<float>(fract(0.0384 * clock * wind.y)),
               static_cast<float>(fract(0.12936 * clock * wind.x)),
               static_cast<float>(fract(0.12936 * clock * wind.y))};
-    u.wind = {wind.x, wind.y, scene.windStrength * (snow ? snow->breeze : 1.0f), 2.4f};
+    u.wind = {wind.x, wind.y, scene.windStrength * (snow ? snow->wind().breeze : 1.0f), 2.4f};
     u.cursor = {scene.cursorGround.x, scene.cursorGround.y, 1.15f, scene.cursorStir};
     if (snow) {
-        u.opening = lanes(snow->opening);
-        u.air = lanes(snow->airflow);
+        u.opening = lanes(snow->wind().opening);
+        u.air = lanes(snow->wind().airflow);
     }
     if (snow || theme.isDusk()) {
         u.sunRay = lanes(theme.sunDir, theme.lightMode());
         u.snowLens = {camera.tanHalfFovX, camera.tanHalfFovY, camera.forward.y / -camera.forward.z,
                       camera.position.y};
     }
-    const float shadowShare = snow ? 0.31f + 0.69f * snow->opening.x : 1.0f;
+    const float shadowShare = snow ? 0.31f + 0.69f * snow->wind().opening.x : 1.0f;
     u.shadowTint = lanes(theme.cloudShadowTint, theme.cloudShadowStrength * shadowShare);
     const float towards = theme.lightMode() > 0 ? -0.24f : (theme.usesOriginLens() ? 0.04f : 0.55f);
     const float3 sun = normalize(float3{dot(theme.sunDir, camera.right), dot(theme.sunDir, camera.up), towards});
@@ -154,7 +154,7 @@ frame::FrameData Simulation::frame(float scale) const {
 
     addPieceShadows(sky, data, scale);
 
-    if (snowfall) {
+    if (snowfall_) {
         std::optional<frame::SpriteInstance> room;
         if (eve) {
             room = eve->room.shell(size * scale);
@@ -164,7 +164,7 @@ frame::FrameData Simulation::frame(float scale) const {
         const int used = static_cast<int>(front.size() + dews.size() + data.sprites.size()) + reserved;
         const int spare = std::max(spriteCapacity - used, 0);
         const int limit = static_cast<int>(data.sprites.size()) + spare;
-        snowfall->draw(data, scale, shown.marks, limit, room);
+        snowfall_->draw(data, scale, shown.marks, limit, room);
         if (!front.empty() || !dews.empty()) {
             const int n1 = static_cast<int>(data.sprites.size());
             appendCapped(data.sprites, front);

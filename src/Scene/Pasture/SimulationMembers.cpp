@@ -361,8 +361,8 @@ bool Simulation::updateDrop(Sheep& s, double start) {
         s.hop = 0.001f;
         s.squash = 0.73f;
         s.squashVel = 1.35f;
-        if (theme.isFirstSnow() && snowfall && spot) {
-            snowfall->spray(spot->feet, spot->ppm, 7, false);
+        if (theme.isFirstSnow() && snowfall_ && spot) {
+            snowfall_->spray(spot->feet, spot->ppm, 7, false);
         }
     }
     s.dropAt.reset();

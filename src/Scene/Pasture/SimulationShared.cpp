@@ -269,9 +269,9 @@ void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
             s->spawn = 0;
             s->squash = 0.62f;
             s->squashVel = 2.5f;
-            if (firstSnow && snowfall) {
+            if (firstSnow && snowfall_) {
                 if (const std::optional<SheepSpot> spot = screenSpot(*s)) {
-                    snowfall->spray(spot->feet, spot->ppm, 22, false);
+                    snowfall_->spray(spot->feet, spot->ppm, 22, false);
                 }
             }
         }

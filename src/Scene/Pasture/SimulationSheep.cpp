@@ -494,8 +494,8 @@ void SheepPass::wander(Sheep& s) {
     const float r = rng.unit() * 5 + 1.5f;
     float2 c = s.pos + float2{std::cos(a), 0.7f * std::sin(a)} * r;
     // In a cold breeze through the first snow some sheep huddle up to a neighbour.
-    const PastureSnow* snow = scene.snowfall.get();
-    if (snow && snow->breeze > 0.62f && snow->opening.x < 0.35f && s.seed < 0.58f) {
+    const PastureSnow* snow = scene.snowfall();
+    if (snow && snow->wind().breeze > 0.62f && snow->wind().opening.x < 0.35f && s.seed < 0.58f) {
         const Sheep* nearest = nullptr;
         float q = 0;
         for (const std::shared_ptr<Sheep>& o : scene.sheep) {
@@ -580,11 +580,11 @@ void SheepPass::graze(Sheep& s) {
         break;
     }
     // In the first snow some grazers lift their heads near the edge of the snow.
-    const PastureSnow* snow = scene.snowfall.get();
+    const PastureSnow* snow = scene.snowfall();
     if (snow && s.mode == Mode::grazing && !s.member && s.asleep < 0.05f && s.spawn >= 1 && s.seed < 0.39f &&
         !s.popping && !s.play.busy()) {
-        const float a = smoothstep((snow->opening.x - 0.25f) / 0.47f);
-        const float edge = snow->opening.y - (s.pos.x - 0.32f * (s.pos.y + 16)) + 1.2f + 7 * s.seed;
+        const float a = smoothstep((snow->wind().opening.x - 0.25f) / 0.47f);
+        const float edge = snow->wind().opening.y - (s.pos.x - 0.32f * (s.pos.y + 16)) + 1.2f + 7 * s.seed;
         const float b = smoothstep((std::fabs(edge) - 0.7f) / 3.7f);
         goal *= 1 - a * (1 - b);
     }

@@ -56,9 +56,7 @@ void Simulation::step(float dt) {
             dog->step(d, *this, hover);
         }
     }
-    if (snowfall) {
-        advanceSnow(*snowfall, d);
-    }
+    advanceSnow(d);
 }
 
 void Simulation::trackPointer(float dt) {
@@ -74,14 +72,11 @@ void Simulation::trackPointer(float dt) {
         }
         lastCursorGround = g;
         cursorGround = g;
-        if (snowfall) {
-            sweepSnow(*cursor, *ground, dt);
-        }
+        sweepSnow(*cursor, *ground, dt);
     } else {
         // Over the sky, or away: the next ground point starts a new sweep, not a jump.
-        if (snowfall) {
-            snowfall->lastStroke.reset();
-            snowfall->travel = 0;
+        if (snowfall_) {
+            snowfall_->endStroke();
         }
         lastCursorGround.reset();
     }
@@ -104,8 +99,8 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
     for (const Guests::News& item : news) {
         if (const auto* landed = std::get_if<Guests::Landed>(&item)) {
             const Guests::Mark& mark = landed->mark;
-            if (snowfall) {
-                snowfall->spray(mark.point, 4 * sky, 18, false);
+            if (snowfall_) {
+                snowfall_->spray(mark.point, 4 * sky, 18, false);
             }
             for (const std::shared_ptr<Sheep>& s : sheep) {
                 if (!isSettled(*s)) {

@@ -60,9 +60,8 @@ void Simulation::changeWeather(const Theme& to) {
         }
         hovered.reset();
         brushStart.reset();
-        if (snowfall) {
-            snowfall->lastStroke.reset();
-            snowfall->travel = 0;
+        if (snowfall_) {
+            snowfall_->endStroke();
         }
     }
 
@@ -70,10 +69,10 @@ void Simulation::changeWeather(const Theme& to) {
     guests().flowers = !to.isFirstSnow() && to.flowerDensity > 0;
     const bool snowy = to.isFirstSnow();
     // Between two snowy themes the same snowfall, and the same dusting, stay.
-    if (static_cast<bool>(snowfall) == snowy) {
+    if (static_cast<bool>(snowfall_) == snowy) {
         return;
     }
-    snowfall = snowy ? std::make_unique<PastureSnow>(size, time) : nullptr;
+    snowfall_ = snowy ? std::make_unique<PastureSnow>(size, time) : nullptr;
     for (const std::shared_ptr<Sheep>& s : sheep) {
         s->dusting = snowy ? s->seed * 0.65f + 0.25f : 0;
         s->lastHoof.reset();

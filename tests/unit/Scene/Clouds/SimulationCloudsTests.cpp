@@ -319,12 +319,13 @@ TEST(SimulationLanding, InSnowItThrowsASprayAndLeavesADent) {
     piece->phase = Blob::Phase::falling(*ground, {960, 700}, 1, 0.999f);
     scene.blobs.push_back(piece);
     scene.step(dt);
-    EXPECT_EQ(scene.snowfall->sprays.size(), 26u);
-    ASSERT_EQ(scene.snowfall->prints.size(), 1u);
-    EXPECT_EQ(scene.snowfall->prints[0].life, 4);
+    EXPECT_EQ(scene.snowfall()->sprays().size(), 26u);
+    ASSERT_EQ(scene.snowfall()->prints().size(), 1u);
+    EXPECT_EQ(scene.snowfall()->prints()[0].life, 4);
     const std::optional<Camera::Projection> seen = scene.camera.project(Terrain::point(ground->x, ground->z));
     ASSERT_TRUE(seen);
-    EXPECT_FLOAT_EQ(scene.snowfall->prints[0].width, 0.62f * scene.camera.widthFractionPerMetre(seen->depth) * wide.x);
+    EXPECT_FLOAT_EQ(scene.snowfall()->prints()[0].width,
+                    0.62f * scene.camera.widthFractionPerMetre(seen->depth) * wide.x);
 }
 
 TEST(SimulationLandingPoint, ClampsToTheViewAndSearchesTheMeadow) {

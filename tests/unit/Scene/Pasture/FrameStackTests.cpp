@@ -88,7 +88,7 @@ TEST(SimulationFrameStack, APiecesShadowLiesBehindTheSheep) {
 
 TEST(SimulationFrameStack, SnowLiesOnBothSidesOfTheSheep) {
     const auto scene = meadow(Theme::firstSnow());
-    scene->snowfall->spray({900, 800}, 40, 10, false);
+    scene->snowfall()->spray({900, 800}, 40, 10, false);
     const frame::FrameData data = scene->frame(2);
     const int sheep = static_cast<int>(data.sheep.size());
     ASSERT_EQ(data.stack.size(), 3u);
@@ -129,7 +129,7 @@ TEST(SimulationFrameStack, BuildingAFrameOnlyReadsTheScene) {
     scene->setLocalLook(SheepLook());
     carriedPiece(*scene, {700, 650});
     scene->vapors.emplace_back(float2{800, 500}, float2{800, 700}, 2.5f, 0.3f, *scene->sheep[0], 1.5f);
-    scene->snowfall->spray({900, 800}, 40, 30, true);
+    scene->snowfall()->spray({900, 800}, 40, 30, true);
     scene->cursor = float2{1000, 900};
     for (int i = 0; i < 20; ++i) {
         scene->step(1.0f / 30);
@@ -139,16 +139,16 @@ TEST(SimulationFrameStack, BuildingAFrameOnlyReadsTheScene) {
 
     const std::string summary = scene->summary();
     const std::uint64_t rng = scene->rng.state;
-    const std::uint64_t snowRng = scene->snowfall->rng.state;
-    const std::size_t grains = scene->snowfall->sprays.size();
+    const std::uint64_t snowRng = scene->snowfall()->rng().state;
+    const std::size_t grains = scene->snowfall()->sprays().size();
     const float2 where = scene->sheep[3]->pos;
     const frame::FrameData first = scene->frame(2);
     const frame::FrameData second = scene->frame(2);
     EXPECT_TRUE(sameBytes(first, second));
     EXPECT_EQ(scene->summary(), summary);
     EXPECT_EQ(scene->rng.state, rng);
-    EXPECT_EQ(scene->snowfall->rng.state, snowRng);
-    EXPECT_EQ(scene->snowfall->sprays.size(), grains);
+    EXPECT_EQ(scene->snowfall()->rng().state, snowRng);
+    EXPECT_EQ(scene->snowfall()->sprays().size(), grains);
     EXPECT_EQ(scene->sheep[3]->pos, where);
     EXPECT_FALSE(first.sprites.empty());
     EXPECT_FALSE(first.clouds.empty());
@@ -176,8 +176,8 @@ TEST(SimulationFrameStack, ACrowdedMeadowKeepsEveryCap) {
             scene->vapors.emplace_back(float2{16.0f * static_cast<float>(i), 500}, float2{0, 700}, 2, 0.5f,
                                        *scene->sheep[0], 1);
         }
-        if (scene->snowfall) {
-            scene->snowfall->spray({900, 800}, 80, 200, false);
+        if (scene->snowfall()) {
+            scene->snowfall()->spray({900, 800}, 80, 200, false);
         }
         const frame::FrameData data = scene->frame(2);
         EXPECT_LE(data.sprites.size(), static_cast<std::size_t>(frame::FrameCapacity::sprites));
@@ -233,7 +233,7 @@ TEST(SimulationFrameStack, FrontSpritesUsingUpTheBudgetLeaveNoRoomForSnow) {
     for (int k = 0; k < 700; ++k) {
         scene->sheep[0]->hearts.push_back(scene->circleNow() - 0.5 - 0.001 * k);
     }
-    scene->snowfall->spray({900, 800}, 40, 10, false);
+    scene->snowfall()->spray({900, 800}, 40, 10, false);
     const frame::FrameData data = scene->frame(2);
     const int sheep = static_cast<int>(data.sheep.size());
     const int capacity = frame::FrameCapacity::sprites;

@@ -63,10 +63,10 @@ TEST(SimulationFrameUniforms, GoldenMeadowLanes) {
 
 TEST(SimulationFrameUniforms, FirstSnowBlowsTheOtherWayAndOpensWithItsWind) {
     Simulation scene(wide, Theme::firstSnow(), 3);
-    PastureSnow& snow = *scene.snowfall;
-    snow.breeze = 0.8f;
-    snow.opening = {0.5f, 10, 9, 8};
-    snow.airflow = {0.1f, 0.7f, 0.5f, 0.2f};
+    PastureSnow& snow = *scene.snowfall();
+    snow.wind().breeze = 0.8f;
+    snow.wind().opening = {0.5f, 10, 9, 8};
+    snow.wind().airflow = {0.1f, 0.7f, 0.5f, 0.2f};
     scene.windStrength = 0.5f;
     scene.time = 12.5;
     const frame::FrameData data = scene.frame(1);

@@ -73,12 +73,16 @@ TEST(SimulationStep, LeavingTheViewForgetsTheLastGroundPoint) {
 
 TEST(SimulationStep, PointerOverTheSkyResetsTheSnowSweep) {
     Simulation scene(wide, Theme::firstSnow(), 1);
-    scene.snowfall->lastStroke = float2{10, 10};
-    scene.snowfall->travel = 12;
+    // A stroke under way low on the screen, partway to its next furrow.
+    for (const float2 at : {float2{960, 900}, float2{990, 900}}) {
+        scene.sweepSnow(at, *scene.camera.groundPoint(at / wide), 0.02f);
+    }
+    ASSERT_TRUE(scene.snowfall()->lastStroke());
+    ASSERT_GT(scene.snowfall()->travel(), 0);
     scene.cursor = float2{960, 20};
     scene.step(0.02f);
-    EXPECT_FALSE(scene.snowfall->lastStroke);
-    EXPECT_EQ(scene.snowfall->travel, 0);
+    EXPECT_FALSE(scene.snowfall()->lastStroke());
+    EXPECT_EQ(scene.snowfall()->travel(), 0);
 }
 
 TEST(SimulationStep, ContactBreezeLivesOnePointFiveFiveSeconds) {
@@ -159,7 +163,7 @@ TEST_F(SimulationHearGuests, AFileRestingNearbyMakesGrazingSheepLookUp) {
 TEST_F(SimulationHearGuests, ALandingInSnowThrowsASpray) {
     Simulation snow(wide, Theme::firstSnow(), 21);
     snow.hearGuests({Guests::Landed{Guests::Mark{}}});
-    EXPECT_EQ(snow.snowfall->sprays.size(), 18u);
+    EXPECT_EQ(snow.snowfall()->sprays().size(), 18u);
 }
 
 TEST_F(SimulationHearGuests, AGustBlowsNearCloudsAndJoltsNearSheep) {

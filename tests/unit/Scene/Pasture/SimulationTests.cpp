@@ -199,7 +199,7 @@ TEST(SimulationConstruction, PastureStyleAndSkyLimit) {
                            .has_value();
     }
     EXPECT_TRUE(groundBelow);
-    EXPECT_FALSE(scene.snowfall);
+    EXPECT_FALSE(scene.snowfall());
     EXPECT_FALSE(scene.eve);
     EXPECT_FALSE(scene.dog);
     EXPECT_TRUE(scene.desktopGuests.flowers);
@@ -208,7 +208,7 @@ TEST(SimulationConstruction, PastureStyleAndSkyLimit) {
 
 TEST(SimulationConstruction, SnowyThemesStartWithTheirWeather) {
     const Simulation snow(wide, Theme::firstSnow(), 5);
-    ASSERT_TRUE(snow.snowfall);
+    ASSERT_TRUE(snow.snowfall());
     EXPECT_FALSE(snow.eve);
     EXPECT_FALSE(snow.desktopGuests.flowers);
     for (const auto& s : snow.sheep) {
@@ -217,7 +217,7 @@ TEST(SimulationConstruction, SnowyThemesStartWithTheirWeather) {
 
     const Simulation noel(wide, Theme::noel(), 5);
     ASSERT_TRUE(noel.eve);
-    ASSERT_TRUE(noel.snowfall);
+    ASSERT_TRUE(noel.snowfall());
     EXPECT_EQ(noel.cloudScale, 0.76f);
     EXPECT_EQ(noel.flightEpoch, 0);
 }
@@ -310,7 +310,7 @@ TEST_F(SimulationNuzzleWind, BreezeOrSprayUnlessMotionIsReduced) {
     Simulation snow(wide, Theme::firstSnow(), 7);
     snow.nuzzleWind({0, -14});
     EXPECT_FALSE(snow.contactBreeze);
-    EXPECT_EQ(snow.snowfall->sprays.size(), 6u);
+    EXPECT_EQ(snow.snowfall()->sprays().size(), 6u);
 }
 
 } // namespace

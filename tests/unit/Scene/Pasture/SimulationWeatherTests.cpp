@@ -10,10 +10,10 @@ constexpr float2 wide{1920, 1080};
 TEST(SimulationWeather, FirstSnowComesAndGoesWithItsDusting) {
     Simulation scene({1600, 1200}, Theme::golden(), 4);
     scene.changeWeather(Theme::firstSnow());
-    ASSERT_TRUE(scene.snowfall);
+    ASSERT_TRUE(scene.snowfall());
     // 541 × 4/3 = 721 crystals, the first three quarters behind the sheep.
-    EXPECT_EQ(scene.snowfall->air.size(), 721u);
-    EXPECT_EQ(scene.snowfall->behind, 540);
+    EXPECT_EQ(scene.snowfall()->air().size(), 721u);
+    EXPECT_EQ(scene.snowfall()->behind(), 540);
     EXPECT_EQ(scene.theme, Theme::firstSnow());
     EXPECT_FALSE(scene.desktopGuests.flowers);
     for (const auto& s : scene.sheep) {
@@ -22,7 +22,7 @@ TEST(SimulationWeather, FirstSnowComesAndGoesWithItsDusting) {
         EXPECT_LE(s->dusting, 0.9f);
     }
     scene.changeWeather(Theme::golden());
-    EXPECT_FALSE(scene.snowfall);
+    EXPECT_FALSE(scene.snowfall());
     EXPECT_TRUE(scene.desktopGuests.flowers);
     for (const auto& s : scene.sheep) {
         EXPECT_EQ(s->dusting, 0);
@@ -34,12 +34,12 @@ TEST(SimulationWeather, SnowfallStartsFromItsOwnGenerator) {
     Simulation scene(wide, Theme::golden(), 4);
     scene.time = 3;
     scene.changeWeather(Theme::snowDusk());
-    ASSERT_TRUE(scene.snowfall);
-    const PastureSnow& snow = *scene.snowfall;
-    EXPECT_EQ(snow.air.size(), 905u); // 541 × 16/9 is above the 905 cap
-    EXPECT_EQ(snow.behind, 678);
-    EXPECT_EQ(snow.start, 3);
-    const PastureSnow::Crystal& first = snow.air[0];
+    ASSERT_TRUE(scene.snowfall());
+    const PastureSnow& snow = *scene.snowfall();
+    EXPECT_EQ(snow.air().size(), 905u); // 541 × 16/9 is above the 905 cap
+    EXPECT_EQ(snow.behind(), 678);
+    EXPECT_EQ(snow.start(), 3);
+    const PastureSnow::Crystal& first = snow.air()[0];
     EXPECT_FLOAT_EQ(first.p.x, 1917.83105f);
     EXPECT_FLOAT_EQ(first.p.y, 129.760803f);
     EXPECT_FLOAT_EQ(first.speed, 74.5923767f);
@@ -50,19 +50,19 @@ TEST(SimulationWeather, SnowfallStartsFromItsOwnGenerator) {
     EXPECT_FLOAT_EQ(first.floor, 687.879883f);
     EXPECT_EQ(first.blur, 0.4f);
     // The lens crystals sit in front of everything, at depth fraction 1.05.
-    EXPECT_FLOAT_EQ(snow.air.back().floor, 1.05f * 1080);
-    EXPECT_EQ(snow.air.back().blur, 1);
-    EXPECT_EQ(snow.breeze, 0.45f);
-    EXPECT_EQ(snow.opening, (float4{0, 25, 12, 8}));
-    EXPECT_EQ(snow.airflow, (float4{0, 0.6f, 0.45f, 0}));
+    EXPECT_FLOAT_EQ(snow.air().back().floor, 1.05f * 1080);
+    EXPECT_EQ(snow.air().back().blur, 1);
+    EXPECT_EQ(snow.wind().breeze, 0.45f);
+    EXPECT_EQ(snow.wind().opening, (float4{0, 25, 12, 8}));
+    EXPECT_EQ(snow.wind().airflow, (float4{0, 0.6f, 0.45f, 0}));
 }
 
 TEST(SimulationWeather, BetweenSnowyThemesTheSnowStays) {
     Simulation scene(wide, Theme::firstSnow(), 4);
-    const PastureSnow* snow = scene.snowfall.get();
+    const PastureSnow* snow = scene.snowfall();
     scene.sheep[0]->dusting = 0.1f;
     scene.changeWeather(Theme::snowDusk());
-    EXPECT_EQ(scene.snowfall.get(), snow);
+    EXPECT_EQ(scene.snowfall(), snow);
     EXPECT_EQ(scene.sheep[0]->dusting, 0.1f);
     EXPECT_EQ(scene.theme, Theme::snowDusk());
 }
@@ -77,7 +77,7 @@ TEST(SimulationWeather, TheBedroomSqueezesTheSkyOnceAndRestoresIt) {
     EXPECT_EQ(scene.cloudScale, 0.76f);
     EXPECT_EQ(scene.flightEpoch, 7);
     EXPECT_FALSE(scene.hovered);
-    ASSERT_TRUE(scene.snowfall);
+    ASSERT_TRUE(scene.snowfall());
     const float k = 0.76f / 1.36f;
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_FLOAT_EQ(scene.clouds[i].center.y, 0.48f * before[i].center.y + 10.8f * 4.9f);
@@ -117,7 +117,7 @@ TEST(SimulationWeather, ThemesOutsideTheOfferedLensNeedANewScene) {
     Simulation day(wide, Theme::day(), 4);
     day.changeWeather(Theme::firstSnow());
     EXPECT_EQ(day.theme, Theme::day());
-    EXPECT_FALSE(day.snowfall);
+    EXPECT_FALSE(day.snowfall());
 }
 
 TEST(SimulationWeather, TheThemeChangeKeepsTheSheep) {

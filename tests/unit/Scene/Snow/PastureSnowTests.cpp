@@ -1,11 +1,12 @@
 #include "Frame/FrameCapacity.h"
-#include "Scene/Pasture/PastureSnow.h"
+#include "Scene/Snow/PastureSnow.h"
 
 #include "unit/Scene/Pasture/FrameTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace fernlow::scene {
 namespace {
@@ -21,8 +22,7 @@ constexpr float breathShape = 14;
 // A layer without its snowfall, so that each test puts in only what it looks at.
 PastureSnow emptyLayer() {
     PastureSnow snow(view, 0);
-    snow.air.clear();
-    snow.behind = 0;
+    snow.fillAir({}, 0);
     return snow;
 }
 
@@ -49,11 +49,11 @@ frame::SheepInstance standingSheep(float scale) {
 TEST(PastureSnowSpray, ThrowsAtMostNinetySixGrains) {
     PastureSnow snow = emptyLayer();
     snow.spray({100, 100}, 30, 100, false);
-    EXPECT_EQ(snow.sprays.size(), 96u);
-    const std::uint64_t state = snow.rng.state;
+    EXPECT_EQ(snow.sprays().size(), 96u);
+    const std::uint64_t state = snow.rng().state;
     snow.spray({100, 100}, 30, 5, true);
-    EXPECT_EQ(snow.sprays.size(), 96u);
-    EXPECT_EQ(snow.rng.state, state); // a dropped throw draws nothing
+    EXPECT_EQ(snow.sprays().size(), 96u);
+    EXPECT_EQ(snow.rng().state, state); // a dropped throw draws nothing
 }
 
 TEST(PastureSnowSpray, ANarrowThrowIsTenPointsWide) {
@@ -61,7 +61,7 @@ TEST(PastureSnowSpray, ANarrowThrowIsTenPointsWide) {
         SCOPED_TRACE(falling);
         PastureSnow snow = emptyLayer();
         snow.spray({100, 200}, 4, 40, falling);
-        for (const PastureSnow::Spray& grain : snow.sprays) {
+        for (const PastureSnow::Spray& grain : snow.sprays()) {
             EXPECT_LE(std::fabs(grain.p.x - 100), 4.4f + 1e-4f);
             EXPECT_EQ(grain.p.y, 200);
             EXPECT_LE(std::fabs(grain.v.x), 10);
@@ -88,8 +88,7 @@ TEST(PastureSnowDraw, TheLightThinsTheAir) {
     for (const Case c : {Case{0, 40}, Case{1, 8}, Case{2, 6}}) {
         SCOPED_TRACE(c.lightMode);
         PastureSnow snow = emptyLayer();
-        snow.air.assign(40, visibleCrystal());
-        snow.behind = 20;
+        snow.fillAir(std::vector<PastureSnow::Crystal>(40, visibleCrystal()), 20);
         frame::FrameData frame;
         frame.uniforms.sunRay.w = c.lightMode;
         snow.draw(frame, 2, {}, frame::FrameCapacity::sprites, std::nullopt);
@@ -107,9 +106,10 @@ TEST(PastureSnowDraw, TheLightThinsTheAir) {
 
 TEST(PastureSnowDraw, FarFlakesCarryADepthCueAndLensFlakesAFixedOne) {
     PastureSnow snow = emptyLayer();
-    snow.air = {visibleCrystal(1), visibleCrystal(0.4f)};
-    snow.air[1].floor = 0.6f * view.y;
-    snow.air[1].p.y = 0.3f * view.y;
+    std::vector<PastureSnow::Crystal> air{visibleCrystal(1), visibleCrystal(0.4f)};
+    air[1].floor = 0.6f * view.y;
+    air[1].p.y = 0.3f * view.y;
+    snow.fillAir(air, 0);
     frame::FrameData frame;
     snow.draw(frame, 1, {}, frame::FrameCapacity::sprites, std::nullopt);
     ASSERT_EQ(frame.sprites.size(), 2u);
@@ -119,15 +119,15 @@ TEST(PastureSnowDraw, FarFlakesCarryADepthCueAndLensFlakesAFixedOne) {
 
 TEST(PastureSnowDraw, FurrowsPowderPressesAndPrints) {
     PastureSnow snow = emptyLayer();
-    snow.wake.push_back({{100, 400}, 0.5f, 12, 0.8f, 0});
-    snow.wake.push_back({{100, 400}, 0.5f, 12, 0.8f, 0.74f}); // spent
+    snow.wake().push_back({{100, 400}, 0.5f, 12, 0.8f, 0});
+    snow.wake().push_back({{100, 400}, 0.5f, 12, 0.8f, 0.74f}); // spent
     PastureSnow::Spray powder;
     powder.p = {120, 410};
     powder.radius = 2;
     powder.life = 0.4f;
     powder.age = 0.2f;
-    snow.crystals.push_back(powder);
-    snow.prints.push_back({{50, 60}, 10, 10, 5});
+    snow.crystals().push_back(powder);
+    snow.prints().push_back({{50, 60}, 10, 10, 5});
     Guests::Mark mark;
     mark.point = {700, 450};
     mark.press = 0.5f;
@@ -153,8 +153,7 @@ TEST(PastureSnowDraw, FurrowsPowderPressesAndPrints) {
 
 TEST(PastureSnowDraw, AtTheLimitOnlyTheRoomGoesIn) {
     PastureSnow snow = emptyLayer();
-    snow.air.assign(10, visibleCrystal());
-    snow.behind = 5;
+    snow.fillAir(std::vector<PastureSnow::Crystal>(10, visibleCrystal()), 5);
     snow.spray({300, 300}, 20, 10, false);
     frame::FrameData frame;
     frame.sprites.resize(10);
@@ -192,7 +191,7 @@ TEST(PastureSnowDraw, BreathOfAStandingSheep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PastureSnow snow = emptyLayer();
-        snow.breathClock = 0.5; // half a second into the breath
+        snow.wind().clock = 0.5; // half a second into the breath
         frame::FrameData frame;
         frame.sheep.push_back(standingSheep(2));
         c.change(frame.sheep.back());
@@ -211,7 +210,7 @@ TEST(PastureSnowDraw, BreathOfAStandingSheep) {
     }
     // Between breaths nothing shows.
     PastureSnow snow = emptyLayer();
-    snow.breathClock = 2;
+    snow.wind().clock = 2;
     frame::FrameData frame;
     frame.sheep.push_back(standingSheep(2));
     snow.draw(frame, 2, {}, frame::FrameCapacity::sprites, std::nullopt);
@@ -224,9 +223,9 @@ TEST(PastureSnowDraw, DrawingChangesNothing) {
     const PastureSnow before = snow;
     frame::FrameData frame;
     snow.draw(frame, 2, {}, frame::FrameCapacity::sprites, std::nullopt);
-    EXPECT_EQ(snow.rng.state, before.rng.state);
-    EXPECT_EQ(snow.sprays.size(), before.sprays.size());
-    EXPECT_EQ(snow.air[0].p, before.air[0].p);
+    EXPECT_EQ(snow.rng().state, before.rng().state);
+    EXPECT_EQ(snow.sprays().size(), before.sprays().size());
+    EXPECT_EQ(snow.air()[0].p, before.air()[0].p);
     EXPECT_FALSE(frame.sprites.empty());
 }
 

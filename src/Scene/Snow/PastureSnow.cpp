@@ -1,4 +1,4 @@
-#include "Scene/Pasture/PastureSnow.h"
+#include "Scene/Snow/PastureSnow.h"
 
 #include "Frame/FrameCapacity.h"
 
@@ -80,21 +80,21 @@ private:
 } // namespace
 
 PastureSnow::PastureSnow(float2 size, double start)
-    : size(size), rng(airSeed), powderRNG(powderSeed), start(start) {
+    : size_(size), rng_(airSeed), powderRNG_(powderSeed), start_(start) {
     const float aspectCount = 541.0f * size.x / size.y;
     const int n = std::clamp(static_cast<int>(aspectCount), 360, 905);
-    behind = 3 * n / 4;
-    air.reserve(static_cast<std::size_t>(n));
+    behind_ = 3 * n / 4;
+    air_.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const CrystalGroup& group = i < behind ? backGroup : (i < n - 10 ? frontGroup : lensGroup);
-        const float a = group.drawsDepth ? rng.range(group.depthLo, group.depthHi) : group.depthLo;
-        const float r = rng.range(group.sizeLo, group.sizeHi);
-        const float s = rng.range(group.fallLo, group.fallHi);
-        const float x = rng.unit();
-        const float y = rng.unit();
-        const float phase = rng.unit() * 6.28f;
-        const float rate = rng.range(0.75f, 2.3f);
-        const float alpha = rng.range(group.alphaLo, group.alphaHi);
+        const CrystalGroup& group = i < behind_ ? backGroup : (i < n - 10 ? frontGroup : lensGroup);
+        const float a = group.drawsDepth ? rng_.range(group.depthLo, group.depthHi) : group.depthLo;
+        const float r = rng_.range(group.sizeLo, group.sizeHi);
+        const float s = rng_.range(group.fallLo, group.fallHi);
+        const float x = rng_.unit();
+        const float y = rng_.unit();
+        const float phase = rng_.unit() * 6.28f;
+        const float rate = rng_.range(0.75f, 2.3f);
+        const float alpha = rng_.range(group.alphaLo, group.alphaHi);
         Crystal crystal;
         crystal.p = {size.x * x, size.y * a * y};
         crystal.speed = size.y * s;
@@ -104,7 +104,7 @@ PastureSnow::PastureSnow(float2 size, double start)
         crystal.alpha = alpha;
         crystal.floor = size.y * a;
         crystal.blur = group.blur;
-        air.push_back(crystal);
+        air_.push_back(crystal);
     }
 }
 
@@ -117,32 +117,32 @@ void PastureSnow::spray(float2 at, float width, int count, bool falling) {
     const float d = falling ? 0.7f : 0.25f;
     const float g = falling ? 1.4f : 4.4f;
     for (int i = 0; i < count; ++i) {
-        if (sprays.size() >= static_cast<std::size_t>(maxSprays)) {
+        if (sprays_.size() >= static_cast<std::size_t>(maxSprays)) {
             continue;
         }
-        const float u1 = rng.unit();
-        const float u2 = rng.unit();
-        const float u3 = rng.unit();
-        const float u4 = rng.unit();
+        const float u1 = rng_.unit();
+        const float u2 = rng_.unit();
+        const float u3 = rng_.unit();
+        const float u4 = rng_.unit();
         const float side = 2.0f * u1 - 1.0f;
         Spray grain;
         grain.p = {at.x + 0.44f * t * side, at.y};
         grain.v = {t * side, t * (a * u2 + b)};
         grain.age = 0;
         grain.life = c * u3 + d;
-        grain.radius = (0.85f + 1.95f * u4) * size.y / 900.0f;
+        grain.radius = (0.85f + 1.95f * u4) * size_.y / 900.0f;
         grain.gravity = g * t;
-        sprays.push_back(grain);
+        sprays_.push_back(grain);
     }
 }
 
 void PastureSnow::draw(frame::FrameData& frame, float scale, const std::vector<Guests::Mark>& marks, int limit,
                        const std::optional<frame::SpriteInstance>& room) const {
-    const float h = size.y;
+    const float h = size_.y;
     SnowSprites out(frame.sprites, scale, limit);
 
     // Behind the sheep: the furrows and powder of the sweep, the pressed snow under files and hooves, the far air.
-    for (const Wake& w : wake) {
+    for (const Wake& w : wake_) {
         const float r = w.age / wakeLife;
         const float a = w.strength * (1 - r) * (1 - r);
         if (a > faintest) {
@@ -150,7 +150,7 @@ void PastureSnow::draw(frame::FrameData& frame, float scale, const std::vector<G
             out.add({w.point.x, w.point.y, k, k}, a, {wakeShape, 0, w.direction, 0}, {0, r, 0, 0});
         }
     }
-    for (const Spray& grain : crystals) {
+    for (const Spray& grain : crystals_) {
         const float r = grain.age / grain.life;
         const float a = 0.87f * (1 - r * r);
         if (a > faintest) {
@@ -167,7 +167,7 @@ void PastureSnow::draw(frame::FrameData& frame, float scale, const std::vector<G
             out.add({mark.point.x, mark.point.y, 0.044f * h, 0.54f * 0.044f * h}, a, {pressedShape, 0, 0, 0}, {});
         }
     }
-    for (const Print& print : prints) {
+    for (const Print& print : prints_) {
         const float a = 0.37f * (1 - print.age / print.life);
         if (a > faintest) {
             out.add({print.p.x, print.p.y, print.width, 0.36f * print.width}, a, {pressedShape, 0, 0, 0}, {});
@@ -178,8 +178,9 @@ void PastureSnow::draw(frame::FrameData& frame, float scale, const std::vector<G
     const float lightMode = frame.uniforms.sunRay.w;
     const std::size_t stride = lightMode > 1.5f ? 8 : (lightMode > 0.5f ? 5 : 1);
     auto flake = [&](const Crystal& c) {
-        const float a = (0.9f + 0.1f * std::cos(2 * c.phase)) * (0.88f + 0.15f * airflow.w - 0.12f * opening.x) *
-                        clamp01(c.p.y / (0.08f * h)) * c.alpha * clamp01((c.floor - c.p.y) / (0.048f * h));
+        const float a = (0.9f + 0.1f * std::cos(2 * c.phase)) *
+                        (0.88f + 0.15f * wind_.airflow.w - 0.12f * wind_.opening.x) * clamp01(c.p.y / (0.08f * h)) *
+                        c.alpha * clamp01((c.floor - c.p.y) / (0.048f * h));
         if (!(a > faintest)) {
             return;
         }
@@ -188,9 +189,9 @@ void PastureSnow::draw(frame::FrameData& frame, float scale, const std::vector<G
         out.add({c.p.x, c.p.y, c.radius, (0.78f + 0.21f * std::cos(c.phase)) * c.radius}, a,
                 {grainShape, 0, c.phase, 0}, {0, c.blur, cue, 0});
     };
-    const std::size_t back = std::min(static_cast<std::size_t>(std::max(behind, 0)), air.size());
+    const std::size_t back = std::min(static_cast<std::size_t>(std::max(behind_, 0)), air_.size());
     for (std::size_t i = 0; i < back && !out.full(); i += stride) {
-        flake(air[i]);
+        flake(air_[i]);
     }
 
     if (room) {
@@ -209,7 +210,7 @@ void PastureSnow::draw(frame::FrameData& frame, float scale, const std::vector<G
     }
 
     // Before the sheep: the thrown grains, the sheep's breath, the near air.
-    for (const Spray& grain : sprays) {
+    for (const Spray& grain : sprays_) {
         const float a = 1 - grain.age / grain.life;
         if (a > faintest) {
             out.add({grain.p.x, grain.p.y, grain.radius, 0.84f * grain.radius}, a, {grainShape, 0, 4 * grain.age, 0},
@@ -228,7 +229,7 @@ void PastureSnow::draw(frame::FrameData& frame, float scale, const std::vector<G
             continue;
         }
         const double seed = sheep.state.w;
-        const double cycle = wrap(23 * seed + breathClock, 3.3 * seed + 3.65);
+        const double cycle = wrap(23 * seed + wind_.clock, 3.3 * seed + 3.65);
         if (cycle >= 1.52) {
             continue;
         }
@@ -240,22 +241,27 @@ void PastureSnow::draw(frame::FrameData& frame, float scale, const std::vector<G
                 continue;
             }
             // A gusting wind thins the breath.
-            const float a = (1 - q) * std::min(9 * q, 1.0f) * (0.15f - 0.066f * opening.x);
+            const float a = (1 - q) * std::min(9 * q, 1.0f) * (0.15f - 0.066f * wind_.opening.x);
             if (!(a > faintest)) {
                 continue;
             }
             const float w = ppm * (0.035f + 0.175f * q);
             const float2 centre =
-                mouth + float2{sheep.pose.x * (0.04f + 0.23f * q) - 0.27f * breeze * q * q,
+                mouth + float2{sheep.pose.x * (0.04f + 0.23f * q) - 0.27f * wind_.breeze * q * q,
                                0.035f * std::sin(4 * q) - 0.32f * q * q} *
                             ppm;
             out.add({centre.x, centre.y, w, 0.74f * w}, a, {breathShape, 0, sheep.state.w + q, 0}, {0, q, 0, 0});
         }
     }
-    for (std::size_t i = back; i < air.size() && !out.full(); i += stride) {
-        flake(air[i]);
+    for (std::size_t i = back; i < air_.size() && !out.full(); i += stride) {
+        flake(air_[i]);
     }
     frame.stack.push_back(frame::StackItem::sprites(t, static_cast<int>(frame.sprites.size())));
+}
+
+void PastureSnow::fillAir(std::vector<Crystal> air, int behind) {
+    air_ = std::move(air);
+    behind_ = behind;
 }
 
 } // namespace fernlow::scene
