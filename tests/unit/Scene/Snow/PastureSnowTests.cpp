@@ -56,6 +56,19 @@ TEST(PastureSnowSpray, ThrowsAtMostNinetySixGrains) {
     EXPECT_EQ(snow.rng().state, state); // a dropped throw draws nothing
 }
 
+TEST(PastureSnowPress, TheOldestPrintGivesWayPastFiftyFour) {
+    PastureSnow snow = emptyLayer();
+    for (int i = 0; i < PastureSnow::maxPrints; ++i) {
+        snow.press({static_cast<float>(i), 0}, 2, 4);
+    }
+    snow.press({500, 0}, 3, 4);
+    ASSERT_EQ(snow.prints().size(), 54u);
+    EXPECT_EQ(snow.prints().front().p.x, 1);
+    EXPECT_EQ(snow.prints().back().p.x, 500);
+    EXPECT_EQ(snow.prints().back().width, 3);
+    EXPECT_EQ(snow.prints().back().age, 0);
+}
+
 TEST(PastureSnowSpray, ANarrowThrowIsTenPointsWide) {
     for (const bool falling : {false, true}) {
         SCOPED_TRACE(falling);
