@@ -62,6 +62,22 @@ float roomFloor(float rx) {
     return 0.895 + 0.086 * rx;
 }
 
+// Where the land meets the room at its floor's distance, in room rows, read between the five steps the scene found
+// from the right wall to the left (shape.yzw, extra.zw); -1 when the scene found none.
+float roomGround(SpriteInstance sprite, float rx) {
+    float steps[5] = float[5](sprite.shape.y, sprite.shape.z, sprite.shape.w, sprite.extra.z, sprite.extra.w);
+    if (steps[0] == 0.0 && steps[2] == 0.0 && steps[4] == 0.0) return -1.0;
+    float at = clamp(rx, 0.0, 1.0) * 4.0;
+    int i = min(int(at), 3);
+    return mix(steps[i], steps[i + 1], at - float(i));
+}
+
+// The row the room is drawn down to: the land's, but not above the front of the floor the beds stand on.
+float roomFoot(SpriteInstance sprite, float rx) {
+    float land = roomGround(sprite, rx);
+    return land > 0.0 ? max(land, roomFloor(rx) - 0.09) : -1.0;
+}
+
 vec4 bedroomShell(SpriteInstance sprite, vec2 local) {
     vec2 r = roomCoordinates(sprite, local);
     float e = max(sprite.extra.y, 1.0);
@@ -96,6 +112,13 @@ vec4 bedroomShell(SpriteInstance sprite, vec2 local) {
     // uneven and soft where it settles into the grass rather than a ruled slab.
     float drift = textureLod(noise, vec2(r.x * 7.0, 0.37), max(log2(1024.0 / e), 0.0)).g;
     float depthAt = 0.026 + 0.018 * drift + 0.016 * (1.0 - smooth01(min(r.x - 0.02, 0.98 - r.x) / 0.12));
+    // On a slope the room ends where the land meets it: downhill the sill reaches down to the ground, so that no
+    // strip of meadow shows beneath it, and uphill the nearer ground rises over the room's foot and hides it, though
+    // never the boards the beds stand on.
+    float land = roomFoot(sprite, r.x);
+    float bottom = land > 0.0 ? land + 0.008 * (drift - 0.5) : floorLine + depthAt;
+    depthAt = max(bottom - floorLine, 0.012);
+    float cut = land > 0.0 ? 1.0 - smooth01((r.y - bottom) / (2.0 * px)) : 1.0;
     float sill = smooth01((r.y - floorLine) / (2.0 * px)) *
                  (1.0 - smooth01((r.y - floorLine - depthAt) / (5.0 * px))) *
                  smooth01((r.x - 0.0) / (3.0 * px)) * (1.0 - smooth01((r.x - 0.995) / (3.0 * px)));
@@ -105,7 +128,12 @@ vec4 bedroomShell(SpriteInstance sprite, vec2 local) {
     // The lodge sits in the snow rather than on it: beneath the sill the ground darkens where the lodge keeps the
     // sky off it, and drifts heaped against the walls' feet spread out and thin into the meadow's own snow, their
     // light taken from the ground they lie on.
-    float below = r.y - floorLine - depthAt;
+    float below = r.y - bottom;
+    inside *= cut;
+    roofBand *= cut;
+    walls *= cut;
+    snowBand *= cut;
+    sill *= cut;
     float span = smooth01((r.x + 0.02) / (6.0 * px)) * (1.0 - smooth01((r.x - 1.0) / (6.0 * px)));
     float contact = smooth01(below / (2.0 * px) + 1.0) * (1.0 - smooth01(below / (0.05 + 0.02 * drift))) * span;
     float foot = 1.0 - smooth01(min(r.x, 1.0 - r.x) / 0.16);
@@ -137,6 +165,8 @@ vec4 bedroomFront(SpriteInstance sprite, vec2 local) {
     float beam = smooth01((r.y - (floorLine - 0.035)) / (2.0 * px)) * (1.0 - smooth01((r.y - floorLine) / (2.0 * px)));
     vec3 lamp = vec3(1.0, 0.62, 0.28);
     vec3 colour = vec3(0.34, 0.19, 0.09) * (spriteLight() * 0.7 + lamp * 0.5);
+    float land = roomFoot(sprite, r.x);
+    if (land > 0.0) beam *= 1.0 - smooth01((r.y - land) / (2.0 * px));
     float cover = beam;
     // The lights hang in a sagging string a little under the roof.
     float roof = roomRoof(r.x);
@@ -354,7 +384,8 @@ void main() {
         // The room stands at its floor's depth, so that the blades before its foot cover the sill; above the sill
         // it is a wall and a floor of its own, and no blade of the meadow grows through them.
         vec2 r = roomCoordinates(sprite, local);
-        if (r.y < roomFloor(r.x) && r.x > 0.0 && r.x < 1.0) gl_FragDepth = 0.0;
+        float land = roomFoot(sprite, r.x);
+        if (r.y < roomFloor(r.x) && (land <= 0.0 || r.y < land) && r.x > 0.0 && r.x < 1.0) gl_FragDepth = 0.0;
     } else if (kind == 20) {
         vec4 front = bedroomFront(sprite, local);
         rgb = front.rgb;

@@ -46,6 +46,29 @@ void over(inout vec4 dst, vec3 c, float a) {
     dst.a = max(dst.a, a);
 }
 
+// The meadow's light on a lump of wool, as a factor on the wool's lit colour: the sun from its side of the screen
+// with a soft wrap round the lump, the sky's cool in its shade and the creases between lumps darker. n is the
+// lump's normal with y up, toward the viewer in z.
+vec3 woolShade(vec3 n, float crease) {
+    vec3 sun = length(u.sunScreen.xyz) > 0.01 ? normalize(u.sunScreen.xyz) : normalize(vec3(0.5, 0.6, 0.5));
+    vec3 cool = u.lightCool.w > 0.0 ? u.lightCool.rgb : vec3(0.28, 0.3, 0.36);
+    vec3 shade = cool / max(max(cool.r, cool.g), max(cool.b, 0.05));
+    float direct = clamp((dot(n, sun) + 0.45) / 1.45, 0.0, 1.0);
+    float skyward = 0.55 + 0.45 * n.y;
+    vec3 lit = mix(shade * (0.5 + 0.12 * skyward), vec3(1.06), direct);
+    return lit * mix(0.62, 1.0, crease);
+}
+
+// One lump of fleece: its cover and its light, drawn over what is there.
+void lump(inout vec4 dst, vec2 p, vec2 c, float r, vec3 wool, float curl, float soft) {
+    vec2 d = (p - c) / r;
+    float a = fleece(p, c, vec2(r), 7.0, soft);
+    if (a <= 0.0) return;
+    float z = sqrt(max(1.0 - dot(d, d), 0.0));
+    vec3 n = normalize(vec3(d.x, -d.y, z + 0.15));
+    over(dst, wool * woolShade(n, smooth01(z * 1.6)) * (1.0 + 0.12 * curl), a);
+}
+
 void main() {
     vec2 px = screenUV * u.viewport.xy;
     float unit = max(visit.glass.z, 1.0);
@@ -72,10 +95,24 @@ void main() {
 
         // Curls: the noise at the scale of a curl lifts and sinks the wool a little.
         float curl = texture(noise, px / (0.22 * R)).r - 0.5;
-        vec2 b = (px - visit.body.xy) / max(visit.body.zw, vec2(1.0));
-        float bodyCover = fleece(px, visit.body.xy, max(visit.body.zw, vec2(1.0)), 11.0, 1.5);
-        float dome = 0.5 + 0.5 * sqrt(max(1.0 - dot(b, b), 0.0)) - 0.1 * b.y;
-        over(sheep, wool * (dome + 0.16 * curl), bodyCover);
+        // The body is a heap of lumps like a meadow sheep's, from its back rows to its front, each lit on its own;
+        // the head lays a soft shadow on the wool under its chin.
+        vec2 bodyR = max(visit.body.zw, vec2(1.0));
+        vec2 b = (px - visit.body.xy) / bodyR;
+        if (dot(b, b) < 2.0) {
+            const vec3 lumps[9] = vec3[9](vec3(-0.5, -0.55, 0.5), vec3(0.5, -0.55, 0.5), vec3(0.0, -0.62, 0.48),
+                                          vec3(-0.62, -0.05, 0.46), vec3(0.62, -0.05, 0.46), vec3(0.0, -0.1, 0.5),
+                                          vec3(-0.38, 0.42, 0.5), vec3(0.38, 0.42, 0.5), vec3(0.0, 0.5, 0.45));
+            vec4 heap = vec4(0.0);
+            float scale = min(bodyR.x, bodyR.y);
+            for (int i = 0; i < 9; ++i) {
+                vec2 c = visit.body.xy + lumps[i].xy * bodyR;
+                lump(heap, px, c, lumps[i].z * scale * 1.25, wool, curl, 1.5);
+            }
+            float chin = 1.0 - smooth01((length((q - vec2(0.0, 0.55)) / vec2(0.9, 0.6)) - 0.8) / 0.7);
+            heap.rgb *= 1.0 - 0.3 * chin;
+            over(sheep, heap.rgb, heap.a);
+        }
         if (visit.style.z > 0.5) {
             vec3 dye = dot(visit.scarfDye.rgb, vec3(1.0)) > 0.0 ? visit.scarfDye.rgb : vec3(0.78, 0.2, 0.22);
             over(sheep, dye * visit.light.rgb, ellipse(q, vec2(0.0, 1.02), vec2(0.78, 0.2), soft));
@@ -92,8 +129,10 @@ void main() {
         over(sheep, faceColor * (0.9 + 0.1 * (1.0 - q.y)), faceCover);
         float cap = fleece(q, vec2(0.0, -0.52), vec2(0.74, 0.5) * (1.0 + 0.1 * lamb), 9.0, soft);
         vec2 cq = (q - vec2(0.0, -0.52)) / vec2(0.74, 0.5);
-        float capRound = 0.62 + 0.38 * sqrt(max(1.0 - dot(cq, cq), 0.0));
-        over(sheep, wool * (capRound + 0.16 * curl), cap);
+        vec3 capNormal = normalize(vec3(cq.x, -cq.y, sqrt(max(1.0 - dot(cq, cq), 0.0)) + 0.2));
+        float tuft = fract(3.0 * (q.x + 0.74) / 1.48);
+        float creases = smooth01(sin(3.14159 * tuft) * 1.8) * smooth01((1.0 - length(cq)) * 3.0 + 0.3);
+        over(sheep, wool * woolShade(capNormal, mix(0.55, 1.0, creases)) * (1.0 + 0.12 * curl), cap);
 
         // Eyes: dark with a glint; the lids come down from above.
         for (int side = -1; side <= 1; side += 2) {

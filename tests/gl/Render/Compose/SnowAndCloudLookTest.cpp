@@ -1,5 +1,8 @@
 #include "gl/Render/Compose/ComposeSupport.h"
 
+#include "SceneBase/Camera.h"
+#include "SceneBase/Terrain.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +74,67 @@ TEST(SnowLook, NoBladeGrowsThroughTheLodge) {
     const double changed = testing::changedShare(with, without, W, H, static_cast<int>(a.x), static_cast<int>(a.y),
                                                  static_cast<int>(b.x), static_cast<int>(b.y), 24);
     EXPECT_LT(changed, 0.01) << "blades show through the lodge";
+}
+
+// The lodge stands on its slope: along its width, the lowest pixels it changes (its sill, the drifts at its foot and
+// its shadow on the snow) lie a few pixels under the line where the land at the room's distance meets it, never
+// with meadow showing between them, and never sunk far into the ground.
+TEST(SnowLook, TheLodgesSillFollowsTheGroundUnderIt) {
+    ASSERT_TRUE(testing::composeGpu());
+    ASSERT_TRUE(testing::composeGpu()->makeCurrent());
+    const int w = 2 * W, h = 2 * H;
+    const scene::Theme& noel = scene::Theme::noel();
+    Meadow meadow = testing::bakedMeadow(noel, w, h, 1, CompositionPath::deep);
+    // Without live blades, so that the grass before the sill does not hide where it ends.
+    meadow.blades = nullptr;
+    auto scene = testing::steppedScene(noel, w, h);
+    const frame::FrameData frame = scene->frame(1.0f);
+    const auto shell = std::find_if(frame.sprites.begin(), frame.sprites.end(),
+                                    [](const frame::SpriteInstance& s) { return s.shape.x == 17; });
+    ASSERT_NE(shell, frame.sprites.end()) << "the lodge stands in the noel pasture";
+    frame::FrameData bare = frame;
+    for (frame::SpriteInstance& s : bare.sprites) {
+        if (s.shape.x != 17 && s.shape.x != 20) continue;
+        // A clear spot of no size keeps the stack's sprite ranges as they are.
+        s = frame::SpriteInstance{{s.pos.x, s.pos.y, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    }
+    auto into = testing::drawable(w, h);
+    const std::vector<std::uint8_t> with = testing::compose(testing::composeCompositor(), frame, meadow, into);
+    const std::vector<std::uint8_t> without = testing::compose(testing::composeCompositor(), bare, meadow, into);
+    testing::writePng(with, w, h, "lodge-on-its-slope");
+
+    // The land's line at the floor's distance, from the camera and the terrain the scene uses.
+    const scene::Camera camera = scene::Camera::scene(static_cast<float>(w) / h, noel);
+    const float e = shell->extra.y;
+    const float floorU = (shell->pos.x + (0.5f - 0.45f) * e) / w;
+    const float floorV = (shell->pos.y + (0.93f - 0.5f) * 0.625f * e) / h;
+    const auto floorPoint = camera.groundPoint({floorU, floorV});
+    ASSERT_TRUE(floorPoint);
+    const auto floorSeen = camera.project(*floorPoint);
+    ASSERT_TRUE(floorSeen);
+    auto groundRow = [&](int x) {
+        const scene::float3 ray = camera.ray({(x + 0.5f) / w, 0.5f});
+        const scene::float3 at = camera.position + ray * (floorSeen->depth / dot(ray, camera.forward));
+        return camera.project(scene::Terrain::point(at.x, at.z))->uv.y * h;
+    };
+    auto differs = [&](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)) * 4;
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(with[at + c]) - int(without[at + c])));
+        return most > 24;
+    };
+    const int bottom = std::min(static_cast<int>(shell->pos.y + shell->pos.w), h - 1);
+    float lowestGap = 1e9f, highestGap = -1e9f;
+    for (float rx = 0.1f; rx <= 0.9f; rx += 0.05f) {
+        const int x = static_cast<int>(shell->pos.x + (0.5f - rx) * e);
+        int y = bottom;
+        while (y > 0 && !differs(x, y)) --y;
+        const float gap = static_cast<float>(y) - groundRow(x);
+        lowestGap = std::min(lowestGap, gap);
+        highestGap = std::max(highestGap, gap);
+    }
+    EXPECT_GE(lowestGap, -1.5f) << "meadow shows between the sill and the ground";
+    EXPECT_LE(highestGap, 11.0f) << "the sill sinks into the ground";
 }
 
 // The clouds of the golden meadow over a plain sky: each is lit as one heap, its crown brighter than its belly, and

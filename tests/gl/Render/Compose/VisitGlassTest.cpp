@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 namespace fernlow::render {
 namespace {
 
@@ -105,6 +109,43 @@ TEST_F(VisitGlass, TheSheepsFacePressesAgainstTheGlass) {
     const std::vector<std::uint8_t> gone = draw(frame);
     const testing::Rgb empty = testing::pixelAt(gone, W, 160, static_cast<int>(110 - 0.8f * 30));
     EXPECT_LT(std::fabs(empty.r - testing::pixelAt(clear, W, 160, static_cast<int>(110 - 0.8f * 30)).r), 4);
+}
+
+// The visitor's wool is a meadow sheep's, not a flat cut-out: over its body the wool falls into lumps, each lit on
+// its sunward side and shaded in its creases, so the brightness of the wool changes from pixel to pixel well beyond
+// what curls on one smooth dome give, and its shaded side is darker than its lit side.
+TEST_F(VisitGlass, TheVisitorsWoolFallsIntoLitLumps) {
+    FrameData frame = plainFrame();
+    frame.visit = glassOnly(0);
+    frame.visit->head = {160, 100, 26, 0};
+    frame.visit->body = {160, 140, 62, 36};
+    frame.visit->pose = {1, 0, 1, 0};
+    frame.visit->coat = {0.92f, 0.9f, 0.86f, 0.35f};
+    const std::vector<std::uint8_t> shown = draw(frame);
+    testing::writePng(shown, W, H, "visit-wool");
+    // The wool beside the head, on both flanks, where no face or ear lies.
+    std::vector<double> relief;
+    double lit = 0, shaded = 0;
+    int litCount = 0, shadedCount = 0;
+    for (int y = 118; y < 170; ++y) {
+        for (int x = 102; x < 218; ++x) {
+            if (std::abs(x - 160) < 40 && y < 140) continue;
+            const double here = testing::pixelAt(shown, W, x, y).luma();
+            double around = 0;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) around += testing::pixelAt(shown, W, x + dx, y + dy).luma();
+            }
+            relief.push_back(std::abs(here - around / 25));
+            if (x < 140) lit += here, ++litCount;
+            if (x > 180) shaded += here, ++shadedCount;
+        }
+    }
+    ASSERT_FALSE(relief.empty());
+    std::sort(relief.begin(), relief.end());
+    const double upper = relief[relief.size() * 9 / 10];
+    std::printf("wool relief p90 %.2f lit %.1f shaded %.1f\n", upper, lit / litCount, shaded / shadedCount);
+    EXPECT_GT(upper, 9.5) << "the wool is shaded lump by lump";
+    EXPECT_GT(std::fabs(lit / litCount - shaded / shadedCount), 6.0) << "one flank takes the sun";
 }
 
 // The visit of a real meadow at a few moments of its timeline, written to test-output/compose for a person to look
