@@ -3,13 +3,16 @@
 // through the program's own entries (the friends popover's pairing, the gallery's apply, the settings' reset, a
 // touch, opening a dew, a note, the companion panel's sharing menu and the alerts it opens, About, the group preview,
 // leaving). Each command answers one line on standard output, "E2E " and a JSON object, and "state" answers with what
-// the user sees: the companion panel's rows, the friends popover's list, the labels over every screen, the scene on
-// the desktop, the open alerts and the shared-pasture menu's words.
+// the user sees: the companion panel's rows and the chosen friend's card, the friends popover's list, the labels over
+// every screen, the scene on the desktop, the open alerts and the shared-pasture menu's words.
 
 #include "App/Account/AccountLink.h"
+#include "App/Companion/ActivityCard.h"
+#include "App/Companion/CompanionLabel.h"
 #include "App/Companion/CompanionPanel.h"
 #include "App/Companion/CompanionServices.h"
 #include "App/Companion/CompanionSharingMenu.h"
+#include "App/Companion/CompanionWeek.h"
 #include "App/Friends/FriendList.h"
 #include "App/MainWindow/PasturePanel.h"
 #include "App/Shell/CircleHub.h"
@@ -28,6 +31,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -96,6 +100,24 @@ json state(app::AppDelegate& delegate) {
                 companions.push_back(
                     {{"name", person.name}, {"status", person.status}, {"me", person.isMe}, {"dim", person.dim}});
             }
+            // The friend's card as the panel draws it: each portrait's name and status line, the chosen friend's
+            // week title and caption, and the activity card's figures.
+            json card;
+            json portraits = json::array();
+            for (const app::CompanionLabel* label : panel->labels()) {
+                portraits.push_back({{"name", label->nameLabel().text().toStdString()},
+                                     {"status", label->statusLabel().text().toStdString()},
+                                     {"selected", label->selected()}});
+            }
+            card["portraits"] = portraits;
+            if (const app::CompanionWeek* week = panel->week()) {
+                card["title"] = week->titleButton().text().toStdString();
+                card["caption"] = week->captionLabel().text().toStdString();
+            }
+            if (const app::CompanionMetrics* metrics = panel->metrics()) {
+                card["figures"] = metrics->button().text().toStdString();
+            }
+            out["card"] = card;
             out["pairingCard"] = panel->invitationCard() != nullptr;
             out["accountLink"] = panel->accountLink() && !panel->accountLink()->isHidden();
         }
@@ -132,11 +154,11 @@ json state(app::AppDelegate& delegate) {
                     const double scale = host->screen().scale;
                     out["dewAt"] = {(frame.minX() + anchor->x) * scale, anchor->y * scale};
                 }
-                // Where each friend's sheep can be pointed at, in the same pixels: a point on its body that the
-                // scene's own hit test gives to that sheep.
+                // Where each member's sheep, the user's own among them, can be pointed at, in the same pixels: a
+                // point on its body that the scene's own hit test gives to that sheep.
                 json sheepAt = json::object();
                 for (const auto& sheep : pasture->sheep) {
-                    if (!sheep->member || sheep->member == pasture->circle.me) continue;
+                    if (!sheep->member) continue;
                     const auto spot = pasture->screenSpot(*sheep);
                     if (!spot) continue;
                     for (const float lift : {0.35f, 0.5f, 0.2f, 0.65f}) {
@@ -149,10 +171,29 @@ json state(app::AppDelegate& delegate) {
                     }
                 }
                 out["sheepAt"] = sheepAt;
+                // The sheep ring while it is open: each item's title and where its drop is, in the same pixels
+                // (the ring's points have y up from the screen's foot).
+                if (const wallpaper::SheepRing* ring = host->ring()) {
+                    const auto& frame = host->screen().frame;
+                    const double scale = host->screen().scale;
+                    json items = json::array();
+                    for (const scene::SheepChoice& choice : ring->choices) {
+                        const auto at = ring->layout.point(choice);
+                        items.push_back({{"title", choice.title()},
+                                         {"at", {(frame.minX() + at.x) * scale, (frame.height - at.y) * scale}}});
+                    }
+                    out["ring"] = items;
+                }
                 // The "Tap back" bubble, once it takes a click (a moment after it shows).
                 if (const auto bubble = pasture->rect(scene::HitTarget::bubble())) {
                     const scene::float2 at{(bubble->min.x + bubble->max.x) / 2, (bubble->min.y + bubble->max.y) / 2};
                     out["bubbleTakesClicks"] = pasture->hitTest(at) == scene::HitTarget::bubble();
+                }
+                // A friend's touch played again on the user's sheep, as opening its dew does.
+                for (const auto& sheep : pasture->sheep) {
+                    if (!sheep->member || sheep->member != pasture->circle.me) continue;
+                    const auto& nuzzle = sheep->play.encounter;
+                    if (nuzzle && nuzzle->replay && !nuzzle->cancelled) out["replayFrom"] = nuzzle->from;
                 }
                 // A friend's note waits for the glass or is being written on it.
                 if (pasture->visits.pendingVisit() && pasture->visits.pendingVisit()->drawing) {

@@ -3,7 +3,8 @@
 // on the test's X server. Two friends pair by a six-digit code from the friends popover and then see each other in
 // the companion panel, the friends popover and the labels over the desktop, touch each other, hear back and tap
 // back, send a note, share their scene and their flock, lose and find the relay again and leave. Three friends make a
-// relay group whose owner ends it; codes used up or out of date get their text.
+// relay group whose owner ends it; codes used up or out of date get their text. Two friends also go by the pointer
+// alone: a click on the friend's sheep touches, a click on the dews opens them, and each reads the other's card.
 
 #include "net/TestCertificate.h"
 #include "ui/DesktopSession.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -355,6 +357,56 @@ void movePointer(double x, double y) {
     XCloseDisplay(display);
 }
 
+// The user moves the pointer with the left button pressed or not, or presses or lets go of it, as the X server
+// takes a real hand's input.
+void fakeInput(const std::function<void(Display*)>& act) {
+    Display* display = XOpenDisplay(DesktopSession::display().c_str());
+    ASSERT_NE(display, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no test extension";
+    act(display);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// Whether the test holds the button down; a test that stops meanwhile lets it go for the next.
+bool buttonHeld = false;
+
+void pressAt(double x, double y) {
+    buttonHeld = true;
+    fakeInput([&](Display* display) {
+        XTestFakeMotionEvent(display, -1, static_cast<int>(x), static_cast<int>(y), 0);
+        XSync(display, False);
+        XTestFakeButtonEvent(display, Button1, True, 0);
+    });
+}
+
+// Moves the held pointer there in small steps, as a hand drags.
+void dragTo(double fromX, double fromY, double x, double y) {
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps;
+        fakeInput([&](Display* display) {
+            XTestFakeMotionEvent(display, -1, static_cast<int>(fromX + (x - fromX) * t),
+                                 static_cast<int>(fromY + (y - fromY) * t), 0);
+        });
+        std::this_thread::sleep_for(40ms);
+    }
+}
+
+void letGo() {
+    buttonHeld = false;
+    fakeInput([](Display* display) { XTestFakeButtonEvent(display, Button1, False, 0); });
+}
+
+// The user clicks the left button where the pointer is moved to, as the X server delivers a real click: to the
+// window on top there, the click-catching panel when a program keeps one over what it hovers.
+void clickAt(double x, double y) {
+    pressAt(x, y);
+    std::this_thread::sleep_for(80ms);
+    letGo();
+}
+
 json Friend::follow(const std::function<std::optional<std::pair<double, double>>(const json&)>& where,
                     const std::function<bool(const json&)>& wanted, std::chrono::duration<double> limit) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
@@ -390,6 +442,7 @@ protected:
         root = pattern;
     }
     void TearDown() override {
+        if (buttonHeld) letGo();
         friends.clear();
         cables.clear();
         relay.reset();
@@ -728,6 +781,164 @@ TEST_F(SharedPastureTest, TwoFriendsSetTheirMoodAndUnpairThroughTheTrayMenu) {
     EXPECT_FALSE(anyText(pastureMenu(benAlone), "Ann")) << benAlone.dump();
     EXPECT_FALSE(anyRow(benAlone["companions"], [](const json& r) { return r["name"] == "Ann"; })) << benAlone.dump();
     EXPECT_EQ(benAlone.value("sceneMembers", 9), 0) << benAlone.dump();
+}
+
+// A point of the state, a pair of root-window pixels, under a key and an optional member id.
+std::optional<std::pair<double, double>> spotIn(const json& state, const std::string& key, const std::string& id = {}) {
+    if (!state.is_object() || !state.contains(key)) return std::nullopt;
+    const json& spot = id.empty() ? state[key] : state[key].value(id, json());
+    if (!spot.is_array() || spot.size() != 2) return std::nullopt;
+    return std::pair{spot[0].get<double>(), spot[1].get<double>()};
+}
+
+TEST_F(SharedPastureTest, TwoFriendsTouchOpenTheDewAndChooseFromTheRingByThePointerAndReadEachOthersCard) {
+    startRelay();
+    const auto people = start({{"Ann", ""}, {"Ben", ""}});
+    Friend& ann = *people[0];
+    Friend& ben = *people[1];
+    const json invited = ann.ask("invite");
+    ASSERT_TRUE(invited.contains("code")) << invited.dump() << "\n" << ann.tail();
+    const json joined = ben.ask("join " + invited["code"].get<std::string>());
+    ASSERT_FALSE(joined.contains("error")) << joined.dump() << "\n" << ben.tail();
+    const auto seesOnline = [](const std::string& name) {
+        return [name](const json& s) {
+            return anyRow(s["companions"], [&](const json& r) { return r["name"] == name && contains(r["status"], "Online"); });
+        };
+    };
+    const std::string annId = ann.until(seesOnline("Ben")).value("me", "");
+    const std::string benId = ben.until(seesOnline("Ann")).value("me", "");
+    ASSERT_FALSE(annId.empty());
+    ASSERT_FALSE(benId.empty());
+
+    // Both desktops lie on the one screen of the test's X server, so only one at a time keeps a click-catching
+    // panel: Ben's first.
+    EXPECT_EQ(ann.ask("interaction").value("interactive", true), false);
+    ann.ask("close");
+    ben.ask("close");
+    ASSERT_TRUE(ben.until([](const json& s) { return s.value("revealed", false); }, revealLimit).value("revealed", false))
+        << "Ben's desktop meadow never showed";
+
+    // Ben rests the pointer on Ann's sheep until her name shows (the panel is then over it) and clicks it: his
+    // status line for Ann tells his touch, which arrives on her meadow as a dew. The sheep may walk on, so a click
+    // that misses it is tried again on its new place.
+    const auto annsName = [&](const json& s) {
+        return anyRow(s["labels"], [&](const json& label) {
+            return label["id"] == "name-" + annId && label["text"] == "Ann" && label.value("shown", false);
+        });
+    };
+    const auto touched = [&](const json& s) { return s.contains("latest") && s["latest"].contains(annId); };
+    json sent;
+    for (int attempt = 0; attempt < 5 && !touched(sent); ++attempt) {
+        const json hovered = ben.follow([&](const json& s) { return spotIn(s, "sheepAt", annId); }, annsName);
+        ASSERT_TRUE(annsName(hovered)) << hovered.dump();
+        const auto spot = spotIn(ben.ask("state"), "sheepAt", annId);
+        if (!spot) continue;
+        clickAt(spot->first, spot->second);
+        sent = ben.until(touched, 4s);
+    }
+    ASSERT_TRUE(touched(sent)) << "Ben's click on Ann's sheep sent no touch " << sent.dump();
+    movePointer(0, 0);
+    const json dewed = ann.until([](const json& s) { return s.value("dews", 0) > 0; });
+    ASSERT_GT(dewed.value("dews", 0), 0) << dewed.dump();
+
+    // Now Ann's desktop catches the clicks. She brings the pointer to the dews beside her sheep, reads Ben's name
+    // in their line and clicks them: the dew opens, Ben's touch plays again on her sheep and her sheep offers to
+    // tap back, and Ben's status line for her reads the receipt.
+    ben.ask("open", startLimit);
+    EXPECT_EQ(ben.ask("interaction").value("interactive", true), false);
+    ben.ask("close");
+    ann.ask("open", startLimit);
+    EXPECT_EQ(ann.ask("interaction").value("interactive", false), true);
+    ann.ask("close");
+    ASSERT_TRUE(ann.until([](const json& s) { return s.value("revealed", false); }, revealLimit).value("revealed", false))
+        << "Ann's desktop meadow never showed";
+    const auto dewLine = [](const json& s) {
+        return anyRow(s["labels"], [](const json& label) {
+            return label["id"] == "dew" && contains(label["text"], "Ben · ") && label.value("shown", false);
+        });
+    };
+    const auto replayed = [&](const json& s) { return s.value("replayFrom", "") == benId; };
+    json opened = json::object();
+    bool seenReplay = false;
+    for (int attempt = 0; attempt < 5 && opened.value("dews", 1) != 0; ++attempt) {
+        const json pointed = ann.follow([](const json& s) { return spotIn(s, "dewAt"); }, dewLine);
+        ASSERT_TRUE(dewLine(pointed)) << pointed.dump();
+        const auto spot = spotIn(ann.ask("state"), "dewAt");
+        if (!spot) continue;
+        clickAt(spot->first, spot->second);
+        opened = ann.until([&](const json& s) {
+            seenReplay = seenReplay || replayed(s);
+            return s.value("dews", 1) == 0;
+        }, 4s);
+    }
+    movePointer(0, 0);
+    ASSERT_EQ(opened.value("dews", 1), 0) << "Ann's click on her dews did not open them " << opened.dump();
+    const auto tapBack = [](const json& s) {
+        return anyRow(s["labels"], [](const json& label) {
+            return label["id"] == "bubble" && label["text"] == "Tap back" && label.value("shown", false);
+        });
+    };
+    const json replay = ann.until([&](const json& s) {
+        seenReplay = seenReplay || replayed(s);
+        return seenReplay && tapBack(s);
+    }, 20s);
+    EXPECT_TRUE(seenReplay) << "Ben's touch did not play again on Ann's meadow " << replay.dump();
+    EXPECT_TRUE(tapBack(replay)) << replay.dump();
+    const json receipt = ben.until([&](const json& s) { return s["latest"].value(annId, "") == "Opened"; });
+    EXPECT_EQ(receipt["latest"].value(annId, ""), "Opened") << receipt.dump();
+
+    // Ann presses and holds her own sheep on the desktop: its ring opens around it. She drags to "Happy" and lets
+    // go: Ben sees her happy. A press that does not land on the sheep (it may walk on) is let go and tried again.
+    ann.until([&](const json& s) { return !tapBack(s); }, 20s);
+    json ringShown;
+    std::pair<double, double> pressed;
+    for (int attempt = 0; attempt < 4 && !ringShown.contains("ring"); ++attempt) {
+        // The pointer rests on the sheep a moment first, so that the click-catching panel comes over it.
+        ann.follow([&](const json& s) { return spotIn(s, "sheepAt", annId); }, [](const json&) { return false; }, 2s);
+        const auto spot = spotIn(ann.ask("state"), "sheepAt", annId);
+        if (!spot) continue;
+        pressed = *spot;
+        pressAt(spot->first, spot->second);
+        ringShown = ann.until([](const json& s) { return s.contains("ring"); }, 5s);
+        if (!ringShown.contains("ring")) letGo();
+    }
+    ASSERT_TRUE(ringShown.contains("ring")) << "holding Ann's sheep opened no ring " << ringShown.dump();
+    const json* happy = row(ringShown["ring"], "title", "Happy");
+    ASSERT_NE(happy, nullptr) << ringShown["ring"].dump();
+    const auto happyAt = spotIn(*happy, "at");
+    ASSERT_TRUE(happyAt);
+    dragTo(pressed.first, pressed.second, happyAt->first, happyAt->second);
+    std::this_thread::sleep_for(300ms);
+    letGo();
+    movePointer(0, 0);
+    const json closed = ann.until([](const json& s) { return !s.contains("ring"); }, 10s);
+    EXPECT_FALSE(closed.contains("ring")) << closed.dump();
+
+    // Ben's companion panel shows Ann's card: her portrait with her name, her presence and the mood she chose on
+    // the ring, the week of their time together, and today's interactions, his touch among them. The panel
+    // rebuilds every 10 s.
+    ben.ask("open", startLimit);
+    const auto annsCard = [](const json& s) {
+        const json card = s.value("card", json::object());
+        const json portraits = card.value("portraits", json::array());
+        const std::string status = field(row(portraits, "name", "Ann"), "status");
+        const std::string figures = card.value("figures", "");
+        return contains(status, "Online · Happy") && card.value("title", "") == "Time with Ann" &&
+               contains(card.value("caption", ""), "Today  Together for ") &&
+               contains(figures, "Interactions ") && !contains(figures, "Interactions 0");
+    };
+    const json card = ben.until(annsCard);
+    EXPECT_TRUE(annsCard(card)) << card.value("card", json()).dump();
+
+    // Ann's card of Ben tells his touch in place of his mood.
+    ann.ask("open", startLimit);
+    const auto bensCard = [](const json& s) {
+        const json card = s.value("card", json::object());
+        const std::string status = field(row(card.value("portraits", json::array()), "name", "Ben"), "status");
+        return contains(status, "Online · ") && contains(status, " tapped") && card.value("title", "") == "Time with Ben";
+    };
+    const json annsView = ann.until(bensCard);
+    EXPECT_TRUE(bensCard(annsView)) << annsView.value("card", json()).dump();
 }
 
 TEST_F(SharedPastureTest, ThreeFriendsMakeARelayGroupThatItsOwnerEnds) {
