@@ -1,6 +1,9 @@
 // What the desktop meadow costs the machine: the processor time of the program over 20 seconds while one screen shows
 // the meadow at its quiet rate, and over 20 seconds while another window covers that screen whole. The second figure
-// should be next to nothing: a live wallpaper must not burn power behind windows.
+// should be next to nothing: a live wallpaper must not burn power behind windows. Covered, it also counts the
+// process's wakeups (voluntary context switches of all threads) with a slower repeating timer beside the controller's
+// one-second evaluation, as the pasture hub's heartbeat is in the program: the two should share their wakeups, about
+// one a second.
 //
 // It needs an X server (a window manager is optional) and runs on whatever OpenGL the session has, e.g.
 //   xvfb-run -a -s "-screen 0 1280x800x24" bench/HostingBench
@@ -42,6 +45,12 @@ namespace fernlow::wallpaper {
 namespace {
 
 using namespace std::chrono_literals;
+
+long voluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
 
 double processorSeconds() {
     rusage usage{};
@@ -148,6 +157,7 @@ void measure(benchmark::State& state, Session& session, std::chrono::duration<do
     for (auto _ : state) {
         long frames = session.host()->framesDrawn();
         double cpu = processorSeconds();
+        const long switches = voluntarySwitches();
         auto start = std::chrono::steady_clock::now();
         // Only the program's own timers wake it meanwhile.
         QEventLoop loop;
@@ -158,6 +168,8 @@ void measure(benchmark::State& state, Session& session, std::chrono::duration<do
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100 * used / wall;
         state.counters["cpu_seconds"] = used;
+        // The timer that ends the span wakes the process once; that wakeup is the benchmark's own.
+        state.counters["wakeups_per_second"] = static_cast<double>(voluntarySwitches() - switches - 1) / wall;
         const long drawn = session.host()->framesDrawn() - frames;
         state.counters["frames_per_second"] = static_cast<double>(drawn) / wall;
         // The processor's cost of one frame: what a higher or lower frame rate would cost in proportion.
@@ -199,7 +211,12 @@ void BM_HostCoveredByAWindow(benchmark::State& state) {
     if (!runUntil([session] { return session->host()->pace().isStopped(); }, 10s)) {
         state.SkipWithError("the covering window did not stop the meadow");
     } else {
+        // Made between two of the evaluation's ticks, as the hub's is; every 5 s so that it fires within the span.
+        int heartbeats = 0;
+        const platform::RunLoop::TimerId heartbeat = session->loop->every(5, [&heartbeats] { ++heartbeats; });
         measure(state, *session, 20s);
+        session->loop->cancel(heartbeat);
+        state.counters["heartbeats"] = heartbeats;
     }
     XDestroyWindow(x, cover);
     XCloseDisplay(x);

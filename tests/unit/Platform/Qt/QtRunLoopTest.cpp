@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -77,4 +78,53 @@ TEST(QtRunLoop, TasksPostedFromAnotherThreadRunOnTheMainThread) {
     worker.join();
     ASSERT_TRUE(runUntil([&] { return ran; }));
     EXPECT_EQ(ranOn, mainThread);
+}
+
+// A covered desktop is woken by the controller's one-second evaluation; a slower repeating timer of whole seconds,
+// like the pasture hub's heartbeat, must fire in one of those wakeups rather than in one of its own, even when it was
+// made between two of them.
+TEST(QtRunLoop, RepeatingTimersOfWholeSecondsFireTogether) {
+    application();
+    QtRunLoop loop;
+    std::vector<double> seconds;
+    std::vector<double> slow;
+    double slowMade = 0;
+    QtRunLoop::TimerId fast = loop.every(1, [&] { seconds.push_back(loop.clock().uptime()); });
+    loop.after(0.4, [&] {
+        slowMade = loop.clock().uptime();
+        loop.every(2, [&] { slow.push_back(loop.clock().uptime()); });
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(9000);
+    while (slow.size() < 2 && guard.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(slow.size(), 2u);
+    EXPECT_GE(slow.front() - slowMade, 2.0 - 0.003) << "a timer fires no earlier than its interval";
+    for (double at : slow) {
+        bool together = false;
+        for (double tick : seconds) together = together || std::abs(at - tick) < 0.001;
+        EXPECT_TRUE(together) << "the slow timer fired " << at << " in a wakeup of its own";
+    }
+    EXPECT_NEAR(slow[1] - slow[0], 2.0, 0.5);
+    loop.cancel(fast);
+}
+
+// Both timers fall due on the same beat; the first one's task cancels the second, which must then not run.
+TEST(QtRunLoop, TimerCancelledByAnotherOnTheSameBeatDoesNotFire) {
+    application();
+    QtRunLoop loop;
+    int second = 0;
+    bool first = false;
+    QtRunLoop::TimerId later = 0;
+    QtRunLoop::TimerId earlier = loop.every(1, [&] {
+        first = true;
+        loop.cancel(later);
+    });
+    later = loop.every(1, [&] { ++second; });
+    ASSERT_TRUE(runUntil([&] { return first; }));
+    loop.cancel(earlier);
+    bool waited = false;
+    loop.after(1.5, [&] { waited = true; });
+    ASSERT_TRUE(runUntil([&] { return waited; }));
+    EXPECT_EQ(second, 0);
 }
