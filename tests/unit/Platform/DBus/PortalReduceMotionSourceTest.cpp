@@ -1,48 +1,21 @@
 #include "Platform/DBus/PortalReduceMotionSource.h"
+#include "unit/Platform/DBus/FakeSettingsPortal.h"
 #include "unit/Platform/DBus/PrivateBus.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDBusVirtualObject>
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
+#include <memory>
+#include <optional>
 
 namespace fernlow::platform {
 namespace {
 
-// The settings portal as a desktop serves it: Read answers the settings it holds, and an error for the others.
-class FakePortal : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != QStringLiteral("Read") || message.arguments().size() != 2) return false;
-        ++reads;
-        const std::string key = message.arguments()[0].toString().toStdString() + " " +
-                                message.arguments()[1].toString().toStdString();
-        const auto found = settings.find(key);
-        if (found == settings.end()) {
-            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                     QStringLiteral("Requested setting not found")));
-            return true;
-        }
-        // Read answers the value's variant inside a variant.
-        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(found->second))))));
-        return true;
-    }
-    std::map<std::string, QVariant> settings;
-    int reads = 0;
-};
-
-void changeSetting(QDBusConnection& connection, const char* settingsNamespace, const char* key, const QVariant& value) {
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                     QStringLiteral("org.freedesktop.portal.Settings"),
-                                                     QStringLiteral("SettingChanged"));
-    signal << QString::fromLatin1(settingsNamespace) << QString::fromLatin1(key) << QVariant::fromValue(QDBusVariant(value));
-    connection.send(signal);
+void changeSetting(QDBusConnection& desktop, const char* settingsNamespace, const char* key, const QVariant& value) {
+    testing::FakeSettingsPortal::announce(desktop, QString::fromLatin1(settingsNamespace), QString::fromLatin1(key),
+                                          value);
 }
 
 TEST(PortalReduceMotionSource, ReadsTheDesktopsSettingsForReducedMotion) {
@@ -76,10 +49,9 @@ TEST(PortalReduceMotionSource, FollowsThePortalWithoutWatchingTheFallback) {
         QDBusConnection desktop = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "desktop");
         QDBusConnection program = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "program");
         ASSERT_TRUE(desktop.isConnected() && program.isConnected());
-        FakePortal portal;
+        testing::FakeSettingsPortal portal;
         portal.settings["org.gnome.desktop.interface enable-animations"] = QVariant(false);
-        ASSERT_TRUE(desktop.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
-        ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        ASSERT_TRUE(portal.serveOn(desktop));
 
         auto fallback = std::make_unique<MemoryReduceMotionSource>(false);
         MemoryReduceMotionSource* gsettings = fallback.get();
