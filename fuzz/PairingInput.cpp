@@ -1,5 +1,5 @@
 // What the user pastes into the join field: anything a clipboard can hold.
-#include "App/Account/PairingInputParser.h"
+#include "App/Circle/PairingInputParser.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <algorithm>

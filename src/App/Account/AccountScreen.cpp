@@ -1,14 +1,14 @@
 #include "App/Account/AccountScreen.h"
 
-#include "App/MainWindow/MeadowActionButton.h"
-#include "App/MainWindow/MeadowClose.h"
+#include "App/Widgets/MeadowActionButton.h"
+#include "App/Widgets/MeadowClose.h"
 
 #include "App/Account/AccountEmail.h"
 #include "App/Account/AccountPortrait.h"
 #include "App/Circle/CircleMenu.h"
-#include "App/Shell/FocusRing.h"
+#include "App/Widgets/FocusRing.h"
 #include "App/Account/Commerce.h"
-#include "App/MainWindow/MeadowStyle.h"
+#include "App/Widgets/MeadowStyle.h"
 #include "SceneBase/Text.h"
 
 #include <QFrame>

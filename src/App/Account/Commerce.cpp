@@ -2,8 +2,8 @@
 
 #include "App/Account/AccountChallenge.h"
 #include "App/Account/AccountEmail.h"
-#include "App/Shell/CircleHub.h"
-#include "App/Shell/LaunchOptions.h"
+#include "App/Circle/CircleActions.h"
+#include "App/Circle/CircleHub.h"
 #include "Circle/Relay/Pairing.h"
 #include "Circle/Relay/RelayHost.h"
 #include "Platform/Log.h"
@@ -120,7 +120,6 @@ Commerce& Commerce::shared() {
             if (bytes) keychain().writeAsync(item, *bytes, std::move(report));
             else keychain().removeAsync(item, std::move(report));
         };
-        services.previewOnly = LaunchOptions::process().previewOnly;
         services.observeActivation = [](Commerce& commerce) {
             auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
             if (!application) return;
@@ -133,6 +132,11 @@ Commerce& Commerce::shared() {
         // Until the hub keeps account-managed pairs itself, both reach it as a change of access.
         made->switchAccount = [](const std::optional<std::string>&) { CircleHub::shared().accessChanged(); };
         made->acceptAccess = [](const std::optional<AccessSnapshot::Room>&) { CircleHub::shared().accessChanged(); };
+        // The pasture's menus read this session as it is, wired or not.
+        CircleActions& actions = CircleActions::shared();
+        actions.signedIn = [made] { return made->enabled(); };
+        actions.accountBusy = [made] { return made->busy(); };
+        actions.account = [made] { return made->account(); };
         return made;
     }();
     return *session;

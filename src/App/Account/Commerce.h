@@ -4,7 +4,7 @@
 #include "App/Account/AccountClient.h"
 #include "App/Account/AccountInvitationReply.h"
 #include "App/Account/AccountLogin.h"
-#include "App/Shell/DesktopHandoff.h"
+#include "App/Account/DesktopHandoff.h"
 #include "Records/Uuid.h"
 #include "Platform/Keychain.h"
 #include "Platform/Result.h"
@@ -63,6 +63,9 @@ public:
     // Restores the saved login and installs the observers; later calls do nothing.
     void start();
     bool isStarted() const { return started_; }
+    // The program's start-up says whether it runs as a preview before the session starts (Services::previewOnly).
+    void setPreviewOnly(bool previewOnly) { services_.previewOnly = previewOnly; }
+    bool previewOnly() const { return services_.previewOnly; }
     // The machine woke: the schedule is re-armed and the access state refreshed.
     void didWake();
     // The program became the active one: the access state is refreshed.

@@ -1,12 +1,12 @@
 #include "App/Account/InvitationActions.h"
 
-#include "App/MainWindow/MeadowActionButton.h"
+#include "App/Widgets/MeadowActionButton.h"
 
 #include "App/Account/AccountEmail.h"
 #include "App/Account/AccountPortrait.h"
 #include "App/Circle/CircleMenu.h"
 #include "App/Account/Commerce.h"
-#include "App/MainWindow/MeadowStyle.h"
+#include "App/Widgets/MeadowStyle.h"
 #include "Circle/Relay/Pairing.h"
 #include "Circle/Relay/RelayHost.h"
 #include "Platform/Log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Account/PairingInputParser.h"
+#include "App/Circle/PairingInputParser.h"
 
 #include <QWidget>
 

@@ -1,13 +1,5 @@
 #include "App/Circle/CircleActions.h"
 
-#include "App/Circle/CircleActionsFromHub.h"
-#include "App/Shell/CircleHub.h"
-#include "App/Account/Commerce.h"
-#include "App/Account/InvitationWindow.h"
-#include "Circle/Link/PathWatch.h"
-#include "Circle/Relay/PairingService.h"
-#include "Wire/PlayWire.h"
-
 #include <QWidget>
 #include "Platform/RunLoop.h"
 #include "SceneBase/Text.h"
@@ -28,46 +20,9 @@ template <class Done, class Value> void later(Done done, Value value) {
 } // namespace
 
 CircleActions& CircleActions::shared() {
-    static CircleActions* actions = [] {
-        auto* made = new CircleActions(none());
-        // The account session is read as it is until the application wires the rest.
-        made->signedIn = [] { return Commerce::shared().enabled(); };
-        made->accountBusy = [] { return Commerce::shared().busy(); };
-        made->account = [] { return Commerce::shared().account(); };
-        return made;
-    }();
+    // The account session installs its reads when it is made; the application wires the rest at launch.
+    static CircleActions* actions = new CircleActions(none());
     return *actions;
-}
-
-void CircleActions::wireApplication() {
-    static bool wired = false;
-    if (wired) return;
-    wired = true;
-    CircleActions& made = shared();
-    fillFromHub(made, CircleHub::shared());
-    made.pathOffline = [] { return circle::PathWatch::shared().offline(); };
-    made.exchange = [](std::function<void(platform::Result<circle::Pairing>)> done) {
-        auto roomOf = [](std::string_view secret) { return circle::PlayWire(secret).room(); };
-        circle::Pairing::exchange(circle::PairingService::standard(std::move(roomOf)), std::nullopt, std::move(done));
-    };
-    made.accountRequest = [](const std::string& action, const std::string& code, const std::string& secret,
-                             std::function<void(platform::Result<void>)> done) {
-        Commerce::shared().request(action, code, circle::Uuid::parse(secret),
-                                   [done = std::move(done)](platform::Result<AccessSnapshot> reply) {
-                                       if (reply) done({});
-                                       else done(reply.error());
-                                   });
-    };
-    made.invitation = [](const std::string& action, const std::string& value,
-                         std::function<void(platform::Result<void>)> done) {
-        Commerce::shared().invitation(action, value, [done = std::move(done)](platform::Result<InvitationReply> reply) {
-            if (reply) done({});
-            else done(reply.error());
-        });
-    };
-    made.makeInvitationWindow = [](CircleMenu& menu, bool joining) -> QWidget* {
-        return app::makeInvitationWindow(&menu, joining).release();
-    };
 }
 
 CircleActions CircleActions::none() {

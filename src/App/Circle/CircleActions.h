@@ -42,11 +42,10 @@ struct CircleActions {
     };
     using Progress = std::function<void(int step)>;
 
-    // The one set of actions of the process: the account session only, until the application wires it.
+    // The one set of actions of the process: the account session only, until the application wires it. The session
+    // installs its reads as it is made (Commerce::shared()); the application's start-up fills in the hub, the pairing
+    // service and the invitation window, once.
     static CircleActions& shared();
-    // Fills the shared actions from the process's hub, pairing service, account session and invitation window;
-    // once, at launch.
-    static void wireApplication();
 
     // The hub's state.
     std::function<Mode()> mode;

@@ -1,7 +1,7 @@
 #include "App/Circle/CircleMenu.h"
 
 #include "App/Circle/PairCode.h"
-#include "App/Account/PairingInputParser.h"
+#include "App/Circle/PairingInputParser.h"
 #include "App/Circle/CircleProgress.h"
 #include "Circle/Hub/CircleHub.h"
 #include "Records/MemberPath.h"

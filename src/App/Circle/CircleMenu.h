@@ -2,7 +2,7 @@
 
 #include "App/Circle/CircleActions.h"
 #include "App/Circle/CircleAlert.h"
-#include "App/Friends/FriendList.h"
+#include "App/Circle/FriendList.h"
 
 #include <QMenu>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "App/Companion/ActivityCard.h"
 
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/PanelSymbol.h"
 
 #include "App/Companion/CompanionText.h"
 #include "SceneBase/Text.h"

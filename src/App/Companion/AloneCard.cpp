@@ -1,6 +1,6 @@
 #include "App/Companion/AloneCard.h"
 
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/PanelSymbol.h"
 
 #include "App/Portraits/SheepPortraitMeadow.h"
 #include "SceneBase/Text.h"

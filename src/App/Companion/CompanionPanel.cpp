@@ -9,8 +9,8 @@
 #include "App/Companion/CompanionText.h"
 #include "App/Companion/CompanionWeek.h"
 #include "App/Companion/ExampleCompanions.h"
-#include "App/MainWindow/PasturePanel.h"
-#include "App/Shell/FocusRing.h"
+#include "App/PanelModel/PasturePanel.h"
+#include "App/Widgets/FocusRing.h"
 #include "SceneBase/Text.h"
 
 #include <QActionGroup>

@@ -1,9 +1,9 @@
 #include "App/Companion/CompanionServices.h"
 
-#include "App/Shell/CircleHub.h"
+#include "App/Circle/CircleHub.h"
 #include "App/Circle/CircleMenu.h"
 #include "App/Account/Commerce.h"
-#include "App/MainWindow/PasturePanel.h"
+#include "App/PanelModel/PasturePanel.h"
 #include "Records/CircleFeed.h"
 #include "Circle/Touch/TouchLedger.h"
 #include "Platform/Log.h"

@@ -1,6 +1,6 @@
 #include "App/Companion/CompanionSharingMenu.h"
 
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/PanelSymbol.h"
 #include "SceneBase/Text.h"
 
 #include <QMenu>

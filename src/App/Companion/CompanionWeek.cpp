@@ -1,6 +1,6 @@
 #include "App/Companion/CompanionWeek.h"
 
-#include "App/Companion/CompanionFlower.h"
+#include "App/Art/CompanionFlower.h"
 #include "App/Companion/CompanionText.h"
 #include "App/Portraits/SheepPortrait.h"
 #include "SceneBase/Text.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Companion/Companion.h"
-#include "App/Friends/FriendList.h"
+#include "App/Circle/FriendList.h"
 #include "Scene/Settings/CompanionDays.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Friends/FriendList.h"
+#include "App/Circle/FriendList.h"
 #include "App/Friends/InvitationCard.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "App/Circle/CircleActions.h"
 #include "App/Friends/FriendCard.h"
-#include "App/Shell/FocusRing.h"
+#include "App/Widgets/FocusRing.h"
 #include "Platform/RunLoop.h"
 #include "SceneBase/Motion.h"
 #include "SceneBase/Text.h"

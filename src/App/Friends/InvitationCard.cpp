@@ -1,7 +1,7 @@
 #include "App/Friends/InvitationCard.h"
 
 #include "App/Circle/PairCode.h"
-#include "App/Account/PairingInputParser.h"
+#include "App/Circle/PairingInputParser.h"
 #include "App/Circle/CircleMenu.h"
 #include "App/Portraits/FriendPortrait.h"
 #include "SceneBase/Text.h"

@@ -1,19 +1,18 @@
 #include "App/MainWindow/DesktopSettings.h"
 
 #include "App/Account/AccountScreen.h"
-#include "App/Shell/AppDelegate.h"
 #include "App/Account/Commerce.h"
 #include "App/Portraits/SheepPortraitMeadow.h"
 #include "App/Circle/ConnectionPage.h"
 #include "App/MainWindow/DockIconPicker.h"
-#include "App/MainWindow/MeadowClose.h"
+#include "App/Widgets/MeadowClose.h"
 #include "App/MainWindow/MenuExpressionIndicator.h"
-#include "App/MainWindow/MeadowStyle.h"
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/MeadowStyle.h"
+#include "App/Widgets/PanelSymbol.h"
 #include "App/MainWindow/PreferenceLabel.h"
 #include "App/MainWindow/PreferenceRow.h"
 #include "App/MainWindow/PreferenceSwitch.h"
-#include "App/Shell/DockIconChoice.h"
+#include "App/Tray/DockIconChoice.h"
 #include "App/Tray/CloudLambPainter.h"
 #include "App/Tray/CloudLambStatus.h"
 #include "SceneBase/AppLanguage.h"
@@ -231,7 +230,7 @@ DesktopSettings::DesktopSettings(PasturePanel& panel, QWidget* parent) : QDialog
     help->setIconSize(QSize(10, 10));
     help->setCursor(Qt::PointingHandCursor);
     connect(help, &QPushButton::clicked, this, [this] {
-        std::string root = panel_.settings().d.string(AppDelegate::websiteKey).value_or(AppDelegate::defaultWebsite);
+        std::string root = panel_.settings().d.string(PasturePanel::websiteKey).value_or(PasturePanel::defaultWebsite);
         if (root.empty() || root.back() != '/') root += '/';
         const QUrl page(qs(root + scene::AppLanguage::supportPath()), QUrl::StrictMode);
         if (page.isValid() && page.scheme() == QLatin1String("https")) QDesktopServices::openUrl(page);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MainWindow/PasturePanel.h"
+#include "App/PanelModel/PasturePanel.h"
 #include "App/MainWindow/PreferenceRow.h"
 
 #include <QDialog>

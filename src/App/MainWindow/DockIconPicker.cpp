@@ -1,7 +1,7 @@
 #include "App/MainWindow/DockIconPicker.h"
 
-#include "App/MainWindow/MeadowStyle.h"
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/MeadowStyle.h"
+#include "App/Widgets/PanelSymbol.h"
 #include "App/MainWindow/PreferenceLabel.h"
 #include "App/Tray/CloudLambPainter.h"
 #include "SceneBase/Text.h"

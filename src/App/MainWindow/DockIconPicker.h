@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Shell/DockIconChoice.h"
+#include "App/Tray/DockIconChoice.h"
 
 #include <QAbstractButton>
 #include <QWidget>

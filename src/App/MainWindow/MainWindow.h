@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/MainWindow/MeadowGallery.h"
-#include "App/MainWindow/PasturePanel.h"
+#include "App/PanelModel/PasturePanel.h"
 #include "App/Stage/SceneStage.h"
 #include "Scene/Settings/Settings.h"
 #include "Wallpaper/Hosting/Controller/WallpaperController.h"

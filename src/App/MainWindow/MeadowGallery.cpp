@@ -2,9 +2,9 @@
 
 #include "App/Companion/CompanionPanel.h"
 #include "App/MainWindow/DesktopSettings.h"
-#include "App/MainWindow/GalleryPoster.h"
-#include "App/MainWindow/MeadowStyle.h"
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Art/GalleryPoster.h"
+#include "App/Widgets/MeadowStyle.h"
+#include "App/Widgets/PanelSymbol.h"
 #include "Platform/RunLoop.h"
 #include "SceneBase/Text.h"
 

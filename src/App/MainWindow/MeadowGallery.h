@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/MainWindow/FernlowWordmark.h"
-#include "App/MainWindow/PasturePanel.h"
+#include "App/Widgets/FernlowWordmark.h"
+#include "App/PanelModel/PasturePanel.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "App/MainWindow/MenuExpressionIndicator.h"
 
-#include "App/MainWindow/MeadowStyle.h"
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/MeadowStyle.h"
+#include "App/Widgets/PanelSymbol.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "App/MainWindow/PreferenceRow.h"
 
-#include "App/MainWindow/MeadowStyle.h"
+#include "App/Widgets/MeadowStyle.h"
 #include "App/MainWindow/PreferenceLabel.h"
 
 #include <QFontMetrics>

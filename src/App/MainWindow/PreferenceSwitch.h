@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/PanelSymbol.h"
 
 #include <QCheckBox>
 

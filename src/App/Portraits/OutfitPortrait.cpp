@@ -1,6 +1,6 @@
 #include "App/Portraits/OutfitPortrait.h"
 
-#include "App/Welcome/WelcomeArtwork.h"
+#include "App/Art/WelcomeArtwork.h"
 #include "Platform/RunLoop.h"
 #include "Render/Portraits/CustomPortraits.h"
 

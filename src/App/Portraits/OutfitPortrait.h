@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Welcome/WelcomeArt.h"
+#include "App/Art/WelcomeArt.h"
 #include "SceneBase/SheepLook.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "App/Portraits/SheepPortraitMeadow.h"
 
-#include "App/Companion/CompanionFlower.h"
+#include "App/Art/CompanionFlower.h"
 #include "App/Portraits/SheepPortrait.h"
 
 #include <QLinearGradient>

@@ -1,14 +1,18 @@
 #include "App/Shell/AppDelegate.h"
 
-#include "App/Shell/CircleHub.h"
+#include "App/Circle/CircleActionsFromHub.h"
+#include "App/Circle/CircleHub.h"
 #include "App/Tray/CloudLambPainter.h"
 #include "App/Tray/TrayMnemonics.h"
 #include "App/Account/Commerce.h"
 #include "App/Account/InvitationActions.h"
+#include "App/Account/InvitationWindow.h"
 #include "App/Circle/CircleProgress.h"
-#include "App/Shell/DockIconChoice.h"
+#include "App/Tray/DockIconChoice.h"
 #include "App/Shell/StoreNoticeText.h"
 #include "App/Companion/ExampleCompanions.h"
+#include "Circle/Link/PathWatch.h"
+#include "Circle/Relay/PairingService.h"
 #include "Records/FlockRoom.h"
 #include "Platform/DBus/DesktopNotifications.h"
 #include "Platform/Log.h"
@@ -20,6 +24,7 @@
 #include "SceneBase/Text.h"
 #include "Wallpaper/Notes/NotePasture.h"
 #include "Wallpaper/Notes/VisitMenus.h"
+#include "Wire/PlayWire.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +51,40 @@ using scene::L;
 namespace {
 
 constexpr std::string_view category = "app";
+
+// The shared-pasture menu, the friends popover and the connection page act on the process's hub, pairing service,
+// account session and invitation window, which they cannot name themselves; filled once, however many delegates
+// the process makes.
+void wireCircleActions() {
+    static bool wired = false;
+    if (wired) return;
+    wired = true;
+    CircleActions& made = CircleActions::shared();
+    fillFromHub(made, CircleHub::shared());
+    made.pathOffline = [] { return circle::PathWatch::shared().offline(); };
+    made.exchange = [](std::function<void(platform::Result<circle::Pairing>)> done) {
+        auto roomOf = [](std::string_view secret) { return circle::PlayWire(secret).room(); };
+        circle::Pairing::exchange(circle::PairingService::standard(std::move(roomOf)), std::nullopt, std::move(done));
+    };
+    made.accountRequest = [](const std::string& action, const std::string& code, const std::string& secret,
+                             std::function<void(platform::Result<void>)> done) {
+        Commerce::shared().request(action, code, circle::Uuid::parse(secret),
+                                   [done = std::move(done)](platform::Result<AccessSnapshot> reply) {
+                                       if (reply) done({});
+                                       else done(reply.error());
+                                   });
+    };
+    made.invitation = [](const std::string& action, const std::string& value,
+                         std::function<void(platform::Result<void>)> done) {
+        Commerce::shared().invitation(action, value, [done = std::move(done)](platform::Result<InvitationReply> reply) {
+            if (reply) done({});
+            else done(reply.error());
+        });
+    };
+    made.makeInvitationWindow = [](CircleMenu& menu, bool joining) -> QWidget* {
+        return app::makeInvitationWindow(&menu, joining).release();
+    };
+}
 
 } // namespace
 
@@ -188,7 +227,7 @@ void AppDelegate::installStatusItem() {
 
     refreshIcon();
 
-    CircleActions::wireApplication();
+    wireCircleActions();
     circleMenu_ = std::make_unique<CircleMenu>();
     // The shared-pasture submenu follows the settings item.
     if (QAction* desktop = statusMenu_->findChild<QAction*>("settings")) {

@@ -2,8 +2,8 @@
 
 #include "App/Circle/CircleMenu.h"
 #include "App/Tray/CloudLambStatus.h"
-#include "App/Shell/DesktopHandoff.h"
-#include "App/Friends/FriendList.h"
+#include "App/Account/DesktopHandoff.h"
+#include "App/Circle/FriendList.h"
 #include "App/Friends/FriendsPopover.h"
 #include "App/Shell/LaunchOptions.h"
 #include "App/Shell/LaunchRules.h"
@@ -95,8 +95,8 @@ public:
     // The product website's support page in the interface language; none when the website setting is not a
     // secure web address.
     std::optional<std::string> helpPage() const;
-    static constexpr const char* websiteKey = "website";
-    static constexpr const char* defaultWebsite = "https://fernlow.app/";
+    static constexpr const char* websiteKey = PasturePanel::websiteKey;
+    static constexpr const char* defaultWebsite = PasturePanel::defaultWebsite;
     QMenu* statusMenu() const { return statusMenu_.get(); }
     // "desktop.didAskLogin.v1": the open-at-login question was asked, or answered by the user's own toggle.
     static constexpr const char* startupHintKey = "desktop.didAskLogin.v1";

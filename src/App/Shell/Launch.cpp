@@ -99,6 +99,8 @@ Launch::Launch(const LaunchOptions& options)
     hub.play = scenePort_;
     if (idleProbe_) hub.idleSeconds = [probe = idleProbe_.get()] { return probe->idleSeconds(); };
     // The hub keeps a copy of its environment, so the account is in it before the hub is first asked for.
+    // A preview leaves the saved sign-in and the browser alone; the session learns it before anything starts it.
+    Commerce::shared().setPreviewOnly(options.previewOnly);
     hub.account = std::make_shared<CommerceHubAccount>(Commerce::shared());
     CommerceHubAccount::connect(Commerce::shared(), circle::CircleHub::shared());
     Commerce::shared().observe(*systemEvents_);

@@ -3,7 +3,7 @@
 #include "App/Stage/SceneStageGpuRenderer.h"
 #include "App/Welcome/DemoMeadow.h"
 #include "App/Welcome/DemoMeadowPainter.h"
-#include "App/Welcome/WelcomeArt.h"
+#include "App/Art/WelcomeArt.h"
 #include "App/Welcome/WelcomeFlow.h"
 #include "App/Welcome/WelcomePlates.h"
 #include "SceneBase/Text.h"

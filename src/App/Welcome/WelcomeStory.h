@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MainWindow/FernlowWordmark.h"
+#include "App/Widgets/FernlowWordmark.h"
 #include "App/Welcome/WelcomeFlow.h"
 
 #include <QWidget>

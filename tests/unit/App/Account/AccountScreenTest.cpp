@@ -1,9 +1,9 @@
 #include "unit/App/Account/AccountFixture.h"
 
 #include "App/Account/AccountScreen.h"
-#include "App/MainWindow/MeadowClose.h"
+#include "App/Widgets/MeadowClose.h"
 #include "App/Circle/CircleMenu.h"
-#include "App/Shell/FocusRing.h"
+#include "App/Widgets/FocusRing.h"
 #include "unit/App/AppTestSupport.h"
 
 #include <QKeyEvent>

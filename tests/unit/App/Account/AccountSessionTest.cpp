@@ -1,6 +1,8 @@
 #include "unit/App/Account/AccountFixture.h"
 
+#include "App/Circle/CircleMenu.h"
 #include "Circle/Relay/Pairing.h"
+#include "unit/App/AppTestSupport.h"
 #include "Platform/ScriptedSystemEvents.h"
 
 namespace fernlow::app {
@@ -249,6 +251,26 @@ TEST_F(AccountSessionTest, AnExpiredLoginSignsOutOnThisDeviceWithAWord) {
     EXPECT_FALSE(session.enabled());
     EXPECT_EQ(keychain.items().count(item()), 0u);
     EXPECT_EQ(session.notice(), "Please verify your email again.");
+}
+
+// A menu made before the process's session, and never wired by the application's start-up (a panel in a test, the
+// settings' account screen), still reads that session once it exists: the session installs its reads itself.
+TEST(AccountProcessSession, TheSharedPastureMenuFollowsTheSessionWithoutTheApplication) {
+    testing::application();
+    platform::ManualRunLoop loop;
+    platform::RunLoop::setMain(&loop);
+    CircleMenu menu;
+    EXPECT_FALSE(menu.busy());
+    EXPECT_FALSE(menu.actions().signedIn());
+
+    Commerce& session = Commerce::shared();
+    session.setBusy(true);
+    EXPECT_TRUE(menu.actions().accountBusy());
+    EXPECT_TRUE(menu.busy()) << "an account operation keeps the pasture's flows waiting";
+    session.setBusy(false);
+    EXPECT_FALSE(menu.busy());
+    EXPECT_EQ(menu.actions().account(), session.account());
+    platform::RunLoop::setMain(nullptr);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "App/Portraits/SheepPortraitMeadow.h"
 #include "App/Circle/CircleMenu.h"
 #include "App/MainWindow/DesktopSettings.h"
-#include "App/MainWindow/PasturePanel.h"
+#include "App/PanelModel/PasturePanel.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedDesktopProbe.h"

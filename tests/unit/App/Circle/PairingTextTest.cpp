@@ -1,4 +1,4 @@
-#include "App/Account/PairingInputParser.h"
+#include "App/Circle/PairingInputParser.h"
 
 #include <gtest/gtest.h>
 

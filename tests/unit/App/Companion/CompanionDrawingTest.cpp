@@ -1,6 +1,6 @@
 #include "unit/App/AppTestSupport.h"
 
-#include "App/Companion/CompanionFlower.h"
+#include "App/Art/CompanionFlower.h"
 #include "App/Portraits/SheepPortrait.h"
 #include "App/Portraits/SheepPortraitMeadow.h"
 #include "App/Portraits/SheepPortraitPainter.h"

@@ -1,4 +1,4 @@
-#include "App/Shell/FocusRing.h"
+#include "App/Widgets/FocusRing.h"
 #include "App/Friends/InvitationCard.h"
 
 #include "App/Friends/FriendCard.h"

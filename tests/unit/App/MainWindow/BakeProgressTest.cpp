@@ -2,9 +2,9 @@
 #include "unit/Wallpaper/Hosting/HostingTestSupport.h"
 
 #include "App/Circle/CircleMenu.h"
-#include "App/MainWindow/BakeEstimate.h"
+#include "App/PanelModel/BakeEstimate.h"
 #include "App/MainWindow/MeadowGallery.h"
-#include "App/MainWindow/PasturePanel.h"
+#include "App/PanelModel/PasturePanel.h"
 #include "Platform/ScriptedDesktopProbe.h"
 #include "Platform/ScriptedSystemEvents.h"
 #include "Scene/Settings/Settings.h"

@@ -2,7 +2,7 @@
 
 #include "App/MainWindow/DockIconPicker.h"
 #include "App/MainWindow/MenuExpressionIndicator.h"
-#include "App/Shell/DockIconChoice.h"
+#include "App/Tray/DockIconChoice.h"
 #include "App/Tray/CloudLambPainter.h"
 #include "App/Tray/CloudLambStatus.h"
 #include "Platform/ManualRunLoop.h"

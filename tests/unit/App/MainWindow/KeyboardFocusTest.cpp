@@ -2,7 +2,7 @@
 
 #include "App/Circle/CircleMenu.h"
 #include "App/MainWindow/MeadowGallery.h"
-#include "App/MainWindow/PasturePanel.h"
+#include "App/PanelModel/PasturePanel.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedDesktopProbe.h"

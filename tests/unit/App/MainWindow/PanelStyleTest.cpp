@@ -1,9 +1,9 @@
 #include "unit/App/AppTestSupport.h"
 
-#include "App/MainWindow/MeadowActionButton.h"
-#include "App/MainWindow/MeadowClose.h"
-#include "App/MainWindow/MeadowStyle.h"
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/MeadowActionButton.h"
+#include "App/Widgets/MeadowClose.h"
+#include "App/Widgets/MeadowStyle.h"
+#include "App/Widgets/PanelSymbol.h"
 #include "App/MainWindow/PreferenceRow.h"
 #include "App/MainWindow/PreferenceSwitch.h"
 

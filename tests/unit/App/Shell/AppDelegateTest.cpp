@@ -1,7 +1,7 @@
 #include "unit/App/AppTestSupport.h"
 
 #include "App/Shell/AppDelegate.h"
-#include "App/Shell/CircleHub.h"
+#include "App/Circle/CircleHub.h"
 #include "App/Tray/CloudLambStatus.h"
 #include "App/Tray/TrayMnemonics.h"
 #include "App/Account/Commerce.h"
@@ -147,6 +147,25 @@ TEST_F(AppDelegateTest, LaunchStartsEverythingAndWelcomesAFirstTimeUser) {
     // The tray's lamb names the program and the scene.
     EXPECT_EQ(app.statusItem()->toolTip().toStdString(), "Fernlow · " + app.controller()->theme().sceneTitle());
     EXPECT_EQ(CloudLambStatus::shared().showing(), CloudLamb::idle);
+}
+
+// The shared-pasture menu cannot name the hub or the account's windows; the launch hands them to its actions.
+TEST_F(AppDelegateTest, LaunchGivesTheSharedPastureMenuTheHubAndTheInvitationWindow) {
+    {
+        CircleMenu before;
+        EXPECT_EQ(CircleActions::shared().makeInvitationWindow(before, false), nullptr)
+            << "before the launch the menu has no window to show";
+    }
+    AppDelegate& app = make({"--no-welcome"});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_NE(app.circleMenu(), nullptr);
+    const CircleActions& actions = app.circleMenu()->actions();
+    EXPECT_EQ(&actions, &CircleActions::shared());
+
+    CircleHub::shared().setMood(circle::CircleMember::Mood::busy);
+    EXPECT_EQ(actions.mood(), circle::CircleMember::Mood::busy) << "the menu reads the process's hub";
+    std::unique_ptr<QWidget> window(actions.makeInvitationWindow(*app.circleMenu(), false));
+    EXPECT_NE(window, nullptr) << "signed out, the partner invitation opens the account's sign-in";
 }
 
 TEST_F(AppDelegateTest, OpensNothingWhenToldOrAsALoginItemUntilTheProgramIsStartedAgain) {

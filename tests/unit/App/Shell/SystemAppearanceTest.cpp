@@ -1,6 +1,6 @@
 #include "App/Shell/SystemAppearance.h"
 
-#include "App/MainWindow/MeadowStyle.h"
+#include "App/Widgets/MeadowStyle.h"
 #include "unit/App/AppTestSupport.h"
 #include "unit/Platform/DBus/FakeSettingsPortal.h"
 #include "unit/Platform/DBus/PrivateBus.h"

@@ -1,8 +1,8 @@
 #include "unit/App/Welcome/WelcomeTestSupport.h"
 
 #include "App/Portraits/OutfitPortrait.h"
-#include "App/Welcome/WelcomeArt.h"
-#include "App/Welcome/WelcomeArtwork.h"
+#include "App/Art/WelcomeArt.h"
+#include "App/Art/WelcomeArtwork.h"
 
 #include <vector>
 

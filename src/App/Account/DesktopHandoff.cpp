@@ -1,4 +1,4 @@
-#include "App/Shell/DesktopHandoff.h"
+#include "App/Account/DesktopHandoff.h"
 
 #include "App/Account/AccountReplyJson.h"
 #include "Platform/Base64.h"

@@ -1,4 +1,4 @@
-#include "App/Companion/CompanionFlower.h"
+#include "App/Art/CompanionFlower.h"
 
 #include <QPainter>
 #include <QPainterPath>

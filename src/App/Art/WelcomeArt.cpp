@@ -1,6 +1,6 @@
-#include "App/Welcome/WelcomeArt.h"
+#include "App/Art/WelcomeArt.h"
 
-#include "App/Welcome/WelcomeArtwork.h"
+#include "App/Art/WelcomeArtwork.h"
 #include "Platform/Paths.h"
 
 #include <QPainter>

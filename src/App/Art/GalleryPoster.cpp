@@ -1,4 +1,4 @@
-#include "App/MainWindow/GalleryPoster.h"
+#include "App/Art/GalleryPoster.h"
 
 #include "Render/Gpu/ResourceBundle.h"
 #include "SceneBase/SplitMix64.h"

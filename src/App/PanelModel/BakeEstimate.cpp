@@ -1,4 +1,4 @@
-#include "App/MainWindow/BakeEstimate.h"
+#include "App/PanelModel/BakeEstimate.h"
 
 namespace fernlow::app {
 

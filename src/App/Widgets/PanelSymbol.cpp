@@ -1,4 +1,4 @@
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/PanelSymbol.h"
 
 #include <QPainter>
 #include <QPixmap>

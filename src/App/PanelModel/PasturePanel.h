@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MainWindow/BakeEstimate.h"
+#include "App/PanelModel/BakeEstimate.h"
 #include "SceneBase/Theme.h"
 #include "SceneBase/Quality.h"
 #include "Scene/Settings/Settings.h"
@@ -39,6 +39,10 @@ public:
     PasturePanel(scene::Settings& settings, wallpaper::WallpaperController& controller, CircleMenu& circle);
 
     scene::Settings& settings() const { return settings_; }
+    // The setting that holds the product website's address, and the address used without it: the help links of the
+    // menus and of the settings are made from it.
+    static constexpr const char* websiteKey = "website";
+    static constexpr const char* defaultWebsite = "https://fernlow.app/";
     wallpaper::WallpaperController& controller() const { return controller_; }
     CircleMenu& circle() const { return circle_; }
 

@@ -1,4 +1,4 @@
-#include "App/Shell/DesktopHandoff.h"
+#include "App/Account/DesktopHandoff.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "App/MainWindow/MeadowActionButton.h"
+#include "App/Widgets/MeadowActionButton.h"
 
-#include "App/MainWindow/MeadowStyle.h"
+#include "App/Widgets/MeadowStyle.h"
 
 #include <QFontMetrics>
 #include <QPainter>

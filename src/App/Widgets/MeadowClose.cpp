@@ -1,6 +1,6 @@
-#include "App/MainWindow/MeadowClose.h"
+#include "App/Widgets/MeadowClose.h"
 
-#include "App/MainWindow/PanelSymbol.h"
+#include "App/Widgets/PanelSymbol.h"
 #include "SceneBase/Text.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "App/Friends/FriendList.h"
+#include "App/Circle/FriendList.h"
 
 #include "Circle/Link/PathWatch.h"
 #include "Platform/MemoryDefaults.h"

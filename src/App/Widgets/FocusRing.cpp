@@ -1,4 +1,4 @@
-#include "App/Shell/FocusRing.h"
+#include "App/Widgets/FocusRing.h"
 
 #include <QApplication>
 #include <QFocusEvent>

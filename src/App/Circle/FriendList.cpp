@@ -1,4 +1,4 @@
-#include "App/Friends/FriendList.h"
+#include "App/Circle/FriendList.h"
 
 #include "App/Circle/CircleActions.h"
 #include "SceneBase/Text.h"

@@ -1,6 +1,6 @@
-#include "App/Welcome/WelcomeArtwork.h"
+#include "App/Art/WelcomeArtwork.h"
 
-#include "App/MainWindow/GalleryPoster.h"
+#include "App/Art/GalleryPoster.h"
 #include "SceneBase/SplitMix64.h"
 #include "SceneBase/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "App/Shell/DockIconChoice.h"
+#include "App/Tray/DockIconChoice.h"
 
 #include "App/Tray/CloudLambPainter.h"
 #include "App/Tray/CloudLambStatus.h"

@@ -1,4 +1,4 @@
-#include "App/MainWindow/PasturePanel.h"
+#include "App/PanelModel/PasturePanel.h"
 
 #include "Circle/Hub/CircleHub.h"
 #include "Platform/RunLoop.h"

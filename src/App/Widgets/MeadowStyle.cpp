@@ -1,4 +1,4 @@
-#include "App/MainWindow/MeadowStyle.h"
+#include "App/Widgets/MeadowStyle.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "App/MainWindow/FernlowWordmark.h"
+#include "App/Widgets/FernlowWordmark.h"
 
-#include "App/Welcome/WelcomeArt.h"
+#include "App/Art/WelcomeArt.h"
 
 #include <QPainter>
 
