@@ -1,21 +1,21 @@
 #include "Circle/Hub/CircleHub.h"
 
-#include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
 #include "Circle/Hub/NetworkText.h"
 #include "Circle/Hub/ScenePlayPort.h"
+#include "Circle/Relay/RelayBackend.h"
+#include "Circle/Relay/RelayHost.h"
+#include "Circle/Relay/RelayRecord.h"
+#include "Circle/Store/CircleError.h"
+#include "Platform/Graphemes.h"
+#include "Platform/Log.h"
 #include "Records/CircleFeed.h"
 #include "Records/FlockRoom.h"
 #include "Records/MemberPath.h"
 #include "Records/TimeZone.h"
-#include "Circle/Relay/RelayBackend.h"
-#include "Circle/Relay/RelayHost.h"
-#include "Circle/Relay/RelayRecord.h"
-#include "Platform/Graphemes.h"
-#include "Platform/Log.h"
+#include "Scene/Settings/Settings.h"
 #include "SceneBase/FlowerKind.h"
 #include "SceneBase/Text.h"
-#include "Scene/Settings/Settings.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "Circle/Hub/CircleHub.h"
 
-#include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
+#include "Circle/Store/CircleError.h"
 #include "Platform/Log.h"
 #include "SceneBase/Text.h"
 

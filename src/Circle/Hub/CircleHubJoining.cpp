@@ -1,11 +1,11 @@
 #include "Circle/Hub/CircleHub.h"
 
-#include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
 #include "Circle/Relay/RelayBackend.h"
 #include "Circle/Relay/RelayInvite.h"
 #include "Circle/Relay/RelayKeep.h"
 #include "Circle/Relay/RelayRecord.h"
+#include "Circle/Store/CircleError.h"
 #include "Platform/Log.h"
 #include "SceneBase/Text.h"
 

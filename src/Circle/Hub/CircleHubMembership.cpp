@@ -1,12 +1,12 @@
 #include "Circle/Hub/CircleHub.h"
 
-#include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
+#include "Circle/Relay/RelayBackend.h"
+#include "Circle/Store/CircleError.h"
+#include "Platform/Log.h"
 #include "Records/FlockRoom.h"
 #include "Records/FlowerBook.h"
 #include "Records/TouchFeed.h"
-#include "Circle/Relay/RelayBackend.h"
-#include "Platform/Log.h"
 
 #include <nlohmann/json.hpp>
 

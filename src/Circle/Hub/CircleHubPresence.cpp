@@ -1,9 +1,9 @@
 #include "Circle/Hub/CircleHub.h"
 
-#include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
-#include "Records/FlockRoom.h"
 #include "Circle/Relay/RelayBackend.h"
+#include "Circle/Store/CircleError.h"
+#include "Records/FlockRoom.h"
 
 namespace fernlow::circle {
 

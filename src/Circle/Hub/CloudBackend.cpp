@@ -1,10 +1,10 @@
 #include "Circle/Hub/CloudBackend.h"
 
-#include "Circle/Hub/CircleError.h"
-#include "Records/TimeZone.h"
+#include "Circle/Store/CircleError.h"
 #include "Platform/CloudError.h"
 #include "Platform/Entitlements.h"
 #include "Platform/RunLoop.h"
+#include "Records/TimeZone.h"
 #include "SceneBase/Text.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Circle/Relay/RelayBackend.h"
 
-#include "Circle/Hub/CircleError.h"
 #include "Circle/Relay/RelayRecord.h"
+#include "Circle/Store/CircleError.h"
 #include "Platform/Graphemes.h"
 #include "Platform/Log.h"
 #include "Platform/RunLoop.h"

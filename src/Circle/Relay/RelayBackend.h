@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Circle/Hub/PastureStore.h"
 #include "Circle/Relay/RelayKeep.h"
 #include "Circle/Relay/RelayLink.h"
+#include "Circle/Store/PastureStore.h"
 #include "Circle/Touch/TouchThread.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Circle/Hub/PastureStore.h"
+#include "Circle/Store/PastureStore.h"
 #include "Records/CircleMember.h"
 #include "Records/CircleNudge.h"
 

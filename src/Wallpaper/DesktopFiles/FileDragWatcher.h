@@ -2,7 +2,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/DragInput.h"
-#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
+#include "Wallpaper/Geometry/ScreenInfo.h"
 
 #include <cstdint>
 #include <functional>

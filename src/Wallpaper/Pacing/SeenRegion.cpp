@@ -5,8 +5,8 @@
 
 namespace fernlow::wallpaper {
 
-std::optional<HostSurface::Region> SeenRegion::of(const Pace& pace, const std::vector<Rect>& uncovered,
-                                                  float pixelScale, int width, int height) {
+std::optional<DrawRegion> SeenRegion::of(const Pace& pace, const std::vector<Rect>& uncovered, float pixelScale,
+                                         int width, int height) {
     if (pace.kind() != Pace::Kind::trickle || uncovered.empty() || !(pixelScale > 0) || width < 1 || height < 1)
         return std::nullopt;
     double left = uncovered.front().minX();
@@ -27,7 +27,7 @@ std::optional<HostSurface::Region> SeenRegion::of(const Pace& pace, const std::v
     const int endX = std::clamp(pixel(right, [](double v) { return std::ceil(v - 1e-6); }), x, width);
     const int endY = std::clamp(pixel(bottom, [](double v) { return std::ceil(v - 1e-6); }), y, height);
     if (endX == x || endY == y) return std::nullopt;
-    return HostSurface::Region{x, y, endX - x, endY - y};
+    return DrawRegion{x, y, endX - x, endY - y};
 }
 
 } // namespace fernlow::wallpaper

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/DesktopProbe.h"
-#include "Wallpaper/Hosting/Screen/HostSurface.h"
+#include "Wallpaper/Geometry/DrawRegion.h"
 #include "Wallpaper/Pacing/Pace.h"
 
 #include <optional>
@@ -18,8 +18,8 @@ public:
 
     // `uncovered` is in the screen's points (origin top left, y down); the drawable is width x height pixels at
     // `pixelScale` pixels a point. The rectangle is grown to whole pixels and kept inside the drawable.
-    static std::optional<HostSurface::Region> of(const Pace& pace, const std::vector<Rect>& uncovered,
-                                                 float pixelScale, int width, int height);
+    static std::optional<DrawRegion> of(const Pace& pace, const std::vector<Rect>& uncovered, float pixelScale,
+                                        int width, int height);
 };
 
 } // namespace fernlow::wallpaper

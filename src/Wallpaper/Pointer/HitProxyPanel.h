@@ -2,8 +2,8 @@
 
 #include "Platform/DesktopProbe.h"
 #include "Platform/Result.h"
+#include "Wallpaper/Geometry/ScreenInfo.h"
 #include "Wallpaper/Pointer/PointerTracker.h"
-#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Scene/Live/ScreenRect.h"
-#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
+#include "Wallpaper/Geometry/ScreenInfo.h"
 
 #include <optional>
 

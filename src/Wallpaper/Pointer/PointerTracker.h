@@ -1,10 +1,10 @@
 #pragma once
 
-#include "SceneBase/Vector.h"
 #include "Scene/Live/HitTarget.h"
 #include "Scene/Live/LiveScene.h"
 #include "Scene/Ring/SheepChoice.h"
-#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
+#include "SceneBase/Vector.h"
+#include "Wallpaper/Geometry/ScreenInfo.h"
 
 #include <functional>
 #include <optional>

@@ -1,13 +1,12 @@
 #include "Wallpaper/Ring/SheepRingPanel.h"
 
-#include "Wallpaper/Hosting/X11/QtScreenList.h"
+#include "Wallpaper/Geometry/QtScreenSpace.h"
 #include "Wallpaper/Ring/RawPressWatch.h"
 #include "Wallpaper/Ring/SheepRingView.h"
 
 #include <QChildEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -80,15 +79,14 @@ protected:
 
 private:
     static void report(const std::function<void(Point)>& callback, QMouseEvent* event) {
-        if (callback) callback(QtScreenList::screenPoint(event->globalPosition().toPoint()));
+        if (callback) callback(QtScreenSpace::screenPoint(event->globalPosition().toPoint()));
     }
 
     SheepRingPanel& panel_;
 };
 
 ScreenInfo::Rect SheepRingPanel::globalGeometry(const ScreenInfo::Rect& frame) {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    QRect p = primary ? primary->geometry() : QRect();
+    QRect p = QtScreenSpace::primaryGeometry();
     return {frame.minX() + p.x(), p.y() + p.height() - frame.maxY(), frame.width, frame.height};
 }
 

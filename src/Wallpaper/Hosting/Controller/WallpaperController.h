@@ -2,25 +2,26 @@
 
 #include "Platform/DesktopProbe.h"
 #include "Platform/DragInput.h"
+#include "Platform/Result.h"
 #include "Platform/RunLoop.h"
 #include "Platform/SystemEvents.h"
 #include "Render/Gpu/GPU.h"
+#include "Scene/Settings/Settings.h"
+#include "Scene/Settings/WallpaperUsage.h"
 #include "SceneBase/Quality.h"
 #include "SceneBase/SheepLook.h"
 #include "SceneBase/Theme.h"
 #include "SceneBase/Vector.h"
-#include "Scene/Settings/Settings.h"
-#include "Scene/Settings/WallpaperUsage.h"
-#include "Wallpaper/Bake/BakeQueue.h"
-#include "Wallpaper/Pacing/DesktopCoverage.h"
-#include "Wallpaper/DesktopPicture/DesktopPicture.h"
 #include "Wallpaper/DesktopFiles/FileDragWatcher.h"
+#include "Wallpaper/DesktopPicture/DesktopPicture.h"
+#include "Wallpaper/Hosting/Screen/BakeQueue.h"
 #include "Wallpaper/Hosting/Screen/HostEnvironment.h"
-#include "Wallpaper/Pacing/PaceRule.h"
-#include "Wallpaper/Pointer/PointerTracker.h"
 #include "Wallpaper/Hosting/Screen/SceneSource.h"
 #include "Wallpaper/Hosting/Screen/ScreenHost.h"
 #include "Wallpaper/Hosting/Screen/ScreenList.h"
+#include "Wallpaper/Pacing/DesktopCoverage.h"
+#include "Wallpaper/Pacing/PaceRule.h"
+#include "Wallpaper/Pointer/PointerTracker.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,18 @@ public:
     ~WallpaperController();
     WallpaperController(const WallpaperController&) = delete;
     WallpaperController& operator=(const WallpaperController&) = delete;
+
+    // The controller of a desktop just put together (or the error that kept it from being made), as a pointer that
+    // owns the whole desktop: the program holds only the controller, and everything the controller stands on (its
+    // screens, surfaces, GPU and bakery, which the desktop owns) lives exactly as long as that pointer.
+    template <class Desktop>
+    static platform::Result<std::shared_ptr<WallpaperController>> heldBy(
+        platform::Result<std::shared_ptr<Desktop>> made) {
+        if (!made) return made.error();
+        std::shared_ptr<Desktop> desktop = std::move(made).value();
+        WallpaperController& controller = desktop->controller();
+        return std::shared_ptr<WallpaperController>(std::move(desktop), &controller);
+    }
 
     // Synchronises the screens, starts observing the system and the evaluation timer, and evaluates once.
     void start();

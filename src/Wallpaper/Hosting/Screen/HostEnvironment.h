@@ -4,10 +4,10 @@
 #include "Platform/Defaults.h"
 #include "Platform/RunLoop.h"
 #include "Render/Bake/BakeSettings.h"
+#include "Scene/Live/LiveScene.h"
 #include "SceneBase/Theme.h"
 #include "SceneBase/Vector.h"
-#include "Scene/Live/LiveScene.h"
-#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
+#include "Wallpaper/Geometry/ScreenInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 #include "Frame/FrameData.h"
 #include "Render/Bake/Meadow.h"
 #include "Render/Gpu/Texture.h"
+#include "Wallpaper/Geometry/DrawRegion.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,13 +36,7 @@ public:
     virtual double alpha() const = 0;
 
     // A rectangle of the drawable in pixels, top row first.
-    struct Region {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        friend bool operator==(const Region&, const Region&) = default;
-    };
+    using Region = DrawRegion;
 
     // The target of the next frame; none when none came before the surface's timeout.
     virtual std::optional<Drawable> nextDrawable() = 0;

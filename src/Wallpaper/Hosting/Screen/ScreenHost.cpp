@@ -5,7 +5,7 @@
 #include "Scene/Factory/SceneFactory.h"
 #include "Scene/Factory/SceneFeed.h"
 #include "Scene/Pasture/PastureControls.h"
-#include "Wallpaper/Bake/BakeQueue.h"
+#include "Wallpaper/Hosting/Screen/BakeQueue.h"
 #include "Wallpaper/Pacing/DesktopCoverage.h"
 #include "Wallpaper/Pacing/SeenRegion.h"
 #include "Wallpaper/Hosting/Screen/ScreenList.h"

@@ -19,7 +19,7 @@
 #include "Wallpaper/Ring/RingPanel.h"
 #include "Wallpaper/Ring/SheepRing.h"
 #include "Wallpaper/Hosting/Screen/SceneSource.h"
-#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
+#include "Wallpaper/Geometry/ScreenInfo.h"
 #include "Wallpaper/Hosting/Screen/WindowFade.h"
 
 #include <cstdint>

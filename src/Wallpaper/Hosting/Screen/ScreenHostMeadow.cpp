@@ -8,7 +8,7 @@
 #include "Platform/StoreNotice.h"
 #include "Render/Bake/BakerMemory.h"
 #include "Scene/Pasture/PastureControls.h"
-#include "Wallpaper/Bake/BakeQueue.h"
+#include "Wallpaper/Hosting/Screen/BakeQueue.h"
 #include "Wallpaper/DesktopPicture/DesktopPicture.h"
 #include "Wallpaper/Bake/MeadowBakery.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
+#include "Wallpaper/Geometry/ScreenInfo.h"
 
 #include <functional>
 #include <vector>

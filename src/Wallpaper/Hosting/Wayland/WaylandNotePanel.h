@@ -4,8 +4,8 @@
 #include "Platform/Wayland/WaylandDisplay.h"
 #include "Platform/Wayland/WaylandShmBuffer.h"
 #include "Platform/Wayland/WaylandSurface.h"
+#include "Wallpaper/Geometry/ScreenInfo.h"
 #include "Wallpaper/Hosting/Wayland/LayerSurfaceRole.h"
-#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
 #include "Wallpaper/Notes/InlineNotes.h"
 #include "Wallpaper/Notes/NoteBar.h"
 

@@ -223,11 +223,7 @@ platform::Result<std::shared_ptr<WaylandWallpaperDesktop>> WaylandWallpaperDeskt
 
 platform::Result<std::shared_ptr<WallpaperController>> WaylandWallpaperDesktop::makeController(
     scene::Settings& settings, Options options) {
-    auto desktop = make(settings, std::move(options));
-    if (!desktop) return desktop.error();
-    std::shared_ptr<WaylandWallpaperDesktop> owner = std::move(desktop).value();
-    WallpaperController* controller = owner->controller_.get();
-    return std::shared_ptr<WallpaperController>(std::move(owner), controller);
+    return WallpaperController::heldBy(make(settings, std::move(options)));
 }
 
 WaylandWallpaperDesktop::~WaylandWallpaperDesktop() {

@@ -1,6 +1,7 @@
 #include "Wallpaper/Hosting/X11/QtScreenList.h"
 
 #include "Platform/DesktopProbe.h"
+#include "Wallpaper/Geometry/QtScreenSpace.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -8,15 +9,6 @@
 #include <QScreen>
 
 namespace fernlow::wallpaper {
-
-namespace {
-
-QRect primaryGeometry() {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry() : QRect();
-}
-
-} // namespace
 
 QtScreenList::QtScreenList(platform::RunLoop& loop) : loop_(loop), context_(std::make_unique<QObject>()) {
     auto* app = qGuiApp;
@@ -51,16 +43,10 @@ void QtScreenList::changed() {
 
 void QtScreenList::setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
-ScreenInfo::Point QtScreenList::screenPoint(QPoint global) {
-    QRect primary = primaryGeometry();
-    return {static_cast<double>(global.x() - primary.x()),
-            static_cast<double>(primary.y() + primary.height() - global.y())};
-}
-
-ScreenInfo::Point QtScreenList::pointerLocation() { return screenPoint(QCursor::pos()); }
+ScreenInfo::Point QtScreenList::pointerLocation() { return QtScreenSpace::screenPoint(QCursor::pos()); }
 
 ScreenInfo QtScreenList::info(const QScreen& screen) {
-    QRect primary = primaryGeometry();
+    QRect primary = QtScreenSpace::primaryGeometry();
     // A rectangle of global coordinates in screen points: its bottom edge is measured up from the primary's.
     auto rect = [&primary](const QRect& r) {
         return ScreenInfo::Rect{static_cast<double>(r.x() - primary.x()),

@@ -3,8 +3,6 @@
 #include "Platform/RunLoop.h"
 #include "Wallpaper/Hosting/Screen/ScreenList.h"
 
-#include <QPoint>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,9 +30,6 @@ public:
 
     // What the hosting knows of a Qt screen.
     static ScreenInfo info(const QScreen& screen);
-    // A point of Qt's global coordinates (y down from the top of the desktop) in screen points (y up from the
-    // bottom of the primary screen).
-    static ScreenInfo::Point screenPoint(QPoint global);
     // The pointer, in screen points.
     static ScreenInfo::Point pointerLocation();
 

@@ -5,7 +5,7 @@
 #include "Render/Gpu/GPU.h"
 #include "Wallpaper/Hosting/Screen/HostSurface.h"
 #include "Wallpaper/Hosting/X11/QtGlContext.h"
-#include "Wallpaper/Hosting/Screen/ScreenInfo.h"
+#include "Wallpaper/Geometry/ScreenInfo.h"
 #include "Wallpaper/Hosting/Screen/SurfaceFrames.h"
 
 #include <memory>

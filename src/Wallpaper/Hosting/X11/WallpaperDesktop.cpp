@@ -89,11 +89,7 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
 
 platform::Result<std::shared_ptr<WallpaperController>> WallpaperDesktop::makeController(scene::Settings& settings,
                                                                                          Options options) {
-    auto desktop = make(settings, options);
-    if (!desktop) return desktop.error();
-    std::shared_ptr<WallpaperDesktop> owner = std::move(desktop).value();
-    WallpaperController* controller = owner->controller_.get();
-    return std::shared_ptr<WallpaperController>(std::move(owner), controller);
+    return WallpaperController::heldBy(make(settings, options));
 }
 
 WallpaperDesktop::~WallpaperDesktop() {

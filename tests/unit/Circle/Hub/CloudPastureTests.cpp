@@ -1,7 +1,7 @@
 #include "unit/Circle/Hub/HubFixture.h"
 
-#include "Circle/Hub/CircleError.h"
 #include "Circle/Hub/CloudBackend.h"
+#include "Circle/Store/CircleError.h"
 #include "Platform/CloudError.h"
 #include "Platform/MemoryCloud.h"
 

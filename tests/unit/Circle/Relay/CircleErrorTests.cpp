@@ -1,5 +1,5 @@
-#include "Circle/Hub/CircleError.h"
-#include "Circle/Hub/PastureStore.h"
+#include "Circle/Store/CircleError.h"
+#include "Circle/Store/PastureStore.h"
 #include "unit/Circle/Relay/RelayTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Circle/Hub/CircleError.h"
+#include "Circle/Store/CircleError.h"
 #include "Circle/Relay/RelayBackend.h"
 #include "Circle/Relay/RelayRecord.h"
 #include "Platform/CapturedLog.h"

@@ -8,10 +8,10 @@
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
 #include "SceneBase/Theme.h"
-#include "Wallpaper/Bake/BakeQueue.h"
+#include "Wallpaper/Bake/MeadowBakery.h"
+#include "Wallpaper/Hosting/Screen/BakeQueue.h"
 #include "Wallpaper/Hosting/Screen/HostEnvironment.h"
 #include "Wallpaper/Hosting/Screen/HostSurface.h"
-#include "Wallpaper/Bake/MeadowBakery.h"
 #include "Wallpaper/Hosting/Screen/ScreenList.h"
 
 #include <deque>

@@ -6,7 +6,7 @@
 #include "Platform/StoreNotice.h"
 #include "Render/Bake/BakerMemory.h"
 #include "Scene/Pasture/Simulation.h"
-#include "Wallpaper/Bake/BakeQueue.h"
+#include "Wallpaper/Hosting/Screen/BakeQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "unit/Scene/HeardReports.h"
 
 #include "Scene/Pasture/Simulation.h"
-#include "Wallpaper/Bake/BakeQueue.h"
+#include "Wallpaper/Hosting/Screen/BakeQueue.h"
 
 #include <gtest/gtest.h>
 

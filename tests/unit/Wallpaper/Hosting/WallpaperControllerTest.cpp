@@ -376,6 +376,42 @@ TEST(WallpaperControllerTest, PointerMovesReachTheHostsAtMostSixtyTimesASecond) 
     EXPECT_EQ(*world.host(2).lastPointer(), (ScreenInfo::Point{30, 30}));
 }
 
+// A desktop as a platform puts one together: it owns the controller and everything the controller stands on.
+struct OwningDesktop {
+    explicit OwningDesktop(bool& gone) : gone(gone) {}
+    ~OwningDesktop() { gone = true; }
+    WallpaperController& controller() const { return *world.controller; }
+
+    ControllerWorld world;
+    bool& gone;
+};
+
+TEST(WallpaperControllerTest, TheControllerHandedOutHoldsItsWholeDesktop) {
+    bool gone = false;
+    auto desktop = std::make_shared<OwningDesktop>(gone);
+    WallpaperController* own = &desktop->controller();
+    auto held = WallpaperController::heldBy(platform::Result<std::shared_ptr<OwningDesktop>>(std::move(desktop)));
+    ASSERT_TRUE(held);
+    std::shared_ptr<WallpaperController> controller = std::move(held).value();
+    EXPECT_EQ(controller.get(), own);
+
+    // The desktop lives as long as its controller is held, by the last of its holders.
+    controller->start();
+    std::shared_ptr<WallpaperController> second = controller;
+    controller.reset();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(second->hosts().size(), 2u);
+    second.reset();
+    EXPECT_TRUE(gone);
+}
+
+TEST(WallpaperControllerTest, ADesktopThatCouldNotBeMadeHandsOnItsError) {
+    auto held = WallpaperController::heldBy(
+        platform::Result<std::shared_ptr<OwningDesktop>>(platform::Error("no OpenGL 4.5 context")));
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message, "no OpenGL 4.5 context");
+}
+
 TEST(WallpaperControllerTest, StopTearsEverythingDown) {
     ControllerWorld world;
     world.controller->start();

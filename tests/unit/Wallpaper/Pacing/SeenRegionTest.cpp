@@ -6,7 +6,7 @@ namespace fernlow::wallpaper {
 namespace {
 
 using Rect = SeenRegion::Rect;
-using Region = HostSurface::Region;
+using Region = DrawRegion;
 
 TEST(SeenRegionTest, ATricklingMeadowDrawsTheSeenCellsInWholePixels) {
     const double row = 1080.0 / 25;

@@ -1,4 +1,4 @@
-#include "Circle/Hub/PastureStore.h"
+#include "Circle/Store/PastureStore.h"
 
 #include "Platform/RunLoop.h"
 

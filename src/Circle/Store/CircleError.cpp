@@ -1,4 +1,4 @@
-#include "Circle/Hub/CircleError.h"
+#include "Circle/Store/CircleError.h"
 
 #include "SceneBase/Text.h"
 

@@ -1,4 +1,4 @@
-#include "Wallpaper/Bake/BakeQueue.h"
+#include "Wallpaper/Hosting/Screen/BakeQueue.h"
 
 #include "Wallpaper/Hosting/Screen/ScreenHost.h"
 
