@@ -244,9 +244,13 @@ void NoteBar::close(bool sent, bool immediate) {
 void NoteBar::advance(double now) {
     scene::PastureControls* s = scene();
     if (!s || closed_) return;
-    // The frame before this one drew the ink the glass held then: that much is on screen now.
+    // The frame before this one drew the ink the glass held then: that much is on screen now. The scene draws the
+    // draft only while its scribe waits at the glass; before the sheep is there, as it leaves, or after a preview
+    // that took the sheep away, the glass paints every stroke itself, or the doodle would vanish under buttons that
+    // still act on it.
+    const bool sceneDraws = s->visit() && s->visit()->scribe && !s->visit()->departing;
     if (settleByFrames_) glass_->inkShown(framed_);
-    framed_ = glass_->segments().size();
+    framed_ = sceneDraws ? glass_->segments().size() : 0;
     if (!s->visit()) {
         if (s->pendingVisit() && s->pendingVisit()->from) {
             ownsPlayback_ = false;
