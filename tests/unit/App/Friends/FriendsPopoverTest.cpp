@@ -137,9 +137,9 @@ TEST_F(FriendsPopoverMotion, ItIsDrawnInItsFirstFrameWithOrWithoutACompositor) {
 }
 
 // A person who opens the popover to enter a friend's code and types at once: the field takes the keys from the first
-// frame, while the card still unfolds, and keeps them when it stands at its size. The window system makes the
-// window active a moment after it maps, as the unfold has begun; the unfold is held there so the keys surely come
-// within it.
+// frame, while the card still unfolds, the unfolding picture shows them, and the field keeps them when the card
+// stands at its size. The window system makes the window active a moment after it maps, as the unfold has begun;
+// the unfold is held there so the keys surely come within it.
 TEST_F(FriendsPopoverMotion, TheCodeFieldTakesKeysTypedAtOnceWhileTheCardUnfolds) {
     wallpaper::DesktopNotes::setCompositorForTesting(true);
     FriendList joining;
@@ -155,6 +155,7 @@ TEST_F(FriendsPopoverMotion, TheCodeFieldTakesKeysTypedAtOnceWhileTheCardUnfolds
     auto* field = popover.card().findChild<QLineEdit*>("codeField");
     ASSERT_NE(field, nullptr);
     ASSERT_LT(popover.unfolding(), 0.5);
+    const QImage before = window->grab().toImage();
     // Sent to the window as the window system hands a key over, so the toolkit routes it to the focus.
     ASSERT_NE(window->windowHandle(), nullptr);
     for (const char digit : std::string("135")) {
@@ -165,6 +166,7 @@ TEST_F(FriendsPopoverMotion, TheCodeFieldTakesKeysTypedAtOnceWhileTheCardUnfolds
     }
     EXPECT_EQ(field->text().toStdString(), "135");
     EXPECT_EQ(window->focusWidget(), field);
+    EXPECT_NE(window->grab().toImage(), before) << "the unfolding picture shows no digits";
     unfold->resume();
     EXPECT_TRUE(testing::runEventsUntil([&] { return popover.unfolding() == 1; }, 3000));
     EXPECT_EQ(field->text().toStdString(), "135");
