@@ -244,13 +244,10 @@ void NoteBar::close(bool sent, bool immediate) {
 void NoteBar::advance(double now) {
     scene::PastureControls* s = scene();
     if (!s || closed_) return;
-    // The frame before this one drew the ink the glass held then: that much is on screen now. The scene draws the
-    // draft only while its scribe waits at the glass; before the sheep is there, as it leaves, or after a preview
-    // that took the sheep away, the glass paints every stroke itself, or the doodle would vanish under buttons that
-    // still act on it.
-    const bool sceneDraws = s->visit() && s->visit()->scribe && !s->visit()->departing;
+    // The frame before this one drew the ink the glass held then, if it held the draft at all: that much is on
+    // screen now.
     if (settleByFrames_) glass_->inkShown(framed_);
-    framed_ = sceneDraws ? glass_->segments().size() : 0;
+    framed_ = sceneHoldsDraft() ? glass_->segments().size() : 0;
     if (!s->visit()) {
         if (s->pendingVisit() && s->pendingVisit()->from) {
             ownsPlayback_ = false;
@@ -264,6 +261,11 @@ void NoteBar::advance(double now) {
         syncEditor();
         lastSync_ = now;
     }
+}
+
+bool NoteBar::sceneHoldsDraft() const {
+    scene::PastureControls* s = scene();
+    return s && s->visit() && s->visit()->scribe && !s->visit()->departing;
 }
 
 void NoteBar::syncEditor() {
