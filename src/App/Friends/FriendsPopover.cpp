@@ -9,6 +9,7 @@
 #include "Wallpaper/Notes/DesktopNotes.h"
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -154,17 +156,25 @@ void FriendsPopover::animateUnfold(bool opening) {
     // each shape uncovers: the card opens at its size instead, drawn in the first frame.
     if (scene::Motion::reduced() || window_->shaped) {
         window_->unfold = 1;
-        card_->setVisible(true);
+        veil(false);
         window_->redraw();
         return;
     }
     const double from = window_->unfold;
     const double to = opening ? 1.0 : 0.0;
     window_->iconBottom = QPointF(anchor_.x() - window_->x(), window_->cardRect.top() > 0 ? 0 : window_->height());
-    if (window_->still.isNull()) window_->still = card_->grab();
-    card_->setVisible(false);
+    if (window_->still.isNull()) window_->still = grabVeiled();
+    veil(true);
     auto* unfold = new QVariantAnimation(window_.get());
     unfold->setObjectName("unfold");
+    // What is typed while the card unfolds lands in its field at once, and shows in the picture that stands in
+    // for it.
+    for (QLineEdit* field : card_->findChildren<QLineEdit*>()) {
+        QObject::connect(field, &QLineEdit::textChanged, unfold, [this] {
+            window_->still = grabVeiled();
+            window_->redraw();
+        });
+    }
     QEasingCurve curve;
     if (opening) {
         unfold->setDuration(static_cast<int>(std::lround(springSeconds * 1000)));
@@ -187,11 +197,36 @@ void FriendsPopover::animateUnfold(bool opening) {
         window_->unfold = to;
         if (to >= 1) {
             window_->still = QPixmap();
-            card_->setVisible(true);
+            veil(false);
         }
         window_->redraw();
     });
     unfold->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FriendsPopover::veil(bool veiled) {
+    // A hidden card could take neither the focus nor the keys, and a person who opens the popover and types at
+    // once would lose them: the card and its focus ring stay shown and only draw nothing while the picture stands
+    // in for them.
+    for (QWidget* child : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!veiled) {
+            if (child->graphicsEffect()) child->setGraphicsEffect(nullptr);
+            continue;
+        }
+        if (child->graphicsEffect()) continue;
+        auto* clear = new QGraphicsOpacityEffect(child);
+        clear->setOpacity(0);
+        child->setGraphicsEffect(clear);
+    }
+    card_->setVisible(true);
+}
+
+QPixmap FriendsPopover::grabVeiled() {
+    QGraphicsEffect* effect = card_->graphicsEffect();
+    if (effect) effect->setEnabled(false);
+    QPixmap picture = card_->grab();
+    if (effect) effect->setEnabled(true);
+    return picture;
 }
 
 FriendsPopover::~FriendsPopover() { window_->onHidden = nullptr; }
@@ -265,7 +300,7 @@ void FriendsPopover::prerender() {
     card_->ensurePolished();
     if (QLayout* layout = card_->layout()) layout->activate();
     // The card's picture for the unfold, and the fonts and styles of its first paint, made now.
-    window_->still = card_->grab();
+    window_->still = grabVeiled();
 }
 
 void FriendsPopover::update(const FriendList& list) {
@@ -354,7 +389,7 @@ void FriendsPopover::hidden() {
     window_->setWindowOpacity(1);
     window_->unfold = 1;
     window_->still = QPixmap();
-    card_->setVisible(true);
+    veil(false);
     if (!shown_) return;
     shown_ = false;
     if (onVisibilityChange) onVisibilityChange(false);

@@ -2,6 +2,7 @@
 
 #include "App/Circle/FriendList.h"
 
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 
@@ -66,6 +67,8 @@ private:
     void prepareWindow(bool compositor);
     void prerender();
     void animateUnfold(bool opening);
+    void veil(bool veiled);
+    QPixmap grabVeiled();
 
     std::unique_ptr<PopoverWindow> window_;
     FriendCard* card_ = nullptr;

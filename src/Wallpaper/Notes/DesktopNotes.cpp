@@ -110,7 +110,7 @@ void DesktopNotes::advance(double now) {
     if (bar_) {
         // Without a compositing manager the ink reaches the screen in the backdrop, a frame read back later.
         bar_->settleInkByFrames(compositor_);
-        advanced_ = bar_->glass().segments().size();
+        advanced_ = bar_->sceneHoldsDraft() ? bar_->glass().segments().size() : 0;
         bar_->advance(now);
     }
 }

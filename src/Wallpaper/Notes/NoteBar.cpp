@@ -244,9 +244,10 @@ void NoteBar::close(bool sent, bool immediate) {
 void NoteBar::advance(double now) {
     scene::PastureControls* s = scene();
     if (!s || closed_) return;
-    // The frame before this one drew the ink the glass held then: that much is on screen now.
+    // The frame before this one drew the ink the glass held then, if it held the draft at all: that much is on
+    // screen now.
     if (settleByFrames_) glass_->inkShown(framed_);
-    framed_ = glass_->segments().size();
+    framed_ = sceneHoldsDraft() ? glass_->segments().size() : 0;
     if (!s->visit()) {
         if (s->pendingVisit() && s->pendingVisit()->from) {
             ownsPlayback_ = false;
@@ -260,6 +261,11 @@ void NoteBar::advance(double now) {
         syncEditor();
         lastSync_ = now;
     }
+}
+
+bool NoteBar::sceneHoldsDraft() const {
+    scene::PastureControls* s = scene();
+    return s && s->visit() && s->visit()->scribe && !s->visit()->departing;
 }
 
 void NoteBar::syncEditor() {

@@ -43,6 +43,10 @@ public:
     // Whether the host's frames put the ink on screen as they are drawn (a composited desktop or a window stage),
     // so that each frame settles the wet ink the frame before it drew; otherwise the host settles it itself.
     void settleInkByFrames(bool on) { settleByFrames_ = on; }
+    // Whether the scene's frames hold the draft now: only while its scribe waits at the glass. Before the sheep is
+    // there, as it leaves, or after a preview took it away, the glass paints every stroke itself, or the doodle would
+    // vanish under buttons that still act on it.
+    bool sceneHoldsDraft() const;
     void suspend();
     void close(bool sent, bool immediate);
     std::function<void()> onClose;

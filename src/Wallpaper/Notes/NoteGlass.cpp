@@ -70,14 +70,13 @@ QRect NoteGlass::wetArea(const Segment& segment) const {
 
 void NoteGlass::inkShown(std::size_t count) {
     count = std::min(count, segments_.size());
-    if (count <= shown_) {
-        shown_ = count;
-        return;
-    }
-    QRect dried;
-    for (std::size_t i = shown_; i < count; ++i) dried = dried.united(wetArea(segments_[i]));
+    if (count == shown_) return;
+    // Ink that dried is left to the scene; ink the scene no longer draws is painted here again.
+    QRect changed;
+    for (std::size_t i = std::min(count, shown_); i < std::max(count, shown_); ++i)
+        changed = changed.united(wetArea(segments_[i]));
     shown_ = count;
-    update(dried);
+    update(changed);
 }
 
 void NoteGlass::liftPen() {

@@ -5,6 +5,8 @@
 #include "Platform/Wayland/WaylandSurface.h"
 #include "Wallpaper/Labels/LabelPanel.h"
 
+#include <QSize>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -26,8 +28,10 @@ class SceneLabelLayer;
 // frames come from another thread. Needs a QApplication; main thread only.
 class WaylandLabelPanel final : public LabelPanel {
 public:
-    // `meadow` is the host's own surface, which must outlive the panel's use of it (the host owns both).
-    WaylandLabelPanel(platform::WaylandDisplay& display, platform::WaylandSurface& meadow, int width, int height);
+    // `meadow` is the host's own surface, which must outlive the panel's use of it (the host owns both). `width`
+    // and `height` are the output's size in points, `scale` its pixels per point, at which the pills are drawn.
+    WaylandLabelPanel(platform::WaylandDisplay& display, platform::WaylandSurface& meadow, int width, int height,
+                      int scale = 1);
     ~WaylandLabelPanel() override;
     WaylandLabelPanel(const WaylandLabelPanel&) = delete;
     WaylandLabelPanel& operator=(const WaylandLabelPanel&) = delete;
@@ -39,6 +43,9 @@ public:
 
     // Pictures that reached the surface, and the share of the last one's pixels that are not see-through.
     long framesPainted() const { return painted_; }
+    // The last picture's size in pixels, and the pixels per point it was drawn at.
+    QSize bufferSize() const { return bufferSize_; }
+    int scale() const { return scale_; }
     double coveredShare() const { return coveredShare_; }
     // Whether the panel's surface is stacked on the meadow's; false where the compositor offers no sub-surfaces.
     bool isStacked() const { return subsurface_ != nullptr; }
@@ -54,6 +61,8 @@ private:
     platform::WaylandSurface& meadow_;
     int width_;
     int height_;
+    int scale_;
+    QSize bufferSize_;
     std::unique_ptr<QWidget> content_;
     SceneLabelLayer* layer_;
     std::unique_ptr<platform::WaylandSurface> surface_;

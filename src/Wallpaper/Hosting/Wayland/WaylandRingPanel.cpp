@@ -9,6 +9,8 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace fernlow::wallpaper {
@@ -107,20 +109,27 @@ void WaylandRingPanel::paint() {
     if (!visible_ || !surface_ || !role_->isConfigured()) return;
     const int width = role_->width();
     const int height = role_->height();
-    platform::WaylandShmBuffer* target = platform::WaylandShmBuffer::idleOf(buffers_, display_, width, height);
+    // Drawn at the output's own pixels: a picture of points the compositor enlarges reads soft.
+    const int scale = std::max(1, static_cast<int>(std::lround(screen_.scale)));
+    platform::WaylandShmBuffer* target =
+        platform::WaylandShmBuffer::idleOf(buffers_, display_, width * scale, height * scale);
     if (!target) return;
     if (content_->width() != width || content_->height() != height) content_->resize(width, height);
     // Painted straight into the buffer: premultiplied ARGB in the machine's byte order is the buffer's format.
-    QImage picture(target->pixels(), width, height, target->stride(), QImage::Format_ARGB32_Premultiplied);
+    QImage picture(target->pixels(), target->width(), target->height(), target->stride(),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(scale);
     picture.fill(Qt::transparent);
     content_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     long covered = 0;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < picture.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
-        for (int x = 0; x < width; ++x) covered += (row[x] >> 24) != 0;
+        for (int x = 0; x < picture.width(); ++x) covered += (row[x] >> 24) != 0;
     }
-    coveredShare_ = static_cast<double>(covered) / (static_cast<double>(width) * height);
+    coveredShare_ = static_cast<double>(covered) / (static_cast<double>(picture.width()) * picture.height());
+    bufferSize_ = QSize(picture.width(), picture.height());
     if (catches_) updateInputRegion();
+    surface_->setBufferScale(scale);
     wl_surface_attach(surface_->surface(), target->buffer(), 0, 0);
     wl_surface_damage(surface_->surface(), 0, 0, width, height);
     target->setBusy();

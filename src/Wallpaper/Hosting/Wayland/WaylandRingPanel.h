@@ -8,6 +8,8 @@
 #include "Wallpaper/Hosting/Wayland/LayerSurfaceRole.h"
 #include "Wallpaper/Ring/RingPanel.h"
 
+#include <QSize>
+
 #include <array>
 #include <memory>
 
@@ -49,6 +51,8 @@ public:
     // Pictures that reached the surface, and the share of the last one's pixels that are not see-through.
     long framesPainted() const { return painted_; }
     double coveredShare() const { return coveredShare_; }
+    // The last picture's size in pixels: the output's size in points times its scale.
+    QSize bufferSize() const { return bufferSize_; }
     // A press, move or release of the pointer elsewhere on the panel's output (on the meadow), while it catches.
     void pointerElsewhere(const platform::WaylandPointerEvent& event, Point location);
     // Called once, as the panel goes.
@@ -74,6 +78,7 @@ private:
     Cursor cursor_ = Cursor::arrow;
     long painted_ = 0;
     double coveredShare_ = 0;
+    QSize bufferSize_;
     std::shared_ptr<WaylandRingPanel*> self_ = std::make_shared<WaylandRingPanel*>(this);
 };
 

@@ -18,6 +18,7 @@
 #include "Wallpaper/Ring/RingPanel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fernlow::wallpaper {
 
@@ -185,9 +186,9 @@ platform::Result<std::shared_ptr<WaylandWallpaperDesktop>> WaylandWallpaperDeskt
     services.hosts.makeLabelPanel = [self](const ScreenInfo& screen, HostSurface& surface) -> std::unique_ptr<LabelPanel> {
         auto* meadow = dynamic_cast<WaylandHostSurface*>(&surface);
         if (!meadow || !self->display_->subcompositor()) return nullptr;
-        return std::make_unique<WaylandLabelPanel>(*self->display_, meadow->surface(),
-                                                   static_cast<int>(screen.frame.width),
-                                                   static_cast<int>(screen.frame.height));
+        return std::make_unique<WaylandLabelPanel>(
+            *self->display_, meadow->surface(), static_cast<int>(screen.frame.width),
+            static_cast<int>(screen.frame.height), std::max(1, static_cast<int>(std::lround(screen.scale))));
     };
     // The note too: an overlay surface that takes the pointer over its paper and bar and the keyboard while lifted.
     services.hosts.makeNotes = [self, weak](scene::PastureControls& scene, NoteAudio& audio, const ScreenInfo& screen,

@@ -35,6 +35,7 @@
 #include "Wallpaper/Notes/NoteGlass.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPalette>
 #include <QWidget>
 
@@ -47,6 +48,7 @@
 #include <chrono>
 #include <cmath>
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <map>
 
@@ -218,24 +220,47 @@ protected:
 
     // A meadow of each screen's size baked with a single pass, so that the hosts find theirs in the cache at once.
     void seedMeadows() {
-        const scene::Theme& theme = desktop_->controller().theme();
         WaylandScreenList screens(desktop_->display());
-        for (const ScreenInfo& screen : screens.screens()) {
-            render::BakeSettings settings = ScreenHost::bakeSettings(screen);
-            if (render::PlateCache::load(*desktop_->gpu(), settings, theme)) continue;
-            render::BakeSettings quick = settings;
-            quick.passes = 1;
-            render::Baker baker(desktop_->gpu(), quick, theme);
-            while (!baker.isComplete()) {
-                auto buffer = baker.encode(1);
-                ASSERT_NE(buffer, nullptr);
-                buffer->waitUntilCompleted();
-            }
-            std::optional<bool> answer;
-            render::PlateCache::store(baker.meadow(), settings, theme, [&answer](bool ok) { answer = ok; },
-                                      &platform::RunLoop::main());
-            ASSERT_TRUE(DesktopSession::runUntil([&answer] { return answer.has_value(); }, 60s));
+        for (const ScreenInfo& screen : screens.screens()) seedMeadow(screen);
+    }
+    void seedMeadow(const ScreenInfo& screen) {
+        const scene::Theme& theme = desktop_->controller().theme();
+        render::BakeSettings settings = ScreenHost::bakeSettings(screen);
+        if (render::PlateCache::load(*desktop_->gpu(), settings, theme)) return;
+        render::BakeSettings quick = settings;
+        quick.passes = 1;
+        render::Baker baker(desktop_->gpu(), quick, theme);
+        while (!baker.isComplete()) {
+            auto buffer = baker.encode(1);
+            ASSERT_NE(buffer, nullptr);
+            buffer->waitUntilCompleted();
         }
+        std::optional<bool> answer;
+        render::PlateCache::store(baker.meadow(), settings, theme, [&answer](bool ok) { answer = ok; },
+                                  &platform::RunLoop::main());
+        ASSERT_TRUE(DesktopSession::runUntil([&answer] { return answer.has_value(); }, 60s));
+    }
+
+    // Grim's picture of an output, in the output's own pixels.
+    QImage shot(const std::string& output) const {
+        std::string command = "WAYLAND_DISPLAY='" + sway_->socket() + "' grim -t ppm -o " + output + " - 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return {};
+        QImage picture;
+        int width = 0, height = 0, maximum = 0;
+        if (std::fscanf(pipe, "P6 %d %d %d", &width, &height, &maximum) == 3 && maximum == 255 && width > 0 &&
+            height > 0) {
+            std::fgetc(pipe);
+            picture = QImage(width, height, QImage::Format_RGB888);
+            for (int y = 0; y < height; ++y)
+                if (std::fread(picture.scanLine(y), 3, static_cast<std::size_t>(width), pipe) !=
+                    static_cast<std::size_t>(width)) {
+                    picture = QImage();
+                    break;
+                }
+        }
+        ::pclose(pipe);
+        return picture;
     }
 
     ScreenHost& host(const std::string& output) const {
@@ -831,6 +856,129 @@ TEST_F(WaylandHostingTest, ANoteIsLoweredWhileAFullScreenWindowCoversItsScreenAn
     EXPECT_TRUE(note.bar()->glass().hasInk());
     note.bar()->cancelNote();
     EXPECT_TRUE(DesktopSession::runUntil([&] { return !meadow.isWritingNote() && !desktop_->notePanel(number); }, 5s));
+}
+
+// On an output drawn at twice the scale the labels and the ring are drawn at the output's own pixels: their pictures
+// are twice the output's size in points, and a label's text keeps a hard edge where the compositor, enlarging a
+// picture of points, would smooth it over two pixels.
+TEST_F(WaylandHostingTest, LabelsAndTheRingAreDrawnAtTheOutputsScale) {
+    const std::uint32_t number = platform::DesktopProbe::displayNumberFor("HEADLESS-2");
+    ScreenInfo doubled = host("HEADLESS-2").screen();
+    doubled.frame.width /= 2;
+    doubled.frame.height /= 2;
+    doubled.scale = 2;
+    seedMeadow(doubled);
+    // Asked to smooth what it enlarges, as compositors do at fractional scales; whether it smooths or repeats the
+    // pixels of a picture of points, the reading of the text below tells it from a picture of the output's pixels.
+    struct Restore {
+        HeadlessSway& sway;
+        ~Restore() { sway.message({"output", "HEADLESS-2", "scale", "1", "scale_filter", "smart"}); }
+    } restore{*sway_};
+    sway_->message({"output", "HEADLESS-2", "scale", "2", "scale_filter", "linear"});
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] {
+            auto found = desktop_->controller().hosts().find(number);
+            if (found == desktop_->controller().hosts().end() || found->second->screen().scale != 2) return false;
+            WaylandHostSurface* meadow = desktop_->surface(number);
+            return found->second->isRevealed() && meadow && meadow->framesAnswered() >= 3;
+        },
+        120s))
+        << "the host did not take the output's new scale";
+    ScreenHost& meadow = host("HEADLESS-2");
+    ASSERT_EQ(meadow.screen().frame.width, 160);
+
+    auto* pasture = dynamic_cast<scene::Simulation*>(&meadow.scene());
+    ASSERT_NE(pasture, nullptr);
+    circle::CircleSnapshot snapshot;
+    snapshot.me = "me";
+    for (const char* id : {"me", "amy"}) {
+        circle::CircleMember member;
+        member.id = id;
+        member.name = id;
+        member.timeZone = "UTC";
+        member.updated = 1.7e9;
+        snapshot.members.push_back(member);
+    }
+    pasture->applyCircle(snapshot);
+    const SceneLabelLayer::Source kept = SceneLabelLayer::source();
+    SceneLabelLayer::source() = [](const scene::PastureControls&, bool) {
+        SceneLabelLayer::Label label;
+        label.id = "bubble";
+        label.text = "Sheep";
+        label.at = {80, 70};
+        label.style = SceneLabelLayer::Label::Style::bubble;
+        return std::vector<SceneLabelLayer::Label>{label};
+    };
+    struct RestoreSource {
+        SceneLabelLayer::Source kept;
+        ~RestoreSource() { SceneLabelLayer::source() = kept; }
+    } restoreSource{kept};
+
+    const WaylandLabelPanel* panel = nullptr;
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] {
+            panel = dynamic_cast<const WaylandLabelPanel*>(meadow.labelPanel());
+            return panel && panel->isShown() && panel->framesPainted() > 0;
+        },
+        10s))
+        << "the host made no Wayland label panel";
+    EXPECT_EQ(panel->scale(), 2);
+    EXPECT_EQ(panel->bufferSize(), QSize(320, 240));
+
+    // The text's curves are drawn at the output's own pixels: some aligned square of two by two pixels holds both
+    // the white of a letter and the pill beside it. A picture of points that the compositor enlarges by repeating
+    // its pixels is even over every such square; one it smooths has no step between neighbours that spans most of
+    // the contrast.
+    const QRectF pill = panel->labels().pillRect(panel->labels().last().front());
+    const QRect area = QRectF(pill.x() * 2, pill.y() * 2, pill.width() * 2, pill.height() * 2)
+                           .toAlignedRect()
+                           .adjusted(2, 2, -2, -2);
+    double contrast = 0, step = 0;
+    long split = 0;
+    const bool sharp = DesktopSession::runUntil(
+        [&] {
+            const QImage picture = shot("HEADLESS-2");
+            if (picture.size() != QSize(320, 240) || !picture.rect().contains(area)) return false;
+            int darkest = 255, brightest = 0, steepest = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const int here = qGray(picture.pixel(x, y));
+                    darkest = std::min(darkest, here);
+                    brightest = std::max(brightest, here);
+                    if (x < area.right()) steepest = std::max(steepest, std::abs(here - qGray(picture.pixel(x + 1, y))));
+                    if (y < area.bottom()) steepest = std::max(steepest, std::abs(here - qGray(picture.pixel(x, y + 1))));
+                }
+            split = 0;
+            for (int y = area.top() & ~1; y + 1 <= area.bottom(); y += 2)
+                for (int x = area.left() & ~1; x + 1 <= area.right(); x += 2) {
+                    const int square[] = {qGray(picture.pixel(x, y)), qGray(picture.pixel(x + 1, y)),
+                                          qGray(picture.pixel(x, y + 1)), qGray(picture.pixel(x + 1, y + 1))};
+                    const auto [least, most] = std::minmax_element(std::begin(square), std::end(square));
+                    split += *most >= 235 && *least < 200;
+                }
+            contrast = brightest - darkest;
+            step = steepest;
+            return contrast > 80 && step > 0.6 * contrast && split >= 4;
+        },
+        5s);
+    EXPECT_TRUE(sharp) << "the text is soft: its steepest step is " << step << " of a contrast of " << contrast
+                       << ", and " << split << " squares of two by two pixels split a letter's edge";
+
+    // The ring's panel on that output too.
+    wl_output* output = nullptr;
+    for (const auto& described : desktop_->display().outputs())
+        if (described.name == "HEADLESS-2") output = desktop_->display().output(described.global);
+    ASSERT_NE(output, nullptr);
+    WaylandRingPanel ring(desktop_->display(), output, meadow.screen(), platform::RunLoop::main());
+    auto* item = new QWidget(ring.contentView());
+    item->setGeometry(40, 30, 20, 10);
+    item->setAutoFillBackground(true);
+    item->show();
+    ring.orderFront();
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return ring.framesPainted() > 2; }, 10s));
+    EXPECT_EQ(ring.bufferSize(), QSize(320, 240));
+    EXPECT_NEAR(ring.coveredShare(), 20.0 * 10 / (160 * 120), 0.001);
+    ring.orderOut();
 }
 
 } // namespace

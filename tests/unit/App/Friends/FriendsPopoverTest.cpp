@@ -6,10 +6,15 @@
 #include "unit/App/AppTestSupport.h"
 #include "unit/App/Circle/ScriptedHub.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegion>
 #include <QScreen>
+#include <QVariantAnimation>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +54,11 @@ protected:
 TEST_F(FriendsPopoverMotion, TheCardUnfoldsFromTheIconUnlessMotionIsReduced) {
     popover.show(one, QPoint(400, 20));
     EXPECT_LT(popover.unfolding(), 0.5) << "it starts folded to the icon";
-    EXPECT_FALSE(popover.card().isVisible()) << "its picture is drawn while it unfolds";
+    // Its picture is drawn while it unfolds: where the card will stand beyond the folded picture, nothing yet.
+    QWidget* window = popover.card().window();
+    const QRect card = popover.card().geometry();
+    const QImage folded = window->grab().toImage();
+    EXPECT_EQ(folded.pixelColor(card.bottomRight() - QPoint(30, 30)).alpha(), 0) << "the card drawn at its size";
     EXPECT_TRUE(testing::runEventsUntil([&] { return popover.unfolding() == 1; }, 3000));
     EXPECT_TRUE(popover.card().isVisibleTo(popover.card().window()));
     popover.close();
@@ -124,6 +133,49 @@ TEST_F(FriendsPopoverMotion, ItIsDrawnInItsFirstFrameWithOrWithoutACompositor) {
         popover.close();
         EXPECT_TRUE(testing::runEventsUntil([&] { return !window->isVisible(); }, 3000));
     }
+    wallpaper::DesktopNotes::setCompositorForTesting(std::nullopt);
+}
+
+// A person who opens the popover to enter a friend's code and types at once: the field takes the keys from the first
+// frame, while the card still unfolds, the unfolding picture shows them, and the field keeps them when the card
+// stands at its size. The window system makes the window active a moment after it maps, as the unfold has begun;
+// the unfold is held there so the keys surely come within it.
+TEST_F(FriendsPopoverMotion, TheCodeFieldTakesKeysTypedAtOnceWhileTheCardUnfolds) {
+    wallpaper::DesktopNotes::setCompositorForTesting(true);
+    FriendList joining;
+    joining.invitation = FriendList::Invitation{};
+    joining.invitation->entry = FriendList::Invitation::Entry::join;
+    popover.show(joining, QPoint(400, 20));
+    QWidget* window = popover.card().window();
+    auto* unfold = window->findChild<QVariantAnimation*>("unfold");
+    ASSERT_NE(unfold, nullptr) << "the card unfolds";
+    unfold->pause();
+    loop.runPending();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return window->isActiveWindow(); }, 3000));
+    auto* field = popover.card().findChild<QLineEdit*>("codeField");
+    ASSERT_NE(field, nullptr);
+    ASSERT_LT(popover.unfolding(), 0.5);
+    const QImage before = window->grab().toImage();
+    // Sent to the window as the window system hands a key over, so the toolkit routes it to the focus.
+    ASSERT_NE(window->windowHandle(), nullptr);
+    for (const char digit : std::string("135")) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
+            QCoreApplication::sendEvent(window->windowHandle(), &key);
+        }
+    }
+    EXPECT_EQ(field->text().toStdString(), "135");
+    EXPECT_EQ(window->focusWidget(), field);
+    EXPECT_NE(window->grab().toImage(), before) << "the unfolding picture shows no digits";
+    unfold->resume();
+    EXPECT_TRUE(testing::runEventsUntil([&] { return popover.unfolding() == 1; }, 3000));
+    EXPECT_EQ(field->text().toStdString(), "135");
+    EXPECT_EQ(window->focusWidget(), field);
+    // Standing at its size, the card draws itself again, with the digits in it.
+    const QImage drawn = window->grab().toImage();
+    EXPECT_GT(drawn.pixelColor(popover.card().geometry().center()).alpha(), 0);
+    popover.close();
+    EXPECT_TRUE(testing::runEventsUntil([&] { return !window->isVisible(); }, 3000));
     wallpaper::DesktopNotes::setCompositorForTesting(std::nullopt);
 }
 

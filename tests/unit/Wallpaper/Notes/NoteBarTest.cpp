@@ -384,3 +384,48 @@ TEST_F(NoteBarTest, TheDoodleComesBackAfterItsPreview) {
 
 } // namespace
 } // namespace fernlow::wallpaper
+
+namespace fernlow::wallpaper {
+namespace {
+
+// From the preview's end until the sheep is back at the glass to hold the draft, the scene draws no ink: each frame
+// the doodle is either in the scene's last frame or painted by the glass itself, so it never vanishes under the
+// buttons that still act on it.
+TEST_F(NoteBarTest, TheDoodleStaysInSightFromItsPreviewUntilTheSheepHoldsItAgain) {
+    open();
+    bringScribe();
+    write();
+    NoteGlass& glass = bar->glass();
+    for (int i = 0; i < 3; ++i) bar->advance(scene.time += 0.05);
+    ASSERT_EQ(glass.wetFrom(), glass.segments().size()) << "the waiting sheep's frames hold the ink";
+    bar->tryWriting();
+    ASSERT_TRUE(bar->previewing());
+    auto sceneDraws = [this] {
+        return scene.visits.visit() && scene.visits.visit()->scribe && !scene.visits.visit()->departing;
+    };
+    bool drewLastFrame = false;
+    int resumedFrames = 0, paintedByGlass = 0;
+    for (int i = 0; i < 600 && resumedFrames < 40; ++i) {
+        scene.time += 0.05;
+        clock.advance(0.05);
+        scene.advanceVisit();
+        bar->advance(scene.time);
+        if (!bar->previewing() && glass.isVisibleTo(bar.get())) {
+            ++resumedFrames;
+            ASSERT_TRUE(glass.hasInk());
+            ASSERT_TRUE(bar->undoButton().isEnabled());
+            if (!drewLastFrame) {
+                EXPECT_EQ(glass.wetFrom(), 0u) << "frame " << resumedFrames << ": no frame holds the doodle";
+                ++paintedByGlass;
+            }
+        }
+        drewLastFrame = sceneDraws();
+    }
+    EXPECT_GT(resumedFrames, 0) << "the preview never ended";
+    EXPECT_GT(paintedByGlass, 0) << "the sheep was back at once: the case is not met";
+    EXPECT_TRUE(sceneDraws()) << "the sheep came back to wait at the glass";
+    EXPECT_EQ(glass.wetFrom(), glass.segments().size()) << "its frames hold the doodle again";
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
