@@ -11,6 +11,7 @@
 #include <memory>
 
 class QScreen;
+class QTimer;
 class QWindow;
 
 namespace fernlow::wallpaper {
@@ -23,7 +24,8 @@ class X11ShmPresenter;
 // drawable size, then presented: the GPU context is made current on the window for the copy to its back buffer (the
 // one place the picture is turned to the window's bottom-up rows) and the buffer swap. On a software rasteriser the
 // frame is put on the window through one shared-memory segment of the window's own instead (X11ShmPresenter), since
-// the swap there allocates and attaches a new one every frame. Main thread only.
+// the swap there allocates and attaches a new one every frame; each frame is put there as it is drawn, and one whose
+// read is still out holds the next back. Main thread only.
 //
 // A window at alpha 0 is kept unmapped: without a compositing manager X11 ignores a window's opacity, and a mapped
 // desktop window would show black over the desktop's own background while the meadow bakes.
@@ -42,7 +44,7 @@ public:
     double alpha() const override { return alpha_; }
 
     std::optional<Drawable> nextDrawable() override;
-    bool drawableReady() override { return frames_.drawableReady(); }
+    bool drawableReady() override;
     void setDrawRegion(std::optional<Region> region) override { frames_.setRegion(region); }
     bool makeCommandBuffer() override;
     void drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow, const Drawable& drawable) override;
@@ -64,6 +66,8 @@ private:
     // Puts the drawable on the window: all of it, or only the part a frame composed.
     void present(std::optional<Region> part = std::nullopt);
     bool presentThroughSharedMemory(std::optional<Region> part);
+    // Puts a frame read for the shared-memory segment once the GPU has finished it; the timer asks again until then.
+    void putWhenRead();
 
     std::shared_ptr<const render::GPU> gpu_;
     QtGlContext& context_;
@@ -74,6 +78,7 @@ private:
     long presented_ = 0;
     std::unique_ptr<X11ShmPresenter> shm_;
     bool shmTried_ = false;
+    std::unique_ptr<QTimer> putTimer_;
 };
 
 } // namespace fernlow::wallpaper
