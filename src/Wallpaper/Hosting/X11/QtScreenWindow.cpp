@@ -114,9 +114,14 @@ void QtScreenWindow::putWhenRead() {
         return;
     }
     if (!gpu_->makeCurrent()) return;
-    if (shm_->putWhenRead()) ++presented_;
-    if (!shm_->frameInFlight()) putTimer_->stop();
+    if (shm_->putWhenRead()) {
+        ++presented_;
+        if (frameDone_) frameDone_();
+    }
+    if (shm_ && !shm_->frameInFlight()) putTimer_->stop();
 }
+
+bool QtScreenWindow::frameOut() const { return shm_ && shm_->frameInFlight(); }
 
 long QtScreenWindow::sharedMemorySegments() const { return shm_ ? shm_->segmentsMade() : 0; }
 
@@ -139,12 +144,9 @@ bool QtScreenWindow::presentThroughSharedMemory(std::optional<Region> part) {
     std::optional<X11ShmPresenter::Part> put;
     if (part) put = X11ShmPresenter::Part{part->x, part->y, part->width, part->height};
     if (shm_->present(frames_.drawable(), put)) {
-        // Each frame is still put as it is drawn: a host that passes its ticks while a read is out lowers its
-        // renderer's rate, which starves a trickle, so the window waits here until the host's pace tells a read in
-        // flight from a renderer falling behind.
-        glFinish();
-        if (shm_->putWhenRead()) ++presented_;
-        if (shm_->frameInFlight()) putTimer_->start();
+        // The frame is put once the GPU has drawn it, by the timer or the host's next tick; until then the loop
+        // handles input and the window keeps its picture.
+        if (shm_->frameInFlight() && !putTimer_->isActive()) putTimer_->start();
         return true;
     }
     platform::logError("wallpaper", "The desktop window's shared memory could not be remade; presenting through GL");
