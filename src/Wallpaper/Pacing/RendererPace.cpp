@@ -2,42 +2,94 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace fernlow::wallpaper {
 
 void RendererPace::forget(double now) {
-    while (!drawn_.empty() && (drawn_.front() < now - window || drawn_.front() > now)) drawn_.pop_front();
+    while (!took_.empty() && (took_.front().doneAt < now - window || took_.front().doneAt > now)) took_.pop_front();
 }
 
-void RendererPace::frameDrawn(double now) {
-    forget(now);
-    drawn_.push_back(now);
+void RendererPace::frameSent(double now) { inFlight_ = Sent{now, false}; }
+
+void RendererPace::framePending(double now) {
+    (void)now;
+    if (inFlight_) inFlight_->seenPending = true;
 }
 
-void RendererPace::fellBehind(double now) {
+void RendererPace::took(double now) {
     forget(now);
-    // The reached rate over a full window, or over the time since the first frame the window holds.
-    double span = drawn_.empty() ? window : std::clamp(now - drawn_.front(), 1.0 / lowestRate, window);
-    int reached = static_cast<int>(std::floor(static_cast<double>(drawn_.size()) / span));
-    reached = std::max(reached, lowestRate);
-    // A capped rate is reached only roughly (ticks slip under load): only a clear shortfall lowers it further, or
-    // the cap would creep down with every late frame.
-    if (cap_ == 0 || reached < cap_ * settle) cap_ = reached;
-    keptUpSince_ = now;
+    took_.push_back(Took{now, std::max(0.0, now - inFlight_->at)});
+    inFlight_.reset();
 }
+
+void RendererPace::frameDone(double now) {
+    if (inFlight_) took(now);
+}
+
+void RendererPace::frameSeenDone(double now) {
+    if (!inFlight_) return;
+    if (inFlight_->seenPending) {
+        // Done somewhere between the tick that found it drawing and this one: the later is the safe guess, since
+        // asking a little less than the renderer reaches costs a little, and asking a little more costs every other
+        // tick.
+        took(now);
+        return;
+    }
+    inFlight_.reset();
+}
+
+std::optional<double> RendererPace::typicalFrameSeconds(double now) {
+    forget(now);
+    if (took_.empty()) return std::nullopt;
+    std::vector<double> seconds;
+    seconds.reserve(took_.size());
+    for (const Took& t : took_) seconds.push_back(t.seconds);
+    // The lower middle of an even count: a renderer that just sped up is believed a frame sooner.
+    const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>((seconds.size() - 1) / 2);
+    std::nth_element(seconds.begin(), middle, seconds.end());
+    return *middle;
+}
+
+namespace {
+
+int reachedRate(double seconds) {
+    if (seconds <= 0) return 0;
+    const double rate = std::floor(1.0 / seconds);
+    return rate >= 1e6 ? 1000000 : static_cast<int>(rate);
+}
+
+} // namespace
 
 int RendererPace::rateFor(int wanted, double now) {
     if (wanted <= 0) return wanted;
-    if (cap_ > 0 && now - keptUpSince_ >= liftAfter) {
+    if (const std::optional<double> typical = typicalFrameSeconds(now)) {
+        if (*typical * wanted <= 1.0) {
+            // The renderer's frames fit the wanted interval.
+            cap_ = 0;
+            return wanted;
+        }
+        // Late: the frames take longer than the interval, so the rate comes down to what they allow. A cap is
+        // lowered at once (asking more than the renderer reaches leaves every other tick with nothing to do) and
+        // raised only for a clear gain, so that it does not follow every wobble of the frames' times.
+        const int reached = std::max(reachedRate(*typical), lowestRate);
+        if (cap_ == 0 || reached < cap_ || reached >= cap_ * liftFactor) cap_ = reached;
+        keptUpSince_ = now;
+    } else if (cap_ > 0 && now - keptUpSince_ >= liftAfter) {
         cap_ = static_cast<int>(std::ceil(cap_ * liftFactor));
         keptUpSince_ = now;
-        if (cap_ >= wanted) cap_ = 0;
     }
-    return cap_ > 0 ? std::min(wanted, cap_) : wanted;
+    if (cap_ >= wanted) cap_ = 0;
+    return cap_ > 0 ? cap_ : wanted;
 }
 
 int RendererPace::trickleRateFor(int trickle, double now) {
     const int rate = rateFor(trickle, now);
+    if (rate <= 0) return rate;
+    if (const std::optional<double> typical = typicalFrameSeconds(now)) {
+        const int reached = reachedRate(*typical);
+        return std::clamp(reached > 0 ? reached / trickleShare : trickle, 1, trickle);
+    }
     if (cap_ == 0) return rate;
     return std::max(1, std::min(trickle, cap_ / trickleShare));
 }

@@ -18,8 +18,8 @@ namespace fernlow::wallpaper {
 // decides when and what to draw; the surface knows how. Main thread only.
 class HostSurface {
 public:
-    // The target of one frame. At most two frames are in flight: a drawable is only handed out once the frame
-    // before the previous one has reached the screen.
+    // The target of one frame. At most two frames are in flight: a host draws its regular frames only once
+    // drawableReady says the frame before the previous one has reached the screen.
     struct Drawable {
         std::shared_ptr<render::Texture> texture;
     };
@@ -38,11 +38,15 @@ public:
     // A rectangle of the drawable in pixels, top row first.
     using Region = DrawRegion;
 
-    // The target of the next frame; none when none came before the surface's timeout.
+    // The target of the next frame; none when the surface has none to give (then the host holds its drawing back).
     virtual std::optional<Drawable> nextDrawable() = 0;
     // Whether nextDrawable would hand one out without waiting for frames the GPU is still drawing. A host asks first
     // and lets a tick pass rather than block its loop (and the input it handles) on a slow renderer.
     virtual bool drawableReady() { return true; }
+    // Called on the main thread when the surface sees the GPU finish the frame it presented last (its pixels are
+    // read back or on their way to the window), so that its host can tell how long the renderer's frames take. A
+    // surface that cannot tell never calls it; its host then learns only at a tick that the frame is done.
+    virtual void setFrameDone(std::function<void()> done) { (void)done; }
     // Limits the frames that follow to what other windows leave seen: only that part is composed and put on the
     // window, the rest keeps the last frame. None draws everything. A surface that cannot draw a part draws all.
     virtual void setDrawRegion(std::optional<Region> region) { (void)region; }

@@ -106,6 +106,8 @@ void ScreenHost::create(const std::optional<scene::SheepLook>& look) {
     makeScene(static_cast<std::uint64_t>(std::floor(env_.wallClock().now())), look);
     surface_ = env_.makeSurface(screen_, bakeSettings_);
     if (!surface_) platform::fatal("the surface maker gave no surface");
+    // The surface is the host's own and goes with it.
+    surface_->setFrameDone([this] { rendererPace_.frameDone(mediaNow()); });
     watchSeen();
     attachRing();
     surface_->setAlpha(0);
@@ -280,6 +282,8 @@ void ScreenHost::renderFrame(double now, bool force) {
     const render::Meadow meadow = *meadow_;
     updateFrameRate(now);
 
+    // A forced frame that found the frame before still out is drawn at the first tick that finds it done.
+    force = force || forcedFrameOwed_;
     bool draws = true;
     if (!force) {
         if (appliedFPS_ >= 1 && now - lastDraw_ < skipIntervals / appliedFPS_) return;
@@ -289,13 +293,19 @@ void ScreenHost::renderFrame(double now, bool force) {
             draws = false;
         }
     }
-    if (draws && !force && !surface_->drawableReady()) {
-        // The frames before are still being drawn: this tick passes, the loop goes back to its input, and the rate
-        // comes down to what the renderer reaches.
-        rendererPace_.fellBehind(now);
+    if (draws) {
+        if (!surface_->drawableReady()) {
+            // The frame before is still being drawn or read back: this tick passes and the loop goes back to its
+            // input. A pending frame alone does not lower the rate; only frames that take longer than the interval do.
+            // A forced frame waits too: drawn behind one still out, the renderer would make the loop wait for both.
+            rendererPace_.framePending(now);
+            if (force) forcedFrameOwed_ = true;
+            return;
+        }
+        rendererPace_.frameSeenDone(now);
         updateFrameRate(now);
-        return;
     }
+    forcedFrameOwed_ = false;
     lastDraw_ = now;
 
     if (!notes_ && interactive_ && !sim_->isDragging() && env_.pointerLocation) {
@@ -342,8 +352,9 @@ void ScreenHost::renderFrame(double now, bool force) {
     if (!surface_->makeCommandBuffer()) return;
     frame::FrameData frame = sim_->frame(pixelScale_);
     if (const scene::PastureControls* controls = pastureControls()) noteAudio_.frame(*controls, frame.visit, notes_ != nullptr || ownsNoteAudio_);
+    // Sent before it is drawn: a surface may see the frame done before drawAndPresent returns.
+    rendererPace_.frameSent(now);
     surface_->drawAndPresent(frame, meadow, *drawable);
-    rendererPace_.frameDrawn(now);
     ++framesDrawn_;
     if (notes_ && notes_->wantsBackdrop()) drawBackdrop(frame, meadow);
 }

@@ -292,6 +292,8 @@ private:
     Pace pace_ = Pace::running(30, 60);
     std::vector<ScreenInfo::Rect> uncovered_;
     RendererPace rendererPace_;
+    // A reveal or a new meadow asked for a frame while the one before was still out.
+    bool forcedFrameOwed_ = false;
     bool interactive_ = true;
     std::optional<float> bakeProgress_;
     std::unique_ptr<InlineNotes> notes_;

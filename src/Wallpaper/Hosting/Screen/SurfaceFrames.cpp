@@ -17,14 +17,10 @@ SurfaceFrames::SurfaceFrames(std::shared_ptr<const render::GPU> gpu, const rende
 SurfaceFrames::~SurfaceFrames() { releaseFences(); }
 
 std::optional<HostSurface::Drawable> SurfaceFrames::nextDrawable() {
-    while (static_cast<int>(inFlight_.size()) >= maxFramesInFlight) {
-        auto sync = static_cast<GLsync>(inFlight_.front());
-        GLenum result =
-            glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, static_cast<GLuint64>(drawableTimeout * 1e9));
-        if (result == GL_TIMEOUT_EXPIRED) return std::nullopt;
-        glDeleteSync(sync);
-        inFlight_.pop_front();
-    }
+    // Never waits: a host asks drawableReady before its regular frames, and a forced one (a reveal, a meadow just
+    // installed) is drawn behind the frames still out, which GL keeps in order. Waiting here held the main thread
+    // for up to a second of the software rasteriser's work.
+    (void)drawableReady();
     return HostSurface::Drawable{drawable_};
 }
 

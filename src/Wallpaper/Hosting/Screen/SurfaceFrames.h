@@ -17,12 +17,10 @@ namespace fernlow::wallpaper {
 
 // The GPU side that every kind of host surface shares, whatever window system shows it: frames are composed with the
 // host's compositor into a texture of the drawable size, each frame's commands are committed at once, a fence marks
-// every frame still on its way to the screen (the drawable is not drawn into again while two are), and stills are
-// drawn off screen and read back once the GPU is done. Main thread only, with the GPU's context current.
+// every frame still on its way to the screen (a host draws no regular frame while two are), and stills are drawn off
+// screen and read back once the GPU is done. Main thread only, with the GPU's context current.
 class SurfaceFrames {
 public:
-    // A drawable is waited for at most this long, so that a display that stopped taking frames is let go of.
-    static constexpr double drawableTimeout = 1.0;
     static constexpr int maxFramesInFlight = 2;
 
     SurfaceFrames(std::shared_ptr<const render::GPU> gpu, const render::BakeSettings& drawableSize);
@@ -30,6 +28,7 @@ public:
     SurfaceFrames(const SurfaceFrames&) = delete;
     SurfaceFrames& operator=(const SurfaceFrames&) = delete;
 
+    // The drawable, at once; frames already out are not waited for.
     std::optional<HostSurface::Drawable> nextDrawable();
     // Fewer than maxFramesInFlight frames are on their way, or the oldest has arrived; never waits.
     bool drawableReady();

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 // Xlib's macros would clash with Qt's headers, so the presenter comes last.
@@ -20,6 +21,10 @@ namespace {
 // desktop type.
 constexpr const char* windowTypeProperty = "_q_xcb_wm_window_type";
 constexpr int desktopWindowType = 2;
+
+// How often a frame being read is asked after: short beside a frame on a software rasteriser, long enough that the
+// asking costs nothing.
+constexpr int putPollMilliseconds = 2;
 
 } // namespace
 
@@ -48,9 +53,17 @@ QtScreenWindow::QtScreenWindow(std::shared_ptr<const render::GPU> gpu, QtGlConte
     window_->setTitle(QString::fromStdString("Fernlow meadow " + info.name));
     window_->setGeometry(screen.geometry());
     window_->create();
+    putTimer_ = std::make_unique<QTimer>();
+    putTimer_->setTimerType(Qt::PreciseTimer);
+    putTimer_->setInterval(putPollMilliseconds);
+    QObject::connect(putTimer_.get(), &QTimer::timeout, putTimer_.get(), [this] { putWhenRead(); });
 }
 
 QtScreenWindow::~QtScreenWindow() {
+    putTimer_.reset();
+    // The presenter's buffer and fence belong to the renderer's context.
+    if (shm_) (void)gpu_->makeCurrent();
+    shm_.reset();
     frames_.releaseFences();
     window_->destroy();
 }
@@ -87,9 +100,35 @@ bool QtScreenWindow::drawStill(const frame::FrameData& frame, const render::Mead
     return frames_.drawStill(frame, meadow, width, height, std::move(done));
 }
 
+bool QtScreenWindow::drawableReady() {
+    if (shm_ && shm_->frameInFlight()) {
+        putWhenRead();
+        if (shm_ && shm_->frameInFlight()) return false;
+    }
+    return frames_.drawableReady();
+}
+
+void QtScreenWindow::putWhenRead() {
+    if (!shm_ || !shm_->frameInFlight()) {
+        putTimer_->stop();
+        return;
+    }
+    if (!gpu_->makeCurrent()) return;
+    if (shm_->putWhenRead()) {
+        ++presented_;
+        if (frameDone_) frameDone_();
+    }
+    if (shm_ && !shm_->frameInFlight()) putTimer_->stop();
+}
+
+bool QtScreenWindow::frameOut() const { return shm_ && shm_->frameInFlight(); }
+
 long QtScreenWindow::sharedMemorySegments() const { return shm_ ? shm_->segmentsMade() : 0; }
 
 bool QtScreenWindow::presentThroughSharedMemory(std::optional<Region> part) {
+    if (shmTried_ && !shm_) return false;
+    // An expose may come while another context is current; the frame is read on the renderer's.
+    if (!gpu_->makeCurrent()) return false;
     if (!shmTried_) {
         shmTried_ = true;
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -102,11 +141,14 @@ bool QtScreenWindow::presentThroughSharedMemory(std::optional<Region> part) {
         }
     }
     if (!shm_) return false;
-    // An expose may come while another context is current; the frame is read on the renderer's.
-    if (!gpu_->makeCurrent()) return false;
     std::optional<X11ShmPresenter::Part> put;
     if (part) put = X11ShmPresenter::Part{part->x, part->y, part->width, part->height};
-    if (shm_->present(frames_.drawable(), put)) return true;
+    if (shm_->present(frames_.drawable(), put)) {
+        // The frame is put once the GPU has drawn it, by the timer or the host's next tick; until then the loop
+        // handles input and the window keeps its picture.
+        if (shm_->frameInFlight() && !putTimer_->isActive()) putTimer_->start();
+        return true;
+    }
     platform::logError("wallpaper", "The desktop window's shared memory could not be remade; presenting through GL");
     shm_.reset();
     return false;
@@ -116,8 +158,8 @@ void QtScreenWindow::present(std::optional<Region> part) {
     // A window that is not shown has nothing to swap; its expose brings the last frame back.
     if (!window_->isVisible() || !window_->isExposed()) return;
     if (presentThroughSharedMemory(part)) {
+        // Counted once it is put; the drawable is free again once the read has passed the mark.
         frames_.markPresented();
-        ++presented_;
         return;
     }
     if (!context_.makeCurrentOn(*window_)) {

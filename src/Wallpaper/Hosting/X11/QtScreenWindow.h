@@ -8,9 +8,11 @@
 #include "Wallpaper/Geometry/ScreenInfo.h"
 #include "Wallpaper/Hosting/Screen/SurfaceFrames.h"
 
+#include <functional>
 #include <memory>
 
 class QScreen;
+class QTimer;
 class QWindow;
 
 namespace fernlow::wallpaper {
@@ -23,7 +25,10 @@ class X11ShmPresenter;
 // drawable size, then presented: the GPU context is made current on the window for the copy to its back buffer (the
 // one place the picture is turned to the window's bottom-up rows) and the buffer swap. On a software rasteriser the
 // frame is put on the window through one shared-memory segment of the window's own instead (X11ShmPresenter), since
-// the swap there allocates and attaches a new one every frame. Main thread only.
+// the swap there allocates and attaches a new one every frame. That path never waits for the GPU: a frame is put
+// once its fence has passed (a short timer asks while one is out), the host is told then, and a frame still out
+// holds the next back, so the loop answers input and the window manager's pings while the rasteriser fills it.
+// Main thread only.
 //
 // A window at alpha 0 is kept unmapped: without a compositing manager X11 ignores a window's opacity, and a mapped
 // desktop window would show black over the desktop's own background while the meadow bakes.
@@ -42,8 +47,9 @@ public:
     double alpha() const override { return alpha_; }
 
     std::optional<Drawable> nextDrawable() override;
-    bool drawableReady() override { return frames_.drawableReady(); }
+    bool drawableReady() override;
     void setDrawRegion(std::optional<Region> region) override { frames_.setRegion(region); }
+    void setFrameDone(std::function<void()> done) override { frameDone_ = std::move(done); }
     bool makeCommandBuffer() override;
     void drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow, const Drawable& drawable) override;
     bool drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
@@ -53,6 +59,8 @@ public:
     QWindow& window() const;
     // Frames that reached the window.
     long framesPresented() const { return presented_; }
+    // A frame was drawn and is put once the GPU has finished it.
+    bool frameOut() const;
     // The part of the drawable the frames compose and present; none while they draw all of it.
     const std::optional<Region>& drawRegion() const { return frames_.region(); }
     // The shared-memory segments the window's frames went through so far; 0 while they go through GL swaps.
@@ -64,6 +72,8 @@ private:
     // Puts the drawable on the window: all of it, or only the part a frame composed.
     void present(std::optional<Region> part = std::nullopt);
     bool presentThroughSharedMemory(std::optional<Region> part);
+    // Puts a frame read for the shared-memory segment once the GPU has finished it; the timer asks again until then.
+    void putWhenRead();
 
     std::shared_ptr<const render::GPU> gpu_;
     QtGlContext& context_;
@@ -74,6 +84,8 @@ private:
     long presented_ = 0;
     std::unique_ptr<X11ShmPresenter> shm_;
     bool shmTried_ = false;
+    std::unique_ptr<QTimer> putTimer_;
+    std::function<void()> frameDone_;
 };
 
 } // namespace fernlow::wallpaper

@@ -101,7 +101,13 @@ bool X11ShmPresenter::attach(int width, int height) {
     return true;
 }
 
+void X11ShmPresenter::dropRead() {
+    if (readFence_) glDeleteSync(static_cast<GLsync>(readFence_));
+    readFence_ = nullptr;
+}
+
 void X11ShmPresenter::detach() {
+    dropRead();
     if (!image_) return;
     XShmDetach(display_, &segment_);
     XSync(display_, False);
@@ -121,33 +127,57 @@ bool X11ShmPresenter::present(const render::Texture& frame, std::optional<Part> 
         // A new segment holds nothing yet: the whole frame goes into it.
         part.reset();
     }
-    // By the next frame the server has long copied the last one; the round trip only makes sure of it.
-    if (putPending_) XSync(display_, False);
-    const std::size_t bytes = static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height);
-    int x = 0;
-    int y = 0;
-    int w = width;
-    int h = height;
+    Part area{0, 0, width, height};
     if (part) {
-        x = std::clamp(part->x, 0, width);
-        y = std::clamp(part->y, 0, height);
-        w = std::clamp(part->x + part->width, x, width) - x;
-        h = std::clamp(part->y + part->height, y, height) - y;
-        if (w == 0 || h == 0) return true;
+        const int x = std::clamp(part->x, 0, width);
+        const int y = std::clamp(part->y, 0, height);
+        area = Part{x, y, std::clamp(part->x + part->width, x, width) - x,
+                    std::clamp(part->y + part->height, y, height) - y};
+        if (area.width == 0 || area.height == 0) return true;
     }
-    if (w == width && h == height) {
-        glGetTextureImage(frame.id(), 0, GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(bytes), image_->data);
-    } else {
-        // Only the part's rows and columns are read, into their places in the segment.
-        const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(image_->bytes_per_line) +
-                                   static_cast<std::size_t>(x) * 4;
-        glPixelStorei(GL_PACK_ROW_LENGTH, width);
-        glGetTextureSubImage(frame.id(), 0, x, y, 0, w, h, 1, GL_BGRA, GL_UNSIGNED_BYTE,
-                             static_cast<GLsizei>(bytes - offset), image_->data + offset);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (readFence_) {
+        // The frame before was not put yet: the two are read as one from this frame, which holds the newer pixels of
+        // both, once the GPU has drawn it.
+        const int right = std::max(area.x + area.width, reading_.x + reading_.width);
+        const int bottom = std::max(area.y + area.height, reading_.y + reading_.height);
+        area.x = std::min(area.x, reading_.x);
+        area.y = std::min(area.y, reading_.y);
+        area.width = right - area.x;
+        area.height = bottom - area.y;
+        dropRead();
     }
-    XShmPutImage(display_, window_, gc_, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                 False);
+    // The pixels are read only once the GPU has drawn them: llvmpipe reads a texture into a pixel-pack buffer by
+    // mapping it, which waits for the rendering as a read into memory does, so nothing would be gained by one.
+    readFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Sent on now, so that the fence can pass while the loop is elsewhere.
+    glFlush();
+    texture_ = frame.id();
+    reading_ = area;
+    return readFence_ != nullptr;
+}
+
+bool X11ShmPresenter::putWhenRead() {
+    if (!readFence_) return false;
+    const GLenum state = glClientWaitSync(static_cast<GLsync>(readFence_), 0, 0);
+    if (state == GL_TIMEOUT_EXPIRED) return false;
+    dropRead();
+    // A failed wait leaves the frame's state unknown: the window keeps its picture until the next frame.
+    if (state == GL_WAIT_FAILED) return false;
+    // By now the server has long copied the frame before; the round trip only makes sure of it.
+    if (putPending_) XSync(display_, False);
+    // The frame is drawn, so the read is a copy of finished pixels; only the part's rows and columns are read, into
+    // their places in the segment.
+    const Part area = reading_;
+    const std::size_t bytes =
+        static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(image_->height);
+    const std::size_t offset = static_cast<std::size_t>(area.y) * static_cast<std::size_t>(image_->bytes_per_line) +
+                               static_cast<std::size_t>(area.x) * 4;
+    glPixelStorei(GL_PACK_ROW_LENGTH, image_->width);
+    glGetTextureSubImage(texture_, 0, area.x, area.y, 0, area.width, area.height, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                         static_cast<GLsizei>(bytes - offset), image_->data + offset);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    XShmPutImage(display_, window_, gc_, image_, area.x, area.y, area.x, area.y, static_cast<unsigned>(area.width),
+                 static_cast<unsigned>(area.height), False);
     XFlush(display_);
     putPending_ = true;
     return true;

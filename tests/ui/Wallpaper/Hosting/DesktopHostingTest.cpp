@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -202,6 +203,32 @@ TEST_F(DesktopHostingTest, FramesShareOneSegmentWithTheServer) {
         60s));
     for (long id : ownSegments(frameBytes)) seen.insert(id);
     EXPECT_LE(seen.size(), 1u) << "frames reached the window through " << seen.size() << " segments";
+}
+
+// A frame is handed to the GPU and put on the window once the rasteriser has filled it, at a later turn of the loop;
+// meanwhile the loop goes on with its input. A window that waited for each frame's pixels would have put it before
+// the frame clock's tick returned.
+TEST_F(DesktopHostingTest, AFrameIsPutAfterItsTickReturnsNotWaitedForInIt) {
+    const platform::Clock& media = platform::RunLoop::main().clock();
+    int ticked = 0;
+    int putInTheTick = 0;
+    int attempts = 0;
+    for (; attempts < 400 && ticked < 5; ++attempts) {
+        // A tick of the test's own, when the frame clock's ticks leave one through (the skip rule, the frame before
+        // still out); the frame it draws must still be out when it returns.
+        DesktopSession::run(0.02s);
+        const long drawn = host().framesDrawn();
+        host().tick(media.uptime());
+        if (host().framesDrawn() == drawn) continue;
+        ++ticked;
+        if (!window().frameOut()) ++putInTheTick;
+        const long presented = window().framesPresented();
+        EXPECT_TRUE(DesktopSession::runUntil([&] { return window().framesPresented() > presented; }, 10s))
+            << "the frame reached the window once it was drawn";
+    }
+    std::printf("%d of %d ticks of the test's drew a frame\n", ticked, attempts);
+    ASSERT_EQ(ticked, 5);
+    EXPECT_EQ(putInTheTick, 0) << "frames were waited for in their tick";
 }
 
 TEST_F(DesktopHostingTest, CoveringWindowStopsTheFrames) {

@@ -22,7 +22,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace fernlow::wallpaper {
@@ -89,12 +92,16 @@ TEST_F(DesktopNotesWindowTest, ANoteTakesThePenAndEscapeGivesTheDesktopBack) {
     EXPECT_TRUE(pasture->visits.draftInk().empty());
 }
 
-// Counts the paints of one widget.
+// Counts the paints of one widget, and tells each as it begins.
 class Paints : public QObject {
 public:
     long count = 0;
+    std::function<void()> onPaint;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            if (onPaint) onPaint();
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -126,6 +133,14 @@ TEST_F(DesktopNotesWindowTest, AStrokeIsOnTheScreenWithinAFrameOfThePen) {
     for (int i = 1; i <= 24; ++i) {
         const std::size_t inkBefore = pasture->visits.draftInk().size();
         const long paintsBefore = paints.count;
+        // What the glass held as wet, and the ink, at the first paint after the point: judged then, since the
+        // scene's frames may bring the ink in soon after.
+        std::optional<std::pair<std::size_t, std::size_t>> atPaint;
+        paints.onPaint = [&] {
+            if (!atPaint && pasture->visits.draftInk().size() > inkBefore) {
+                atPaint = std::pair(glass->wetFrom(), pasture->visits.draftInk().size());
+            }
+        };
         XTestFakeMotionEvent(x_, -1, x0 + i * 12, y + (i % 2) * 4, 0);
         XSync(x_, False);
         ASSERT_TRUE(DesktopSession::runUntil([&] { return pasture->visits.draftInk().size() > inkBefore; }, 5s))
@@ -134,8 +149,10 @@ TEST_F(DesktopNotesWindowTest, AStrokeIsOnTheScreenWithinAFrameOfThePen) {
         ASSERT_TRUE(DesktopSession::runUntil([&] { return paints.count > paintsBefore; }, 5s))
             << "the new ink waits for the scene's frames to show";
         EXPECT_LE(host().framesDrawn() - framesAtInk, 1) << "the stroke trails the pen by frames, at point " << i;
-        EXPECT_LT(glass->wetFrom(), pasture->visits.draftInk().size()) << "the canvas paints what no frame drew";
+        ASSERT_TRUE(atPaint);
+        EXPECT_LT(atPaint->first, atPaint->second) << "the canvas paints what no frame drew";
     }
+    paints.onPaint = nullptr;
     XTestFakeButtonEvent(x_, Button1, False, 0);
     XSync(x_, False);
     // The scene's frames take the ink over: nothing stays wet once they have drawn it.

@@ -75,9 +75,15 @@ public:
         return ready;
     }
     void setDrawRegion(std::optional<Region> region) override { regions.push_back(region); }
+    void setFrameDone(std::function<void()> done) override { frameDoneHandler = std::move(done); }
+    // The GPU finished the frame presented last, as a surface that watches its frames would report.
+    void frameDone() const {
+        if (frameDoneHandler) frameDoneHandler();
+    }
     bool makeCommandBuffer() override { return commandBuffers; }
     void drawAndPresent(const frame::FrameData&, const render::Meadow& meadow, const Drawable&) override {
         drawn.push_back(markOf(meadow));
+        if (finishesAtOnce) frameDone();
     }
     bool drawStill(const frame::FrameData&, const render::Meadow&, int width, int height, StillDone done) override {
         if (!commandBuffers) return false;
@@ -105,6 +111,9 @@ public:
     int requests = 0;
     // Whether the frames before have been drawn, so that a drawable would come without waiting.
     bool ready = true;
+    std::function<void()> frameDoneHandler;
+    // The frame is done by the time it is presented, as a surface that waits for its frames has it.
+    bool finishesAtOnce = false;
     int readyAsks = 0;
     // Every part of the screen the host limited its frames to (none: all of it), in order.
     std::vector<std::optional<Region>> regions;

@@ -199,6 +199,30 @@ TEST(ScreenHostMeadowTest, ColdStartRevealsTheBakesDraftAndTheFinishedMeadowRepl
     EXPECT_EQ(world.bakery.stored, (std::vector<std::string>{"1440x900-golden"})) << "only the finished set is kept";
 }
 
+// The finished meadow comes while the draft's last frame is still out: its frame waits for the first tick that finds
+// that one done instead of being drawn behind it, which would hold the loop until both were.
+TEST(ScreenHostMeadowTest, AMeadowInstalledWhileAFrameIsOutIsDrawnOnceThatFrameIsDone) {
+    BakeWorld world;
+    world.bakery.passes = 5;
+    world.bakery.draftAfter = 2;
+    auto host = world.make(1);
+    world.finishPasses(2);
+    ASSERT_TRUE(host->isRevealed());
+    testing::FakeSurface& window = world.surface(1);
+    ASSERT_EQ(window.drawn.back(), 1100);
+    window.ready = false;
+    const std::size_t drawn = window.drawn.size();
+    world.finishAllPasses();
+    EXPECT_FALSE(host->isDraft());
+    world.loop.advance(0.5);
+    EXPECT_EQ(window.drawn.size(), drawn) << "nothing is drawn behind a frame still out";
+
+    window.ready = true;
+    world.loop.advance(0.1);
+    ASSERT_GT(window.drawn.size(), drawn);
+    EXPECT_EQ(window.drawn[drawn], 100) << "the first frame drawn is the finished meadow's";
+}
+
 TEST(ScreenHostMeadowTest, ThemeSwitchShowsTheNewThemesDraftButABorrowedDraftIsKept) {
     {
         BakeWorld world;

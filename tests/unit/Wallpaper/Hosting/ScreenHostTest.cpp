@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace fernlow::wallpaper {
 namespace {
 
@@ -495,6 +497,85 @@ TEST(ScreenHostRendererTest, ARendererThatFallsBehindIsAskedOnlyWhatItReaches) {
     window.ready = true;
     world.loop.advance(RendererPace::liftAfter * 6);
     EXPECT_EQ(world.host->appliedFPS(), 30);
+}
+
+// A surface that reads its frames back without waiting: each frame is out for as long as the renderer takes on it
+// (`seconds` of the frame's number), and the surface says when its pixels are done. Runs the loop in steps of 1 ms.
+struct ReadBackRenderer {
+    ShownHost& world;
+    std::function<double(int frame)> seconds;
+    double doneAt = 0;
+    int frames = 0;
+
+    void run(double forSeconds) {
+        FakeSurface& window = world.window();
+        for (int step = 0; step < static_cast<int>(forSeconds * 1000); ++step) {
+            if (!window.ready && world.loop.clock().uptime() >= doneAt) {
+                window.ready = true;
+                window.frameDone();
+            }
+            const long drawn = world.host->framesDrawn();
+            world.loop.advance(0.001);
+            if (world.host->framesDrawn() > drawn) {
+                window.ready = false;
+                doneAt = world.loop.clock().uptime() + seconds(++frames);
+            }
+        }
+    }
+};
+
+// A trickle whose renderer keeps up, though every 24th frame paints its clouds anew and is still out at the next
+// tick, keeps the trickle's rate: that tick is pending, not a renderer falling behind.
+TEST(ScreenHostRendererTest, AFrameStillReadBackAtATickIsPendingNotLate) {
+    ShownHost world;
+    FakeSurface& window = world.window();
+    world.host->setUncovered({{0, 0, 1920, 1080.0 / 25}});
+    world.host->setPace(Pace::trickle());
+    ASSERT_EQ(world.host->appliedFPS(), Pace::trickleFPS);
+    const long before = world.host->framesDrawn();
+    const int readyAsks = window.readyAsks;
+    ReadBackRenderer renderer{world, [](int frame) { return frame % 24 == 0 ? 0.15 : 0.02; }};
+    constexpr double seconds = 6;
+    renderer.run(seconds);
+    EXPECT_EQ(world.host->appliedFPS(), Pace::trickleFPS);
+    const long drawn = world.host->framesDrawn() - before;
+    EXPECT_GE(drawn, static_cast<long>(Pace::trickleFPS * seconds) - 6);
+    // The slow frames were there: some ticks found one still out.
+    EXPECT_GT(window.readyAsks - readyAsks, static_cast<int>(drawn));
+}
+
+// Frames that take longer than the interval are late: the host asks what the renderer reaches, and with the rate
+// brought down to it every tick finds the frame before done and draws.
+TEST(ScreenHostRendererTest, ARendererWhoseFramesTakeLongerThanTheIntervalIsAskedWhatItReaches) {
+    ShownHost world;
+    FakeSurface& window = world.window();
+    ASSERT_EQ(world.host->appliedFPS(), 30);
+    ReadBackRenderer renderer{world, [](int) { return 0.12; }};
+    renderer.run(2);
+    EXPECT_EQ(world.host->appliedFPS(), 8);
+    const long before = world.host->framesDrawn();
+    const int readyAsks = window.readyAsks;
+    renderer.run(3);
+    const long drawn = world.host->framesDrawn() - before;
+    EXPECT_GE(drawn, 8 * 3 - 1);
+    EXPECT_LE(window.readyAsks - readyAsks, static_cast<int>(drawn) + 1)
+        << "ticks that found the frame before still drawn";
+}
+
+// A surface that has each frame done by the time it presents it tells so inside the draw; the frame took no time
+// beyond its tick, and the rates asked stay whole.
+TEST(ScreenHostRendererTest, FramesDoneAsTheyArePresentedKeepTheRatesAsked) {
+    ShownHost world;
+    FakeSurface& window = world.window();
+    window.finishesAtOnce = true;
+    world.loop.advance(3);
+    EXPECT_EQ(world.host->appliedFPS(), 30);
+    world.host->setUncovered({{0, 0, 1920, 1080.0 / 25}});
+    world.host->setPace(Pace::trickle());
+    const long before = world.host->framesDrawn();
+    world.loop.advance(3);
+    EXPECT_EQ(world.host->appliedFPS(), Pace::trickleFPS);
+    EXPECT_GE(world.host->framesDrawn() - before, Pace::trickleFPS * 3 - 1);
 }
 
 TEST(ScreenHostRendererTest, ATricklingHostDrawsOnlyWhatTheWindowsLeaveSeen) {

@@ -1,0 +1,205 @@
+// The shared-memory presenter on a real X server: frames reach a window through one segment, a part of a frame
+// changes only that part, and a frame the GPU has not finished is not waited for: the window keeps its old picture
+// until the frame is done.
+
+#include "ui/DesktopSession.h"
+
+#include "Render/Gpu/GPU.h"
+#include "Render/Gpu/Gl.h"
+#include "Render/Gpu/Texture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "Wallpaper/Hosting/X11/X11ShmPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <utility>
+
+namespace fernlow::wallpaper {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::DesktopSession;
+
+constexpr int side = 256;
+constexpr unsigned long red = 0xFF0000;
+constexpr unsigned long green = 0x00FF00;
+constexpr unsigned long blue = 0x0000FF;
+
+// A fragment stage that spends a long time on every pixel and then paints it blue: a frame the software rasteriser
+// is still filling well after it was handed over.
+constexpr const char* slowVertex = R"(#version 450 core
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+constexpr const char* slowFragment = R"(#version 450 core
+uniform int loops;
+out vec4 colour;
+void main() {
+    float v = gl_FragCoord.x * 0.001;
+    for (int i = 0; i < loops; ++i) v = fract(v * 1.0001 + sin(float(i) + gl_FragCoord.y));
+    colour = vec4(0.0, 0.0, 1.0, 1.0) + vec4(v * 1e-9);
+}
+)";
+
+class X11ShmPresenterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("EGL_PLATFORM", "surfaceless", 0);
+        auto made = render::GPU::makeHeadless();
+        ASSERT_TRUE(made) << made.error().message;
+        gpu_ = std::move(made).value();
+        display_ = XOpenDisplay(DesktopSession::display().c_str());
+        ASSERT_NE(display_, nullptr);
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, side, side, 0, 0, 0);
+        XSelectInput(display_, window_, ExposureMask);
+        XMapRaised(display_, window_);
+        XEvent event{};
+        XWindowEvent(display_, window_, ExposureMask, &event);
+        frame_ = gpu_->texture(render::PixelFormat::bgra8UnormSrgb, side, side,
+                               render::TextureUsage::renderTarget | render::TextureUsage::shaderRead, "frame");
+        presenter_ = X11ShmPresenter::make(display_, window_, side, side);
+        ASSERT_NE(presenter_, nullptr) << "the test's X server offers MIT-SHM";
+    }
+
+    void TearDown() override {
+        presenter_.reset();
+        if (program_) glDeleteProgram(program_);
+        if (display_) XCloseDisplay(display_);
+    }
+
+    void fill(unsigned long rgb) {
+        const std::array<std::uint8_t, 4> pixel{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                                                static_cast<std::uint8_t>(rgb >> 16), 255};
+        glClearTexImage(frame_->id(), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixel.data());
+    }
+
+    // Paints the frame blue through the slow fragment stage; the GPU is handed the work and left to it.
+    void drawSlowly(int loops) {
+        if (!program_) {
+            program_ = glCreateProgram();
+            const std::array<std::pair<GLenum, const char*>, 2> stages{
+                {{GL_VERTEX_SHADER, slowVertex}, {GL_FRAGMENT_SHADER, slowFragment}}};
+            for (const auto& [kind, source] : stages) {
+                GLuint shader = glCreateShader(kind);
+                glShaderSource(shader, 1, &source, nullptr);
+                glCompileShader(shader);
+                glAttachShader(program_, shader);
+                glDeleteShader(shader);
+            }
+            glLinkProgram(program_);
+            GLint linked = 0;
+            glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+            ASSERT_TRUE(linked);
+        }
+        GLuint framebuffer = 0;
+        GLuint vertices = 0;
+        glCreateFramebuffers(1, &framebuffer);
+        glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, frame_->id(), 0);
+        glCreateVertexArrays(1, &vertices);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, side, side);
+        glUseProgram(program_);
+        glUniform1i(glGetUniformLocation(program_, "loops"), loops);
+        glBindVertexArray(vertices);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDeleteVertexArrays(1, &vertices);
+        glDeleteFramebuffers(1, &framebuffer);
+    }
+
+    // The colour the server shows at that pixel of the window.
+    unsigned long shown(int x, int y) {
+        XSync(display_, False);
+        XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0xFFFFFFFF;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    // Asks the presenter until it has put the frame it reads; false when that took over the limit.
+    bool putWithin(std::chrono::duration<double> limit) {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            if (presenter_->putWhenRead()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    std::shared_ptr<render::GPU> gpu_;
+    Display* display_ = nullptr;
+    ::Window window_ = 0;
+    std::shared_ptr<render::Texture> frame_;
+    std::unique_ptr<X11ShmPresenter> presenter_;
+    GLuint program_ = 0;
+};
+
+TEST_F(X11ShmPresenterTest, FramesAndTheirPartsReachTheWindowThroughOneSegment) {
+    fill(red);
+    ASSERT_TRUE(presenter_->present(*frame_));
+    ASSERT_TRUE(putWithin(5s));
+    EXPECT_FALSE(presenter_->frameInFlight());
+    EXPECT_EQ(shown(10, 10), red);
+    EXPECT_EQ(shown(200, 200), red);
+
+    // A trickling frame: only the rows and columns of its part change on the window.
+    fill(green);
+    ASSERT_TRUE(presenter_->present(*frame_, X11ShmPresenter::Part{0, 128, 64, 32}));
+    ASSERT_TRUE(putWithin(5s));
+    EXPECT_EQ(shown(10, 140), green) << "inside the part";
+    EXPECT_EQ(shown(10, 10), red) << "above the part";
+    EXPECT_EQ(shown(100, 140), red) << "beside the part";
+    EXPECT_EQ(shown(10, 170), red) << "below the part";
+
+    // A part asked for while the one before is still read joins it.
+    fill(blue);
+    ASSERT_TRUE(presenter_->present(*frame_, X11ShmPresenter::Part{0, 0, 16, 16}));
+    ASSERT_TRUE(presenter_->present(*frame_, X11ShmPresenter::Part{200, 200, 16, 16}));
+    ASSERT_TRUE(putWithin(5s));
+    EXPECT_EQ(shown(5, 5), blue);
+    EXPECT_EQ(shown(205, 205), blue);
+    EXPECT_EQ(presenter_->segmentsMade(), 1);
+}
+
+TEST_F(X11ShmPresenterTest, ASlowFrameIsNotWaitedForAndTheOldPictureStaysUntilItIsDone) {
+    fill(red);
+    ASSERT_TRUE(presenter_->present(*frame_));
+    ASSERT_TRUE(putWithin(5s));
+    ASSERT_EQ(shown(100, 100), red);
+
+        const auto drawn = Clock::now();
+    drawSlowly(20000);
+    std::printf("the draw was handed over in %.4f s\n", std::chrono::duration<double>(Clock::now() - drawn).count());
+    const auto asked = Clock::now();
+    ASSERT_TRUE(presenter_->present(*frame_));
+    const double presentSeconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    std::printf("present returned after %.4f s\n", presentSeconds);
+    EXPECT_FALSE(presenter_->putWhenRead()) << "the frame's fence has not passed yet";
+    EXPECT_TRUE(presenter_->frameInFlight());
+    EXPECT_EQ(shown(100, 100), red) << "the window keeps its picture while the frame is drawn";
+
+    ASSERT_TRUE(putWithin(60s));
+    const double frameSeconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    EXPECT_EQ(shown(100, 100), blue);
+    std::printf("the frame was put after %.3f s\n", frameSeconds);
+    EXPECT_LT(presentSeconds, frameSeconds / 4) << "present does not wait for the frame's rendering";
+}
+
+} // namespace
+} // namespace fernlow::wallpaper
