@@ -13,6 +13,7 @@
 #include "Scene/Clouds/Blob.h"
 #include "Scene/Bedroom/ChristmasEve.h"
 #include "Scene/Clouds/Cloud.h"
+#include "Scene/Clouds/PastureSky.h"
 #include "Scene/Sheepdog/Collie.h"
 #include "Scene/Sheep/FlockPath.h"
 #include "Scene/Pasture/PastureControls.h"
@@ -55,8 +56,8 @@ namespace fernlow::scene {
 // user's own sheep and the sheep of the people who share the pasture. One lives per screen host or preview stage,
 // driven only on the main thread; its host owns it.
 //
-// The scene is moving into owned parts with private state (the glass's visits, the received touches, the user's
-// play gestures, the sheep menu, the snow), the scene keeping the step order and the frame; what is not yet in a
+// The scene is moving into owned parts with private state (the sky, the glass's visits, the received touches, the
+// user's play gestures, the sheep menu, the snow), the scene keeping the step order and the frame; what is not yet in a
 // part is public, since the behaviour is spread over several source files by concern. Hosts reach it only through its
 // controls (`pasture()`). Every time in the scene is on its own clock `time` (seconds since it was made, grown only
 // by its steps) except the pasture-clock times of members and the shared room. Ground points are (x, z) in metres;
@@ -154,6 +155,9 @@ public:
     void hearGuests(const std::vector<Guests::News>& news);
 
     // --- clouds and cloud pieces ---
+    // The clouds, their pieces and vapours, the shared sky's loop, the clouds' style and the sky limit.
+    PastureSky& sky() { return sky_; }
+    const PastureSky& sky() const { return sky_; }
     // A new cloud, not yet in the sky; takes an id and draws from the generator.
     Cloud makeCloud(float x, float scale);
     // Replaces the sky with count evenly spread clouds.
@@ -163,7 +167,6 @@ public:
     // Drift, puff springs, glow, fade and renewal; the shared sky loops every member's clouds alike.
     void updateClouds(float dt, bool sharedSky);
     void updateBlobs(float dt);
-    void updateVapors(float dt);
     // Tears the piece off when the point is far enough from where it was grabbed.
     void detachIfPulled(Blob& piece, Cloud& cloud, float2 at);
     // Where a piece released at a screen point may land, or none.
@@ -309,12 +312,9 @@ public:
     double flightEpoch = 0;
     SplitMix64 rng;
     double time = 0;
-    std::vector<Cloud> clouds;
     std::vector<std::shared_ptr<Sheep>> sheep;
     std::optional<SheepLook> localLook;
     std::shared_ptr<Sheep> companion;
-    std::vector<std::shared_ptr<Blob>> blobs;
-    std::vector<Vapor> vapors;
     int nextID = 1;
     std::optional<float2> brushStart;
     std::optional<float2> cursor;
@@ -339,7 +339,6 @@ public:
     std::map<std::string, MemberSpot, std::less<>> priorSpots;
     std::optional<double> circleEpoch;
     std::vector<FlockPath> routes;
-    std::vector<float> skyOffsets;
     std::int64_t rosterRevision = -1;
     std::int64_t arrivalsSeen = -1;
     std::optional<std::uint64_t> flockGeneration;
@@ -361,14 +360,10 @@ private:
     mutable std::unique_ptr<Guests> quietGuestsStorage;
 
 public:
-    // Fraction of the view height from the top down to just above the highest near ground; fixed once made.
-    float skyLimit = 0.97f;
-    float cloudScale = 1;
-    float cloudSoftness = 0.24f;
-    float cloudRagged = 1;
     double pointerMovedAt = -100;
 
 private:
+    PastureSky sky_;
     // Made again whenever the theme turns snowy, dropped when it has none.
     std::unique_ptr<PastureSnow> snowfall_;
     TouchStage stage_;
@@ -387,13 +382,12 @@ private:
     std::optional<ScreenRect> bubbleRect() const;
     void bubbleTap();
     void trackPointer(float dt);
-    void renewCloud(Cloud& cloud);
     // A falling piece reached the ground.
     void land(Blob& piece, float3 ground);
     // Makes the sheep of a piece that landed outside a shared room.
     void bearSheep(float3 ground);
-    Cloud* cloudWithID(int id);
-    float scanSkyLimit() const;
+    // What a new cloud draws on: the scene's generator and ids, its view and theme.
+    PastureSky::Draw draws();
 };
 
 } // namespace fernlow::scene

@@ -52,11 +52,10 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
     // A room that appeared, disappeared or was replaced rebuilds the meadow from nothing.
     if (circle.flock != old.flock) {
         clearInteraction();
-        clouds.clear();
+        sky_.clear();
         sheep.clear();
         companion.reset();
         routes.clear();
-        skyOffsets.clear();
         flockGeneration.reset();
         lastSharedTime.reset();
         lastMemberUpdate.reset();

@@ -69,16 +69,8 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             flockGeneration = generation;
             routes = FlockPath::build(room, camera.aspect);
             // The sky follows the generation alone, and the scene's own sequence goes on where it was.
-            clouds.clear();
-            skyOffsets.clear();
-            const SplitMix64 kept = rng;
-            rng = SplitMix64(generation ^ room.seed());
-            for (int i = 0; i < sharedClouds; ++i) {
-                skyOffsets.push_back(32.5f * (static_cast<float>(i) + 0.18f + 0.64f * rng.unit()));
-                const float scale = 0.81f + 0.31f * rng.unit();
-                clouds.push_back(makeCloud(0, scale));
-            }
-            rng = kept;
+            SplitMix64 layout(generation ^ room.seed());
+            sky_.layOutShared({layout, nextID, size, theme.kind}, sharedClouds);
         }
         arrivalsSeen = room.arrivals();
         reconcile(room, true);
@@ -119,10 +111,10 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             }
             break;
         case Pulse::Kind::pluck: {
-            if (pulse.key >= clouds.size()) {
+            if (pulse.key >= sky_.clouds().size()) {
                 break;
             }
-            Cloud& cloud = clouds[pulse.key];
+            Cloud& cloud = sky_.clouds()[pulse.key];
             if (pulse.detail < 0 || static_cast<std::uint64_t>(pulse.detail) >= cloud.puffs.size()) {
                 break;
             }
@@ -137,11 +129,11 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             break;
         }
         case Pulse::Kind::cast: {
-            if (!pulse.cast || pulse.cast->id == lastCast || !pulse.cast->valid() || pulse.key >= clouds.size()) {
+            if (!pulse.cast || pulse.cast->id == lastCast || !pulse.cast->valid() || pulse.key >= sky_.clouds().size()) {
                 break;
             }
             const std::size_t mirrored = static_cast<std::size_t>(
-                std::count_if(blobs.begin(), blobs.end(), [](const std::shared_ptr<Blob>& b) { return b->mirrored; }));
+                std::ranges::count_if(sky_.blobs(), [](const std::shared_ptr<Blob>& b) { return b->mirrored; }));
             if (mirrored >= mirroredPiecesKept) {
                 break;
             }
@@ -151,7 +143,7 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             if (!place || place->p.x < 0 || place->p.x > size.x) {
                 break;
             }
-            const Cloud& cloud = clouds[pulse.key];
+            const Cloud& cloud = sky_.clouds()[pulse.key];
             const float2 from{0.5f * size.x + cast.origin.x * size.y, cast.origin.y * size.y};
             auto piece = std::make_shared<Blob>();
             piece->pos = from;
@@ -167,7 +159,7 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             piece->seed = cloud.seed;
             piece->alpha = 1;
             piece->scale = cast.scale;
-            blobs.push_back(piece);
+            sky_.blobs().push_back(piece);
             break;
         }
         case Pulse::Kind::pet:   // only the dog hears it

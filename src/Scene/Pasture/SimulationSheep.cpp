@@ -662,7 +662,7 @@ void SheepPass::leave(const Sheep& s) {
                                       (scene.theme.isNoel() ? 0.4f : 1.0f);
         Vapor vapor({f.x, f.y - (s.elevation() + 0.65f) * k}, f, k * 0.59f / (scene.size.y / 100), seed, s, coc);
         vapor.rise = s.ascending ? 2.4f : 1.0f;
-        scene.vapors.push_back(vapor);
+        scene.sky().vapors().push_back(vapor);
     }
     for (const std::shared_ptr<Sheep>& o : scene.sheep) {
         if (o.get() == &s || o->mode != Mode::grazing || distance(o->pos, s.pos) >= 6) {

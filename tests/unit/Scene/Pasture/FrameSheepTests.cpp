@@ -20,7 +20,7 @@ constexpr float strokeShape = 5;
 // A meadow without clouds, so that no cloud shades the sheep, on a demo clock so that hearts age with the scene.
 std::unique_ptr<Simulation> clearMeadow(const Theme& theme) {
     auto scene = std::make_unique<Simulation>(wide, theme, 21);
-    scene->clouds.clear();
+    scene->sky().clouds().clear();
     scene->circleEpoch = 1000;
     return scene;
 }

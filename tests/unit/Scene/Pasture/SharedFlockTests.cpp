@@ -86,12 +86,12 @@ TEST(SharedFlockAgreement, TwoScreensShowTheSameFlockBitForBit) {
     for (std::size_t i = 0; i < late.routes.size(); ++i) {
         EXPECT_EQ(early.routes[i], late.routes[i]) << i;
     }
-    EXPECT_EQ(early.skyOffsets, late.skyOffsets);
-    ASSERT_EQ(early.clouds.size(), 16u);
-    ASSERT_EQ(late.clouds.size(), 16u);
+    EXPECT_EQ(early.sky().skyOffsets(), late.sky().skyOffsets());
+    ASSERT_EQ(early.sky().clouds().size(), 16u);
+    ASSERT_EQ(late.sky().clouds().size(), 16u);
     for (std::size_t i = 0; i < 16; ++i) {
-        EXPECT_EQ(early.clouds[i].puffs, late.clouds[i].puffs) << i;
-        EXPECT_EQ(early.clouds[i].seed, late.clouds[i].seed) << i;
+        EXPECT_EQ(early.sky().clouds()[i].puffs, late.sky().clouds()[i].puffs) << i;
+        EXPECT_EQ(early.sky().clouds()[i].seed, late.sky().clouds()[i].seed) << i;
     }
 
     // Long enough for every sheep to have dropped in and walked a while on both screens.
@@ -132,11 +132,11 @@ TEST(SharedFlockAgreement, TwoScreensShowTheSameFlockBitForBit) {
 
 TEST_F(SharedFlock, TheFirstStepRainsTheFlockAndTheSky) {
     EXPECT_EQ(scene.flockGeneration, state.generation);
-    EXPECT_EQ(scene.skyOffsets.size(), 16u);
-    EXPECT_EQ(scene.clouds.size(), 16u);
+    EXPECT_EQ(scene.sky().skyOffsets().size(), 16u);
+    EXPECT_EQ(scene.sky().clouds().size(), 16u);
     for (std::size_t i = 0; i < 16; ++i) {
-        EXPECT_GE(scene.skyOffsets[i], 32.5f * (static_cast<float>(i) + 0.18f));
-        EXPECT_LT(scene.skyOffsets[i], 32.5f * (static_cast<float>(i) + 0.82f));
+        EXPECT_GE(scene.sky().skyOffsets()[i], 32.5f * (static_cast<float>(i) + 0.18f));
+        EXPECT_LT(scene.sky().skyOffsets()[i], 32.5f * (static_cast<float>(i) + 0.82f));
     }
     // Only the room's sheep and the members' are left, all dropping in, and none before the room had 1.5 s.
     for (const std::shared_ptr<Sheep>& s : scene.sheep) {
@@ -223,7 +223,7 @@ TEST_F(SharedFlock, PulsesReplayOnceWhileFresh) {
     EXPECT_EQ(three->hopVel, 0);
 
     // A pluck shrinks the puff as a pull here would, and the cloud shudders.
-    Cloud& cloud = scene.clouds[2];
+    Cloud& cloud = scene.sky().clouds()[2];
     const CloudPuff puff = cloud.puffs[1];
     const std::vector<CloudPuff> before = cloud.puffs;
     room.room->pulse(Pulse::Kind::pluck, 2, 1);
@@ -246,7 +246,7 @@ TEST_F(SharedFlock, PulsesReplayOnceWhileFresh) {
 
 TEST_F(SharedFlock, CastsOfOthersFallHereButNotOurOwnEcho) {
     run(scene, room, 90);
-    scene.blobs.clear();
+    scene.sky().blobs().clear();
     const circle::FlockRoom::Cast theirs{circle::Uuid::random(), {0.5f, -16}, {0.1f, 0.2f}, 3, 1};
     room.room->pulse(Pulse::Kind::cast, 1, 2, theirs);
     circle::FlockRoom::Cast ours = theirs;
@@ -258,11 +258,11 @@ TEST_F(SharedFlock, CastsOfOthersFallHereButNotOurOwnEcho) {
     wild.radius = 9;
     room.room->pulse(Pulse::Kind::cast, 1, 2, wild);
     scene.prepareShared(*room.room);
-    ASSERT_EQ(scene.blobs.size(), 1u);
-    const Blob& piece = *scene.blobs[0];
+    ASSERT_EQ(scene.sky().blobs().size(), 1u);
+    const Blob& piece = *scene.sky().blobs()[0];
     EXPECT_TRUE(piece.mirrored);
     EXPECT_TRUE(piece.detached);
-    EXPECT_EQ(piece.cloud, scene.clouds[1].id);
+    EXPECT_EQ(piece.cloud, scene.sky().clouds()[1].id);
     EXPECT_EQ(piece.pos, (float2{960 + 0.1f * 1080, 0.2f * 1080}));
     ASSERT_TRUE(piece.phase.is<Blob::Phase::Falling>());
     EXPECT_EQ(piece.phase.as<Blob::Phase::Falling>()->ground, Terrain::point(0.5f, -16));
@@ -274,7 +274,7 @@ TEST_F(SharedFlock, CastsOfOthersFallHereButNotOurOwnEcho) {
         room.room->pulse(Pulse::Kind::cast, 1, 2, another);
         scene.prepareShared(*room.room);
     }
-    EXPECT_EQ(scene.blobs.size(), 16u);
+    EXPECT_EQ(scene.sky().blobs().size(), 16u);
 }
 
 TEST_F(SharedFlock, ANewGenerationLaysAFreshFlock) {
@@ -294,11 +294,11 @@ TEST_F(SharedFlock, LeavingTheRoomBringsTheMeadowBack) {
     scene.applyCircle(plain);
     EXPECT_FALSE(scene.waitingForFlock);
     EXPECT_TRUE(scene.routes.empty());
-    EXPECT_TRUE(scene.skyOffsets.empty());
+    EXPECT_TRUE(scene.sky().skyOffsets().empty());
     EXPECT_FALSE(scene.flockGeneration);
     EXPECT_EQ(scene.rosterRevision, -1);
     EXPECT_EQ(scene.arrivalsSeen, -1);
-    EXPECT_GE(scene.clouds.size(), 3u);
+    EXPECT_GE(scene.sky().clouds().size(), 3u);
     EXPECT_TRUE(std::none_of(scene.sheep.begin(), scene.sheep.end(), [](const auto& s) { return s->route; }));
     EXPECT_TRUE(scene.player("iris"));
 }

@@ -19,7 +19,7 @@ constexpr float dt = 1.0f / 30;
 
 std::unique_ptr<Simulation> snowyMeadow(const Theme& theme = Theme::firstSnow()) {
     auto scene = std::make_unique<Simulation>(wide, theme, 5);
-    scene->clouds.clear();
+    scene->sky().clouds().clear();
     return scene;
 }
 

@@ -167,7 +167,7 @@ TEST_F(SimulationHearGuests, ALandingInSnowThrowsASpray) {
 }
 
 TEST_F(SimulationHearGuests, AGustBlowsNearCloudsAndJoltsNearSheep) {
-    Cloud& cloud = scene.clouds[2];
+    Cloud& cloud = scene.sky().clouds()[2];
     const float blownBefore = cloud.blown;
     std::vector<float> velBefore;
     for (const CloudPuff& p : cloud.puffs) velBefore.push_back(p.vel);
