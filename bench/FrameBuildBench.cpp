@@ -29,7 +29,7 @@ void stepFrame(Simulation& scene, float dt) {
 // A meadow that has run for a few seconds with the user's own sheep and the pointer sweeping the grass.
 std::unique_ptr<Simulation> runningMeadow(const Theme& theme) {
     auto scene = std::make_unique<Simulation>(view, theme, 7);
-    scene->circleEpoch = 1000;
+    scene->members().setCircleEpoch(1000);
     scene->setLocalLook(fernlow::scene::SheepLook());
     for (int i = 0; i < 90; ++i) {
         scene->cursor = float2{400.0f + 8.0f * static_cast<float>(i), 880};

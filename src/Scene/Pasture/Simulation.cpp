@@ -156,8 +156,8 @@ std::string Simulation::summary() const {
 }
 
 double Simulation::circleNow() const {
-    if (circleEpoch) {
-        return *circleEpoch + time;
+    if (const std::optional<double>& epoch = members_.circleEpoch()) {
+        return *epoch + time;
     }
     if (circle.flock) {
         return circle.flock->now();
@@ -203,6 +203,27 @@ void Simulation::nuzzleWind(float2 ground) {
         const float width = camera.widthFractionPerMetre(place->depth) * size.x * 0.52f;
         snowfall_->spray(place->p, width, 6, false);
     }
+}
+
+Collie::Meadow Simulation::dogMeadow() const {
+    return {
+        camera,
+        sheep,
+        !circle.members.empty(),
+        [this](float2 p) { return guests().blocks(p); },
+        [this](float3 world) -> std::optional<Collie::Meadow::Place> {
+            if (const std::optional<ScreenPlace> place = screen(world)) {
+                return Collie::Meadow::Place{place->p, place->depth};
+            }
+            return std::nullopt;
+        },
+        [this](const Sheep& s) -> std::optional<Collie::Meadow::Spot> {
+            if (const std::optional<SheepSpot> spot = screenSpot(s)) {
+                return Collie::Meadow::Spot{spot->feet, spot->ppm, spot->depth};
+            }
+            return std::nullopt;
+        },
+    };
 }
 
 Collie& Simulation::addCollie() {

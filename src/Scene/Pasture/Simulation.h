@@ -28,6 +28,7 @@
 #include "Scene/Live/SceneLabel.h"
 #include "Scene/Live/ScreenRect.h"
 #include "Scene/Sheep/MenuHold.h"
+#include "Scene/Sheep/PastureMembers.h"
 #include "Scene/Sheep/Sheep.h"
 #include "Scene/Snow/PastureSnow.h"
 #include "Scene/Ring/SheepChoice.h"
@@ -64,12 +65,7 @@ namespace fernlow::scene {
 // screen points are in the view's points, origin top-left and y down; one sky unit is a hundredth of the view height.
 class Simulation final : public LiveScene, public PlayListener {
 public:
-    // Where a member's sheep stands: the presence and wandering index it was worked out for, and the spot.
-    struct MemberSpot {
-        circle::CircleMember::Presence presence = circle::CircleMember::Presence::active;
-        std::int64_t index = 0;
-        float2 spot;
-    };
+    using MemberSpot = PastureMembers::MemberSpot;
 
     // A breeze through the grass where a nuzzle happened.
     struct ContactBreeze {
@@ -149,6 +145,8 @@ public:
     void nuzzleWind(float2 ground);
     // Makes the dog once, kept inside the view; only reached while the dog is enabled, which it never is.
     Collie& addCollie();
+    // What the dog's step reads of the meadow.
+    Collie::Meadow dogMeadow() const;
 
     // --- the step ---
     // The desktop files' news, handled in the order they happened.
@@ -230,7 +228,12 @@ public:
     // None without a dog or when it does not show.
     std::optional<DogSpot> dogSpot() const;
     // The member's wandering spot, worked out again only when its presence or index changed.
-    float2 memberSpot(const std::string& member, circle::CircleMember::Presence presence, std::int64_t index);
+    float2 memberSpot(const std::string& member, circle::CircleMember::Presence presence, std::int64_t index) {
+        return members_.memberSpot(member, presence, index);
+    }
+    // What the scene remembers of the members and of the shared room it follows.
+    PastureMembers& members() { return members_; }
+    const PastureMembers& members() const { return members_; }
     // Arms the sheep's drop from above.
     void scheduleDrop(Sheep& sheep, double delay);
     // True while the drop waits or is in flight; the sheep's own behaviour is skipped meanwhile.
@@ -330,26 +333,9 @@ public:
     std::function<bool(float2)> desktopShows;
     // Set by the desktop host: whether the user gave any input in the last 120 seconds.
     std::function<bool()> someoneThere;
-    std::map<std::string, circle::CircleMember::Mood, std::less<>> shownMood;
     float windStrength = 1;
     int maxSheep = 36;
     circle::CircleSnapshot circle;
-    std::set<std::string, std::less<>> playedNudges;
-    std::map<std::string, MemberSpot, std::less<>> memberSpots;
-    std::map<std::string, MemberSpot, std::less<>> priorSpots;
-    std::optional<double> circleEpoch;
-    std::vector<FlockPath> routes;
-    std::int64_t rosterRevision = -1;
-    std::int64_t arrivalsSeen = -1;
-    std::optional<std::uint64_t> flockGeneration;
-    std::int64_t lastPulse = 0;
-    std::optional<circle::Uuid> lastCast;
-    double sharedTime = 0;
-    std::optional<double> lastSharedTime;
-    double landAfter = 0;
-    bool waitingForFlock = false;
-    std::int64_t seenSleep = 0;
-    std::optional<double> lastMemberUpdate;
     bool nuzzleDemo = false;
     std::optional<float2> pairPreviewCenter;
     std::optional<ContactBreeze> contactBreeze;
@@ -364,6 +350,7 @@ public:
 
 private:
     PastureSky sky_;
+    PastureMembers members_;
     // Made again whenever the theme turns snowy, dropped when it has none.
     std::unique_ptr<PastureSnow> snowfall_;
     TouchStage stage_;

@@ -45,7 +45,7 @@ void Simulation::dropSheep() {
 }
 
 void Simulation::updateClouds(float dt, bool sharedSky) {
-    sky_.updateClouds({draws(), sharedTime, sharedSky, hovered, dragging != nullptr}, dt);
+    sky_.updateClouds({draws(), members_.sharedTime(), sharedSky, hovered, dragging != nullptr}, dt);
 }
 
 void Simulation::updateBlobs(float dt) {

@@ -26,7 +26,7 @@ frame::FrameUniforms uniformsOf(const Simulation& scene, float scale) {
     const PastureSnow* snow = scene.snowfall();
     const float sky = scene.size.y / 100;
     // Members of a shared room animate by the room's clock, so that they see the same wind.
-    const double clock = scene.circle.flock ? scene.sharedTime : scene.time;
+    const double clock = scene.circle.flock ? scene.members().sharedTime() : scene.time;
     frame::FrameUniforms u = sceneLight(scene.size * scale, clock, theme);
 
     // Snow blows the other way, so that the falling crystals lean against the light.

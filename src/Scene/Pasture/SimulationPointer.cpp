@@ -64,7 +64,7 @@ void Simulation::pointerMoved(std::optional<float2> to) {
 }
 
 std::optional<HitTarget> Simulation::hitTest(float2 p) const {
-    if (visits.visit() || waitingForFlock) {
+    if (visits.visit() || members_.waitingForFlock()) {
         return std::nullopt;
     }
     if (const std::optional<HitTarget> dew = dewHit(p)) {
@@ -380,7 +380,7 @@ void Simulation::pointerUp(float2 p) {
                         piece->radius,
                         piece->scale,
                     };
-                    lastCast = cast.id;
+                    members_.setLastCast(cast.id);
                     circle.flock->pulse(circle::FlockRoom::Pulse::Kind::cast, index, piece->sourcePuff, cast);
                 }
                 piece->vel = {0, 0};

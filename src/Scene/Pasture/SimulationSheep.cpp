@@ -249,7 +249,7 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
     }
     s.inflate = std::max(s.inflate - dt / 0.32f, 0.0f);
     if (s.route) {
-        const FlockPath::Pose pose = s.route->pose(scene.sharedTime, s.mood);
+        const FlockPath::Pose pose = s.route->pose(scene.members().sharedTime(), s.mood);
         scene.walkShared(s, pose.position, pose.direction, pose.progress < 1, dt);
         return;
     }

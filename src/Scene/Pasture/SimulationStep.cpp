@@ -46,14 +46,14 @@ void Simulation::step(float dt) {
     updateSheep(d);
     advanceVisit();
     if (circle.flock) {
-        lastSharedTime = sharedTime;
+        members_.setLastSharedTime(members_.sharedTime());
     }
     if (dog && d > 0) {
         if (circle.flock) {
-            dog->sharedStep(d, sharedTime, circle.flock->seed());
+            dog->sharedStep(d, members_.sharedTime(), circle.flock->seed());
         } else {
             const bool hover = hovered == HitTarget::collie() && time - pointerMovedAt < 1.3;
-            dog->step(d, *this, hover);
+            dog->step(d, dogMeadow(), hover);
         }
     }
     advanceSnow(d);

@@ -415,7 +415,7 @@ TEST(SimulationClouds, SharedSkyLoopsWithTheSharedClock) {
     scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
     scene.sky().skyOffsets().assign(scene.sky().clouds().size(), 0);
     for (std::size_t i = 0; i < scene.sky().skyOffsets().size(); ++i) scene.sky().skyOffsets()[i] = 32.5f * static_cast<float>(i);
-    scene.sharedTime = 1000;
+    scene.members().setSharedTime(1000);
     scene.updateClouds(0.05f, true);
     const float loop = static_cast<float>(std::fmod(0.29 * 1000, 520.0));
     for (std::size_t i = 0; i < scene.sky().clouds().size(); ++i) {

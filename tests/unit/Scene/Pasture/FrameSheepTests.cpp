@@ -21,7 +21,7 @@ constexpr float strokeShape = 5;
 std::unique_ptr<Simulation> clearMeadow(const Theme& theme) {
     auto scene = std::make_unique<Simulation>(wide, theme, 21);
     scene->sky().clouds().clear();
-    scene->circleEpoch = 1000;
+    scene->members().setCircleEpoch(1000);
     return scene;
 }
 
@@ -130,7 +130,7 @@ TEST(SimulationFrameSheep, ASheepFallingFromTheSkyShowsFromItsDropOn) {
     scene->time = 10.1;
     EXPECT_EQ(scene->frame(1).sheep.size(), 1u);
     // Hidden while the shared room is not ready yet.
-    scene->waitingForFlock = true;
+    scene->members().setWaitingForFlock(true);
     EXPECT_TRUE(scene->frame(1).sheep.empty());
 }
 

@@ -22,7 +22,7 @@ constexpr float heartShape = 5;
 // A meadow with a demo clock, so that hearts age on the scene's clock rather than the wall clock.
 std::unique_ptr<Simulation> meadow(const Theme& theme, std::uint64_t seed = 11) {
     auto scene = std::make_unique<Simulation>(wide, theme, seed);
-    scene->circleEpoch = 1000;
+    scene->members().setCircleEpoch(1000);
     return scene;
 }
 

@@ -105,7 +105,7 @@ TEST(SimulationFrameUniforms, TheSharedRoomsClockDrivesTheAnimation) {
     Simulation scene(wide, Theme::golden(), 3);
     scene.time = 40;
     scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
-    scene.sharedTime = 1.7e9 + 0.5;
+    scene.members().setSharedTime(1.7e9 + 0.5);
     const frame::FrameUniforms u = scene.frame(1).uniforms;
     expectClockLanes(u, 1.7e9 + 0.5, normalize(float2{0.94f, 0.34f}));
 }

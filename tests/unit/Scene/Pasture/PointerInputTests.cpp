@@ -19,7 +19,7 @@ class Pointer : public ::testing::Test {
 protected:
     Pointer() : scene(wide, Theme::golden(), 8, reports) {
         scene.sheep.clear();
-        scene.circleEpoch = 1.7e9;
+        scene.members().setCircleEpoch(1.7e9);
     }
 
     std::shared_ptr<Sheep> put(float2 ground) {
@@ -87,7 +87,7 @@ TEST_F(Pointer, NothingIsHitDuringAVisitOrWhileTheRoomSettles) {
     scene.visits.visit() = NoseVisit{};
     EXPECT_FALSE(scene.hitTest(p));
     scene.visits.visit().reset();
-    scene.waitingForFlock = true;
+    scene.members().setWaitingForFlock(true);
     EXPECT_FALSE(scene.hitTest(p));
     EXPECT_FALSE(scene.pointerDown(p));
     // Unless the press lands on the sheep the pointer was already over.
@@ -256,7 +256,7 @@ TEST_F(Pointer, PressesOnMembersSheep) {
 
 TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
     TestRoom room(1.7e9);
-    scene.circleEpoch.reset();
+    scene.members().setCircleEpoch(std::nullopt);
     circle::CircleSnapshot snapshot;
     snapshot.flock = room.room;
     scene.applyCircle(snapshot);
@@ -264,7 +264,7 @@ TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
         room.clock.advance(dt);
         scene.step(dt);
     }
-    ASSERT_FALSE(scene.waitingForFlock);
+    ASSERT_FALSE(scene.members().waitingForFlock());
     scene.pasture()->setHoldOpensMenu(true);
     std::shared_ptr<Sheep> flock;
     for (const auto& s : scene.sheep) {
@@ -293,7 +293,7 @@ TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
     EXPECT_EQ(cast.kind, circle::FlockRoom::Pulse::Kind::cast);
     EXPECT_EQ(cast.key, 3u);
     ASSERT_TRUE(cast.cast);
-    EXPECT_EQ(scene.lastCast, cast.cast->id);
+    EXPECT_EQ(scene.members().lastCast(), cast.cast->id);
     EXPECT_TRUE(cast.cast->valid());
 
     // The desktop's files stay out of the room.

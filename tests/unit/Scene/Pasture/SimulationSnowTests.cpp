@@ -194,7 +194,7 @@ TEST(SimulationSnowWind, MembersOfOneRoomFeelTheSameWind) {
     const auto b = snowyMeadow(Theme::snowDusk());
     for (Simulation* scene : {a.get(), b.get()}) {
         scene->circle.flock = room;
-        scene->sharedTime = 1.7e9 + 33.5;
+        scene->members().setSharedTime(1.7e9 + 33.5);
     }
     a->time = 10;
     b->time = 400;

@@ -269,10 +269,10 @@ TEST(SimulationSummary, StatusLine) {
 TEST(SimulationClock, PastureClockFollowsTheEpochFirst) {
     Simulation scene(wide, Theme::golden(), 7);
     scene.time = 5;
-    scene.circleEpoch = 1000;
+    scene.members().setCircleEpoch(1000);
     scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
     EXPECT_EQ(scene.circleNow(), 1005);
-    scene.circleEpoch.reset();
+    scene.members().setCircleEpoch(std::nullopt);
     EXPECT_NEAR(scene.circleNow(), scene.circle.flock->now(), 1.0);
 }
 
