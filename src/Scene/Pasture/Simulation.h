@@ -57,12 +57,13 @@ namespace fernlow::scene {
 // user's own sheep and the sheep of the people who share the pasture. One lives per screen host or preview stage,
 // driven only on the main thread; its host owns it.
 //
-// The scene is moving into owned parts with private state (the sky, the glass's visits, the received touches, the
-// user's play gestures, the sheep menu, the snow), the scene keeping the step order and the frame; what is not yet in a
-// part is public, since the behaviour is spread over several source files by concern. Hosts reach it only through its
-// controls (`pasture()`). Every time in the scene is on its own clock `time` (seconds since it was made, grown only
-// by its steps) except the pasture-clock times of members and the shared room. Ground points are (x, z) in metres;
-// screen points are in the view's points, origin top-left and y down; one sky unit is a hundredth of the view height.
+// The scene is moving into owned parts with private state (the sky, the members and the shared room it follows, the
+// glass's visits, the received touches, the user's play gestures, the sheep menu, the snow), the scene keeping the
+// step order and the frame; what is not yet in a part is public, since the behaviour is spread over several source
+// files by concern. Hosts reach it only through its controls (`pasture()`). Every time in the scene is on its own
+// clock `time` (seconds since it was made, grown only by its steps) except the pasture-clock times of members and the
+// shared room. Ground points are (x, z) in metres; screen points are in the view's points, origin top-left and y
+// down; one sky unit is a hundredth of the view height.
 class Simulation final : public LiveScene, public PlayListener {
 public:
     using MemberSpot = PastureMembers::MemberSpot;
