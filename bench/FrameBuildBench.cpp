@@ -29,7 +29,7 @@ void stepFrame(Simulation& scene, float dt) {
 // A meadow that has run for a few seconds with the user's own sheep and the pointer sweeping the grass.
 std::unique_ptr<Simulation> runningMeadow(const Theme& theme) {
     auto scene = std::make_unique<Simulation>(view, theme, 7);
-    scene->circleEpoch = 1000;
+    scene->members().setCircleEpoch(1000);
     scene->setLocalLook(fernlow::scene::SheepLook());
     for (int i = 0; i < 90; ++i) {
         scene->cursor = float2{400.0f + 8.0f * static_cast<float>(i), 880};
@@ -89,14 +89,14 @@ void BM_BuildBusyFrame(benchmark::State& state) {
     const auto scene = runningMeadow(Theme::golden());
     const auto ground = scene->landingPoint({960, 860});
     if (ground) {
-        auto piece = std::make_shared<fernlow::scene::Blob>(float2{960, 300}, 3, scene->clouds[0].id, float2{0, 0}, 0,
+        auto piece = std::make_shared<fernlow::scene::Blob>(float2{960, 300}, 3, scene->sky().clouds()[0].id, float2{0, 0}, 0,
                                                             0.5f);
         piece->detached = true;
         piece->neck = 0.4f;
         piece->phase = fernlow::scene::Blob::Phase::falling(*ground, {960, 300}, 1, 0.4f);
-        scene->blobs.push_back(piece);
+        scene->sky().blobs().push_back(piece);
     }
-    scene->vapors.emplace_back(float2{700, 600}, float2{700, 760}, 2.5f, 0.4f, *scene->sheep[0], 1.2f);
+    scene->sky().vapors().emplace_back(float2{700, 600}, float2{700, 760}, 2.5f, 0.4f, *scene->sheep[0], 1.2f);
     for (std::size_t i = 0; i < scene->sheep.size(); i += 3) {
         scene->sheep[i]->hearts.push_back(scene->circleNow() - 1);
         scene->sheep[i]->zees.push_back(scene->time - 1);

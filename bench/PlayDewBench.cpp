@@ -29,7 +29,7 @@ circle::CircleMember member(const std::string& id) {
 // A pasture with the user and five friends, twelve friends' dews waiting (more than the pasture holds, the
 // most the sprite pass draws), all grown.
 void waitingPasture(Simulation& scene) {
-    scene.circleEpoch = 1.7e9;
+    scene.members().setCircleEpoch(1.7e9);
     circle::CircleSnapshot snapshot;
     snapshot.me = "me";
     snapshot.members = {member("me")};

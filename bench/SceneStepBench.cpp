@@ -33,7 +33,7 @@ void BM_FrameOfSteps(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.time);
     }
     state.counters["sheep"] = static_cast<double>(scene.sheep.size());
-    state.counters["clouds"] = static_cast<double>(scene.clouds.size());
+    state.counters["clouds"] = static_cast<double>(scene.sky().clouds().size());
 }
 BENCHMARK(BM_FrameOfSteps);
 
@@ -42,15 +42,15 @@ void BM_FrameOfStepsWithPieceFalling(benchmark::State& state) {
     const auto ground = scene.landingPoint({960, 860});
     const std::size_t flock = scene.sheep.size();
     for (auto _ : state) {
-        if (scene.blobs.empty() && ground) {
+        if (scene.sky().blobs().empty() && ground) {
             // Each landing adds a sheep; keep the meadow the same size from piece to piece.
             scene.sheep.resize(flock);
             auto piece = std::make_shared<fernlow::scene::Blob>(fernlow::scene::float2{960, 300}, 3,
-                                                                scene.clouds[0].id, fernlow::scene::float2{0, 0},
+                                                                scene.sky().clouds()[0].id, fernlow::scene::float2{0, 0},
                                                                 0, 0.5f);
             piece->detached = true;
             piece->phase = fernlow::scene::Blob::Phase::falling(*ground, {960, 300}, 1, 0);
-            scene.blobs.push_back(piece);
+            scene.sky().blobs().push_back(piece);
         }
         stepFrame(scene, 1.0f / 30);
         benchmark::DoNotOptimize(scene.time);

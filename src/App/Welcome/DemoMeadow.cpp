@@ -37,8 +37,8 @@ std::optional<float2> DemoMeadow::ground(const Simulation& scene, float2 point) 
 std::unique_ptr<Simulation> DemoMeadow::make() {
     auto scene = std::make_unique<Simulation>(float2{width, height}, scene::Theme::golden(), seed);
 
-    for (std::size_t i = 0; i < std::size(cloudPlaces) && i < scene->clouds.size(); ++i) {
-        scene::Cloud& cloud = scene->clouds[i];
+    for (std::size_t i = 0; i < std::size(cloudPlaces) && i < scene->sky().clouds().size(); ++i) {
+        scene::Cloud& cloud = scene->sky().clouds()[i];
         cloud.center = cloudPlaces[i].center;
         if (cloud.puffs.empty()) continue;
         const scene::Cloud::Extent extent = cloud.extent();

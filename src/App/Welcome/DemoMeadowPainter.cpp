@@ -193,7 +193,7 @@ void DemoMeadowPainter::draw(QPainter& p, const scene::Simulation& scene, QSizeF
     const bool snowy = scene.theme.isFirstSnow();
     const QColor light = snowy ? QColor(244, 247, 252) : QColor(255, 252, 246);
     const QColor shade = snowy ? QColor(196, 206, 222, 170) : QColor(214, 210, 220, 160);
-    for (const scene::Cloud& cloud : scene.clouds) drawCloud(p, cloud, light, shade);
+    for (const scene::Cloud& cloud : scene.sky().clouds()) drawCloud(p, cloud, light, shade);
 
     struct Placed {
         const scene::Sheep* sheep;
@@ -209,7 +209,7 @@ void DemoMeadowPainter::draw(QPainter& p, const scene::Simulation& scene, QSizeF
     for (const Placed& item : placed) drawSheep(p, scene, *item.sheep, item.spot);
 
     p.setPen(Qt::NoPen);
-    for (const std::shared_ptr<scene::Blob>& blob : scene.blobs) {
+    for (const std::shared_ptr<scene::Blob>& blob : scene.sky().blobs()) {
         if (!blob) continue;
         const double r = std::max(0.0f, blob->radius) * 3.86 * std::max(0.05f, blob->scale);
         p.setOpacity(std::clamp(static_cast<double>(blob->alpha), 0.0, 1.0));

@@ -337,7 +337,7 @@ bool WelcomeMeadow::chooseRate(bool busy) {
 
 void WelcomeMeadow::tick(double timestamp) {
     if (!display_ || (!active_ && hasPresented_) || pending_ || width() <= 0 || height() <= 0) return;
-    bool busy = sim_.isDragging() || !sim_.blobs.empty();
+    bool busy = sim_.isDragging() || !sim_.sky().blobs().empty();
     for (const auto& sheep : sim_.sheep) busy = busy || (sheep && sheep->spawn < 1);
     if (!chooseRate(busy)) return;
     // Until the layers of the scene's theme are there, the scene waits: what is not drawn does not happen. A bake
@@ -397,7 +397,7 @@ void WelcomeMeadow::placeTags(double dt) {
 const scene::Cloud* WelcomeMeadow::middleCloud() const {
     const scene::Cloud* chosen = nullptr;
     float best = std::numeric_limits<float>::infinity();
-    for (const scene::Cloud& cloud : sim_.clouds) {
+    for (const scene::Cloud& cloud : sim_.sky().clouds()) {
         const float distance = std::fabs(cloud.center.x - 280);
         if (distance < best) {
             best = distance;
@@ -408,8 +408,8 @@ const scene::Cloud* WelcomeMeadow::middleCloud() const {
 }
 
 void WelcomeMeadow::placeHint() {
-    hintShown_ = intro_ && !flow_.landed() && sim_.blobs.empty() && !hint_.isNull();
-    if (!hintShown_ || sim_.clouds.empty()) return;
+    hintShown_ = intro_ && !flow_.landed() && sim_.sky().blobs().empty() && !hint_.isNull();
+    if (!hintShown_ || sim_.sky().clouds().empty()) return;
     const scene::Cloud* chosen = middleCloud();
     const double bob = reduce_ ? 0 : 3 * std::sin(2.2 * sim_.time);
     hintCenter_ = QPointF(width() * chosen->center.x / 560.0, height() * (chosen->center.y + 90 - bob) / 386.0);
@@ -432,7 +432,7 @@ bool WelcomeMeadow::accessibilityPress() {
         unpause();
         return true;
     }
-    if (sim_.clouds.empty()) return false;
+    if (sim_.sky().clouds().empty()) return false;
     const scene::Cloud* chosen = middleCloud();
     float2 press = chosen->center;
     if (!chosen->puffs.empty()) {

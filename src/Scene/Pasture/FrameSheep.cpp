@@ -113,7 +113,7 @@ FrameSheep FrameSheep::build(const Simulation& scene, frame::FrameData& frame, f
     std::vector<Placed> placed;
     for (const std::shared_ptr<Sheep>& shared : scene.sheep) {
         const Sheep& q = *shared;
-        if (q.sheltered || scene.waitingForFlock || (q.dropAt && *q.dropAt > scene.time)) {
+        if (q.sheltered || scene.members().waitingForFlock() || (q.dropAt && *q.dropAt > scene.time)) {
             continue;
         }
         const std::optional<Simulation::SheepSpot> spot = scene.screenSpot(q);

@@ -15,9 +15,6 @@ namespace fernlow::scene {
 
 namespace {
 
-// The ground is looked for this far along each ray of the sky-limit scan, metres.
-constexpr float skyScanReach = 170;
-
 // The depth of a ground point along the camera's viewing direction.
 float depthOf(const Camera& camera, float3 point) { return dot(camera.forward, point - camera.position); }
 
@@ -25,15 +22,9 @@ float depthOf(const Camera& camera, float3 point) { return dot(camera.forward, p
 
 Simulation::Simulation(float2 size, const Theme& theme, std::uint64_t seed, std::shared_ptr<PastureReports> reports)
     : size(size), camera(Camera::scene(size.x / size.y, theme)), theme(theme), rng(seed),
-      desktopGuests(size, camera, seed), controls_(std::make_shared<SimulationControls>(*this, stage_, menu_)),
+      desktopGuests(size, camera, seed), sky_(camera, theme.kind), controls_(std::make_shared<SimulationControls>(*this, stage_, menu_)),
       reports_(std::move(reports)) {
     desktopGuests.flowers = theme.flowerDensity > 0;
-    skyLimit = std::max(scanSkyLimit() - 0.03f, 0.0f);
-    if (theme.kind == Theme::Kind::pasture) {
-        cloudScale = 1.36f;
-        cloudSoftness = 0.39f;
-        cloudRagged = 0.35f;
-    }
     populate();
     if (Collie::isEnabled) {
         addCollie();
@@ -41,22 +32,6 @@ Simulation::Simulation(float2 size, const Theme& theme, std::uint64_t seed, std:
     if (theme.isFirstSnow()) {
         changeWeather(theme);
     }
-}
-
-// The topmost screen row, as a fraction of the height from the top, at which ground within reach shows anywhere
-// across the width; 1 when none does.
-float Simulation::scanSkyLimit() const {
-    float limit = 1;
-    for (int i = 0; i <= 40 && limit > 0; ++i) {
-        const float u = static_cast<float>(i) / 40.0f;
-        for (float v = 0; v < limit; v += 0.01f) {
-            if (Terrain::raycast(camera.position, camera.ray({u, v}), skyScanReach)) {
-                limit = v;
-                break;
-            }
-        }
-    }
-    return limit;
 }
 
 void Simulation::populate() {
@@ -70,7 +45,7 @@ void Simulation::populate() {
         const float x = (jitter + static_cast<float>(j)) / static_cast<float>(cloudCount) * size.x;
         const bool big = pasture && j % 2 == 0;
         const float scale = rng.range(big ? 1.0f : 0.78f, big ? 1.18f : 1.12f);
-        clouds.push_back(makeCloud(x, scale));
+        sky_.clouds().push_back(makeCloud(x, scale));
     }
 
     int n = 15;
@@ -140,7 +115,7 @@ bool Simulation::isLively() const {
     if (dog && dog->lively()) return true;
     if (isDragging()) return true;
     if (menu_.isOpen()) return true;
-    if (!blobs.empty() || !vapors.empty()) return true;
+    if (sky_.isBusy()) return true;
     if (cursorStir > 0.03f) return true;
     if (guests().isLively()) return true;
     if (stage_.isLively(time)) return true;
@@ -159,7 +134,7 @@ bool Simulation::isDragging() const {
 }
 
 std::string Simulation::summary() const {
-    std::string line = "sheep=" + std::to_string(sheep.size()) + " clouds=" + std::to_string(clouds.size());
+    std::string line = "sheep=" + std::to_string(sheep.size()) + " clouds=" + std::to_string(sky_.clouds().size());
     std::string moods;
     for (const std::shared_ptr<Sheep>& s : sheep) {
         if (!s->mood) {
@@ -181,8 +156,8 @@ std::string Simulation::summary() const {
 }
 
 double Simulation::circleNow() const {
-    if (circleEpoch) {
-        return *circleEpoch + time;
+    if (const std::optional<double>& epoch = members_.circleEpoch()) {
+        return *epoch + time;
     }
     if (circle.flock) {
         return circle.flock->now();
@@ -228,6 +203,27 @@ void Simulation::nuzzleWind(float2 ground) {
         const float width = camera.widthFractionPerMetre(place->depth) * size.x * 0.52f;
         snowfall_->spray(place->p, width, 6, false);
     }
+}
+
+Collie::Meadow Simulation::dogMeadow() const {
+    return {
+        camera,
+        sheep,
+        !circle.members.empty(),
+        [this](float2 p) { return guests().blocks(p); },
+        [this](float3 world) -> std::optional<Collie::Meadow::Place> {
+            if (const std::optional<ScreenPlace> place = screen(world)) {
+                return Collie::Meadow::Place{place->p, place->depth};
+            }
+            return std::nullopt;
+        },
+        [this](const Sheep& s) -> std::optional<Collie::Meadow::Spot> {
+            if (const std::optional<SheepSpot> spot = screenSpot(s)) {
+                return Collie::Meadow::Spot{spot->feet, spot->ppm, spot->depth};
+            }
+            return std::nullopt;
+        },
+    };
 }
 
 Collie& Simulation::addCollie() {

@@ -13,6 +13,7 @@
 #include "Scene/Clouds/Blob.h"
 #include "Scene/Bedroom/ChristmasEve.h"
 #include "Scene/Clouds/Cloud.h"
+#include "Scene/Clouds/PastureSky.h"
 #include "Scene/Sheepdog/Collie.h"
 #include "Scene/Sheep/FlockPath.h"
 #include "Scene/Pasture/PastureControls.h"
@@ -27,6 +28,7 @@
 #include "Scene/Live/SceneLabel.h"
 #include "Scene/Live/ScreenRect.h"
 #include "Scene/Sheep/MenuHold.h"
+#include "Scene/Sheep/PastureMembers.h"
 #include "Scene/Sheep/Sheep.h"
 #include "Scene/Snow/PastureSnow.h"
 #include "Scene/Ring/SheepChoice.h"
@@ -55,20 +57,16 @@ namespace fernlow::scene {
 // user's own sheep and the sheep of the people who share the pasture. One lives per screen host or preview stage,
 // driven only on the main thread; its host owns it.
 //
-// The scene is moving into owned parts with private state (the glass's visits, the received touches, the user's
-// play gestures, the sheep menu, the snow), the scene keeping the step order and the frame; what is not yet in a
-// part is public, since the behaviour is spread over several source files by concern. Hosts reach it only through its
-// controls (`pasture()`). Every time in the scene is on its own clock `time` (seconds since it was made, grown only
-// by its steps) except the pasture-clock times of members and the shared room. Ground points are (x, z) in metres;
-// screen points are in the view's points, origin top-left and y down; one sky unit is a hundredth of the view height.
+// The scene is moving into owned parts with private state (the sky, the members and the shared room it follows, the
+// glass's visits, the received touches, the user's play gestures, the sheep menu, the snow), the scene keeping the
+// step order and the frame; what is not yet in a part is public, since the behaviour is spread over several source
+// files by concern. Hosts reach it only through its controls (`pasture()`). Every time in the scene is on its own
+// clock `time` (seconds since it was made, grown only by its steps) except the pasture-clock times of members and the
+// shared room. Ground points are (x, z) in metres; screen points are in the view's points, origin top-left and y
+// down; one sky unit is a hundredth of the view height.
 class Simulation final : public LiveScene, public PlayListener {
 public:
-    // Where a member's sheep stands: the presence and wandering index it was worked out for, and the spot.
-    struct MemberSpot {
-        circle::CircleMember::Presence presence = circle::CircleMember::Presence::active;
-        std::int64_t index = 0;
-        float2 spot;
-    };
+    using MemberSpot = PastureMembers::MemberSpot;
 
     // A breeze through the grass where a nuzzle happened.
     struct ContactBreeze {
@@ -148,12 +146,17 @@ public:
     void nuzzleWind(float2 ground);
     // Makes the dog once, kept inside the view; only reached while the dog is enabled, which it never is.
     Collie& addCollie();
+    // What the dog's step reads of the meadow.
+    Collie::Meadow dogMeadow() const;
 
     // --- the step ---
     // The desktop files' news, handled in the order they happened.
     void hearGuests(const std::vector<Guests::News>& news);
 
     // --- clouds and cloud pieces ---
+    // The clouds, their pieces and vapours, the shared sky's loop, the clouds' style and the sky limit.
+    PastureSky& sky() { return sky_; }
+    const PastureSky& sky() const { return sky_; }
     // A new cloud, not yet in the sky; takes an id and draws from the generator.
     Cloud makeCloud(float x, float scale);
     // Replaces the sky with count evenly spread clouds.
@@ -163,7 +166,6 @@ public:
     // Drift, puff springs, glow, fade and renewal; the shared sky loops every member's clouds alike.
     void updateClouds(float dt, bool sharedSky);
     void updateBlobs(float dt);
-    void updateVapors(float dt);
     // Tears the piece off when the point is far enough from where it was grabbed.
     void detachIfPulled(Blob& piece, Cloud& cloud, float2 at);
     // Where a piece released at a screen point may land, or none.
@@ -227,7 +229,12 @@ public:
     // None without a dog or when it does not show.
     std::optional<DogSpot> dogSpot() const;
     // The member's wandering spot, worked out again only when its presence or index changed.
-    float2 memberSpot(const std::string& member, circle::CircleMember::Presence presence, std::int64_t index);
+    float2 memberSpot(const std::string& member, circle::CircleMember::Presence presence, std::int64_t index) {
+        return members_.memberSpot(member, presence, index);
+    }
+    // What the scene remembers of the members and of the shared room it follows.
+    PastureMembers& members() { return members_; }
+    const PastureMembers& members() const { return members_; }
     // Arms the sheep's drop from above.
     void scheduleDrop(Sheep& sheep, double delay);
     // True while the drop waits or is in flight; the sheep's own behaviour is skipped meanwhile.
@@ -309,12 +316,9 @@ public:
     double flightEpoch = 0;
     SplitMix64 rng;
     double time = 0;
-    std::vector<Cloud> clouds;
     std::vector<std::shared_ptr<Sheep>> sheep;
     std::optional<SheepLook> localLook;
     std::shared_ptr<Sheep> companion;
-    std::vector<std::shared_ptr<Blob>> blobs;
-    std::vector<Vapor> vapors;
     int nextID = 1;
     std::optional<float2> brushStart;
     std::optional<float2> cursor;
@@ -330,27 +334,9 @@ public:
     std::function<bool(float2)> desktopShows;
     // Set by the desktop host: whether the user gave any input in the last 120 seconds.
     std::function<bool()> someoneThere;
-    std::map<std::string, circle::CircleMember::Mood, std::less<>> shownMood;
     float windStrength = 1;
     int maxSheep = 36;
     circle::CircleSnapshot circle;
-    std::set<std::string, std::less<>> playedNudges;
-    std::map<std::string, MemberSpot, std::less<>> memberSpots;
-    std::map<std::string, MemberSpot, std::less<>> priorSpots;
-    std::optional<double> circleEpoch;
-    std::vector<FlockPath> routes;
-    std::vector<float> skyOffsets;
-    std::int64_t rosterRevision = -1;
-    std::int64_t arrivalsSeen = -1;
-    std::optional<std::uint64_t> flockGeneration;
-    std::int64_t lastPulse = 0;
-    std::optional<circle::Uuid> lastCast;
-    double sharedTime = 0;
-    std::optional<double> lastSharedTime;
-    double landAfter = 0;
-    bool waitingForFlock = false;
-    std::int64_t seenSleep = 0;
-    std::optional<double> lastMemberUpdate;
     bool nuzzleDemo = false;
     std::optional<float2> pairPreviewCenter;
     std::optional<ContactBreeze> contactBreeze;
@@ -361,14 +347,11 @@ private:
     mutable std::unique_ptr<Guests> quietGuestsStorage;
 
 public:
-    // Fraction of the view height from the top down to just above the highest near ground; fixed once made.
-    float skyLimit = 0.97f;
-    float cloudScale = 1;
-    float cloudSoftness = 0.24f;
-    float cloudRagged = 1;
     double pointerMovedAt = -100;
 
 private:
+    PastureSky sky_;
+    PastureMembers members_;
     // Made again whenever the theme turns snowy, dropped when it has none.
     std::unique_ptr<PastureSnow> snowfall_;
     TouchStage stage_;
@@ -387,13 +370,12 @@ private:
     std::optional<ScreenRect> bubbleRect() const;
     void bubbleTap();
     void trackPointer(float dt);
-    void renewCloud(Cloud& cloud);
     // A falling piece reached the ground.
     void land(Blob& piece, float3 ground);
     // Makes the sheep of a piece that landed outside a shared room.
     void bearSheep(float3 ground);
-    Cloud* cloudWithID(int id);
-    float scanSkyLimit() const;
+    // What a new cloud draws on: the scene's generator and ids, its view and theme.
+    PastureSky::Draw draws();
 };
 
 } // namespace fernlow::scene

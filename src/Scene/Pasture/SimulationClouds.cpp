@@ -12,8 +12,6 @@ namespace fernlow::scene {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
-// The cloud scale that selects the compact sky of the Christmas-Eve bedroom's window.
-constexpr float compactCloudScale = 0.76f;
 // A piece that tears off reaches this far, in radii plus a margin, from where it was grabbed.
 constexpr float tearRadii = 2.4f;
 constexpr float tearMargin = 3.5f;
@@ -32,59 +30,11 @@ void neckDecay(Blob& piece, float dt) { piece.neck = std::max(piece.neck - dt / 
 
 } // namespace
 
-Cloud Simulation::makeCloud(float x, float scale) {
-    const float core = cloudScale * scale * rng.range(5.4f, 7.4f);
-    std::vector<CloudPuff> puffs;
-    puffs.push_back({{0, -0.62f * core}, core, core, core, 0, rng.range(-1, 1)});
+PastureSky::Draw Simulation::draws() { return {rng, nextID, size, theme.kind}; }
 
-    // Two wings, left then right: puffs that shrink and step outwards from the core.
-    for (const float side : {-1.0f, 1.0f}) {
-        const int count = rng.unit() < 0.55f ? 2 : 3;
-        float px = 0;
-        float previous = core;
-        for (int i = 0; i < count; ++i) {
-            const float r = previous * rng.range(0.62f, 0.82f);
-            px = px + side * (previous * rng.range(0.7f, 0.92f) + 0.15f * r);
-            const float y = -r * rng.range(0.52f, 0.72f);
-            const float depth = rng.range(-1, 1);
-            puffs.push_back({{px, y}, r, r, r, 0, depth});
-            previous = r;
-        }
-    }
+Cloud Simulation::makeCloud(float x, float scale) { return sky_.makeCloud(draws(), x, scale); }
 
-    const int tops = rng.unit() < 0.5f ? 1 : 2;
-    for (int i = 0; i < tops; ++i) {
-        const float px = core * rng.range(-0.75f, 0.75f);
-        const float y = -0.62f * core * rng.range(1.02f, 1.28f);
-        const float r = core * rng.range(0.5f, 0.66f);
-        const float depth = rng.range(-1, 1);
-        puffs.push_back({{px, y}, r, r, r, 0, depth});
-    }
-
-    const float lane = rng.range(15, 52);
-    float height = theme.kind == Theme::Kind::pasture ? rng.range(15, 24) : rng.range(13.5f, 20.5f);
-    // Farther lanes drift slower.
-    const float speed = -rng.range(0.22f, 0.40f) * (1.25f - lane / 120.0f);
-    const float seed = rng.unit();
-    if (cloudScale == compactCloudScale) {
-        for (CloudPuff& puff : puffs) {
-            puff.offset.x *= 1.35f;
-        }
-        height = 0.48f * height + 4.9f;
-    }
-    nextID += 1;
-    return Cloud(nextID, {x, height * skyUnit()}, std::move(puffs), speed, seed, lane);
-}
-
-void Simulation::restyleClouds(int count) {
-    clouds.clear();
-    for (int i = 0; i < count; ++i) {
-        const float jitter = rng.range(0.3f, 0.7f);
-        const float scale = rng.range(0.8f, 1.15f);
-        const float x = (static_cast<float>(i) + jitter) / static_cast<float>(count) * size.x;
-        clouds.push_back(makeCloud(x, scale));
-    }
-}
+void Simulation::restyleClouds(int count) { sky_.restyleClouds(draws(), count); }
 
 void Simulation::dropSheep() {
     sheep.clear();
@@ -94,73 +44,19 @@ void Simulation::dropSheep() {
     menu_.close();
 }
 
-Cloud* Simulation::cloudWithID(int id) {
-    for (Cloud& cloud : clouds) {
-        if (cloud.id == id) {
-            return &cloud;
-        }
-    }
-    return nullptr;
-}
-
 void Simulation::updateClouds(float dt, bool sharedSky) {
-    const float sky = skyUnit();
-    // Every member sees the same sky: a loop 520 sky units long moving left at 0.29 sky units per shared second.
-    const float loop = static_cast<float>(std::fmod(0.29 * sharedTime, 520.0));
-    for (std::size_t i = 0; i < clouds.size(); ++i) {
-        Cloud& cloud = clouds[i];
-        if (sharedSky) {
-            cloud.center.x = size.x * 0.5f + (std::fmod(skyOffsets[i] + 520.0f - loop, 520.0f) - 260.0f) * sky;
-        } else {
-            cloud.center.x += dt * (cloud.speed + cloud.blown) * sky;
-        }
-        cloud.blown *= std::exp(-1.3f * dt);
-        const bool lit = hovered == HitTarget::cloud(cloud.id) && !dragging;
-        cloud.glow += std::min(8 * dt, 1.0f) * ((lit ? 1.0f : 0.0f) - cloud.glow);
-        cloud.fade = std::min(cloud.fade + 0.6f * dt, 1.0f);
-        for (CloudPuff& puff : cloud.puffs) {
-            // A torn puff grows back slowly.
-            if (puff.target < puff.rest) {
-                puff.target = std::min(puff.target + 0.045f * dt, puff.rest);
-            }
-            puff.vel += dt * (70 * (puff.target - puff.radius) - 9 * puff.vel);
-            puff.radius = std::max(puff.radius + dt * puff.vel, 0.3f);
-        }
-        if (sharedSky) {
-            continue;
-        }
-        const bool gone = cloud.center.x + cloud.extent().right * sky < -4 * sky;
-        const bool pieceOut = std::any_of(blobs.begin(), blobs.end(),
-                                          [&](const std::shared_ptr<Blob>& b) { return b->cloud == cloud.id; });
-        if (gone && !pieceOut) {
-            renewCloud(cloud);
-        }
-    }
-}
-
-// A cloud that left on the left comes back just off the right edge with a new shape; it keeps its id, so pieces and
-// hover still find it.
-void Simulation::renewCloud(Cloud& cloud) {
-    const float scale = rng.range(0.78f, 1.12f);
-    Cloud fresh = makeCloud(0, scale);
-    const float left = fresh.extent().left;
-    cloud.puffs = std::move(fresh.puffs);
-    cloud.center.x = size.x + (left + rng.range(2, 14)) * skyUnit();
-    cloud.center.y = fresh.center.y;
-    cloud.speed = fresh.speed;
-    cloud.lane = fresh.lane;
-    cloud.seed = fresh.seed;
+    sky_.updateClouds({draws(), members_.sharedTime(), sharedSky, hovered, dragging != nullptr}, dt);
 }
 
 void Simulation::updateBlobs(float dt) {
     const float sky = skyUnit();
     const float a9 = std::min(9 * dt, 1.0f);
-    std::vector<bool> removed(blobs.size(), false);
-    for (std::size_t i = 0; i < blobs.size(); ++i) {
-        const std::shared_ptr<Blob> held = blobs[i];
+    std::vector<bool> removed(sky_.blobs().size(), false);
+    for (std::size_t i = 0; i < sky_.blobs().size(); ++i) {
+        const std::shared_ptr<Blob> held = sky_.blobs()[i];
         Blob& piece = *held;
         if (piece.phase.is<Blob::Phase::Attached>()) {
-            Cloud* cloud = cloudWithID(piece.cloud);
+            Cloud* cloud = sky_.cloudWithID(piece.cloud);
             if (!cloud) {
                 removed[i] = true;
                 continue;
@@ -215,7 +111,7 @@ void Simulation::updateBlobs(float dt) {
             }
         } else if (const auto* returning = piece.phase.as<Blob::Phase::Returning>()) {
             neckDecay(piece, dt);
-            Cloud* cloud = cloudWithID(returning->cloud);
+            Cloud* cloud = sky_.cloudWithID(returning->cloud);
             if (!cloud) {
                 removed[i] = true;
                 continue;
@@ -264,16 +160,16 @@ void Simulation::updateBlobs(float dt) {
     }
 
     std::vector<std::shared_ptr<Blob>> kept;
-    kept.reserve(blobs.size());
-    for (std::size_t i = 0; i < blobs.size(); ++i) {
+    kept.reserve(sky_.blobs().size());
+    for (std::size_t i = 0; i < sky_.blobs().size(); ++i) {
         if (!removed[i]) {
-            kept.push_back(blobs[i]);
-        } else if (dragging == blobs[i]) {
+            kept.push_back(sky_.blobs()[i]);
+        } else if (dragging == sky_.blobs()[i]) {
             // The held piece is always one of the scene's pieces.
             dragging.reset();
         }
     }
-    blobs = std::move(kept);
+    sky_.blobs() = std::move(kept);
 }
 
 void Simulation::detachIfPulled(Blob& piece, Cloud& cloud, float2 at) {
@@ -291,8 +187,8 @@ void Simulation::detachIfPulled(Blob& piece, Cloud& cloud, float2 at) {
     piece.scale = 1;
 
     if (circle.flock) {
-        for (std::size_t i = 0; i < clouds.size(); ++i) {
-            if (&clouds[i] == &cloud) {
+        for (std::size_t i = 0; i < sky_.clouds().size(); ++i) {
+            if (&sky_.clouds()[i] == &cloud) {
                 // The room tells every member, this scene included, how the cloud changes.
                 circle.flock->pulse(circle::FlockRoom::Pulse::Kind::pluck, i, piece.sourcePuff);
                 return;
@@ -418,17 +314,6 @@ void Simulation::bearSheep(float3 ground) {
             oldest->popping = true;
         }
     }
-}
-
-void Simulation::updateVapors(float dt) {
-    const float sky = skyUnit();
-    for (Vapor& vapor : vapors) {
-        vapor.age += dt;
-        const float s = smoothstep(clamp(vapor.age / 0.9f, 0, 1));
-        vapor.pos.x -= dt * sky * (2 + 2 * vapor.seed) * (vapor.rise > 1 ? 0.3f : 1.0f);
-        vapor.pos.y -= dt * sky * (3 + 6 * s) * vapor.rise;
-    }
-    std::erase_if(vapors, [](const Vapor& vapor) { return vapor.age >= Vapor::lifetime; });
 }
 
 } // namespace fernlow::scene

@@ -26,7 +26,7 @@ frame::FrameUniforms uniformsOf(const Simulation& scene, float scale) {
     const PastureSnow* snow = scene.snowfall();
     const float sky = scene.size.y / 100;
     // Members of a shared room animate by the room's clock, so that they see the same wind.
-    const double clock = scene.circle.flock ? scene.sharedTime : scene.time;
+    const double clock = scene.circle.flock ? scene.members().sharedTime() : scene.time;
     frame::FrameUniforms u = sceneLight(scene.size * scale, clock, theme);
 
     // Snow blows the other way, so that the falling crystals lean against the light.
@@ -55,7 +55,7 @@ frame::FrameUniforms uniformsOf(const Simulation& scene, float scale) {
     // In a shared room only the clouds near the view cast shadows; there the sky is a long loop.
     int shadows = 0;
     const float T = camera.tanHalfFovX;
-    for (const Cloud& cloud : scene.clouds) {
+    for (const Cloud& cloud : scene.sky().clouds()) {
         if (shadows == 8) {
             break;
         }
@@ -75,7 +75,7 @@ frame::FrameUniforms uniformsOf(const Simulation& scene, float scale) {
         u.cloudShadow[shadows] = {x, -lane, z, w};
         shadows += 1;
     }
-    u.counts = {static_cast<float>(shadows), snow ? 0.0f : scene.skyLimit, 0, 0};
+    u.counts = {static_cast<float>(shadows), snow ? 0.0f : scene.sky().skyLimit(), 0, 0};
     return u;
 }
 
@@ -123,8 +123,7 @@ frame::FrameData Simulation::frame(float scale) const {
         data.underBlades = 0.985f;
     }
 
-    const SkyView sky{clouds, blobs, vapors, camera, theme, size, time, cloudSoftness, cloudRagged,
-                      circle.flock != nullptr};
+    const SkyView sky = sky_.view(camera, theme, size, time, circle.flock != nullptr);
     addClouds(sky, data, scale);
     const FrameSheep flock = FrameSheep::build(*this, data, scale);
 

@@ -16,16 +16,8 @@ namespace {
 using Mood = circle::CircleMember::Mood;
 using Presence = circle::CircleMember::Presence;
 
-// The shared clock jumped (the machine slept, or the scene was paused) when it moved more than this between two
-// member updates, seconds.
-constexpr double clockJump = 3;
 // Hearts are let go after this long, seconds of the shared clock.
 constexpr double heartLife = 2.6;
-// Played nudge ids are kept while this few; beyond, the ids no snapshot holds any more are forgotten. A nudge
-// plays only while it is young, so a forgotten one that came back would play at most once more.
-constexpr std::size_t playedNudgesKept = 256;
-// The spot caches are kept for this many members; beyond, those no snapshot holds any more are forgotten.
-constexpr std::size_t spotsKept = 64;
 
 bool isPairSeat(const std::string& member) { return member == "daisy" || member == "iris"; }
 
@@ -52,20 +44,10 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
     // A room that appeared, disappeared or was replaced rebuilds the meadow from nothing.
     if (circle.flock != old.flock) {
         clearInteraction();
-        clouds.clear();
+        sky_.clear();
         sheep.clear();
         companion.reset();
-        routes.clear();
-        skyOffsets.clear();
-        flockGeneration.reset();
-        lastSharedTime.reset();
-        lastMemberUpdate.reset();
-        priorSpots.clear();
-        rosterRevision = -1;
-        arrivalsSeen = -1;
-        lastPulse = circle.flock ? circle.flock->serial() : 0;
-        waitingForFlock = circle.flock != nullptr;
-        landAfter = time + 1.5;
+        members_.enterRoom(circle.flock ? circle.flock->serial() : 0, circle.flock != nullptr, time + 1.5);
         if (!circle.flock) {
             populate();
             if (theme.isNoel()) {
@@ -142,11 +124,9 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
         if (circle.me == record.id) {
             continue; // the user's own sheep shows no mood to the user
         }
-        const auto shown = shownMood.find(record.id);
-        if (shown != shownMood.end() && shown->second == record.mood) {
+        if (!members_.showMood(record.id, record.mood)) {
             continue;
         }
-        shownMood[record.id] = record.mood;
         s->detour.reset();
         s->seeking.reset();
         s->expressTimer = 0;
@@ -171,7 +151,7 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
     }
 
     for (const circle::CircleNudge& nudge : circle.nudges) {
-        if (!playedNudges.insert(nudge.id).second) {
+        if (!members_.playNudge(nudge.id)) {
             continue;
         }
         if (now - nudge.at >= circle::CircleNudge::playable) {
@@ -190,19 +170,7 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
             playTouch(nudge.from, nudge.to, false);
         }
     }
-    auto absent = [this](const auto& entry) { return circle.member(entry.first) == nullptr; };
-    if (memberSpots.size() > spotsKept) {
-        std::erase_if(memberSpots, absent);
-    }
-    if (priorSpots.size() > spotsKept) {
-        std::erase_if(priorSpots, absent);
-    }
-    if (playedNudges.size() > playedNudgesKept) {
-        std::erase_if(playedNudges, [&](const std::string& id) {
-            return std::none_of(circle.nudges.begin(), circle.nudges.end(),
-                                [&](const circle::CircleNudge& n) { return n.id == id; });
-        });
-    }
+    members_.forgetAbsent(circle);
 }
 
 void Simulation::updateMembers(float dt) {
@@ -210,8 +178,7 @@ void Simulation::updateMembers(float dt) {
         return;
     }
     const double now = circleNow();
-    const bool jumped = lastMemberUpdate && now - *lastMemberUpdate > clockJump;
-    lastMemberUpdate = now;
+    const bool jumped = members_.clockJumped(now);
 
     const bool still = Motion::reduced();
     for (const std::shared_ptr<Sheep>& s : sheep) {
@@ -308,21 +275,11 @@ void Simulation::updateMembers(float dt) {
     }
 }
 
-float2 Simulation::memberSpot(const std::string& member, Presence presence, std::int64_t index) {
-    const auto cached = memberSpots.find(member);
-    if (cached != memberSpots.end() && cached->second.presence == presence && cached->second.index == index) {
-        return cached->second.spot;
-    }
-    const float2 spot = circle::MemberPath::spot(member, presence, index);
-    memberSpots[member] = MemberSpot{presence, index, spot};
-    return spot;
-}
-
 void Simulation::scheduleDrop(Sheep& s, double delay) {
     double base = time;
     // While the room has never been ready, arrivals wait for it to settle.
     if (circle.flock && circle.flock->arrivals() == 0) {
-        base = std::max(time, landAfter);
+        base = std::max(time, members_.landAfter());
     }
     const double jitter = Motion::reduced() ? 0.0 : 0.82 * static_cast<double>(s.seed);
     s.dropAt = delay + base + jitter;
@@ -339,7 +296,7 @@ bool Simulation::updateDrop(Sheep& s, double start) {
         return true;
     }
     if (s.route) {
-        s.pos = s.route->pose(sharedTime, s.mood).position;
+        s.pos = s.route->pose(members_.sharedTime(), s.mood).position;
     } else if (s.member) {
         if (const circle::CircleMember* record = circle.member(*s.member)) {
             s.pos = sharedMemberPose(*s.member, *record).position;

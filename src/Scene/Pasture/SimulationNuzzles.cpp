@@ -89,7 +89,7 @@ void Simulation::startNuzzle(Sheep& a, Sheep& b, Nuzzle::Style style, bool repla
 void Simulation::stageNuzzles(const SheepLook& me, bool pair) {
     nuzzleDemo = true;
     pairPreviewCenter.reset();
-    circleEpoch = demoEpoch;
+    members_.setCircleEpoch(demoEpoch);
     cancelGesture();
     contactBreeze.reset();
 

@@ -64,7 +64,7 @@ void Simulation::pointerMoved(std::optional<float2> to) {
 }
 
 std::optional<HitTarget> Simulation::hitTest(float2 p) const {
-    if (visits.visit() || waitingForFlock) {
+    if (visits.visit() || members_.waitingForFlock()) {
         return std::nullopt;
     }
     if (const std::optional<HitTarget> dew = dewHit(p)) {
@@ -106,7 +106,7 @@ std::optional<HitTarget> Simulation::hitTest(float2 p) const {
     }
 
     const float u = skyUnit();
-    for (const Cloud& cloud : clouds) {
+    for (const Cloud& cloud : sky_.clouds()) {
         if (cloud.fade <= 0.6f || p.y > cloud.center.y + 0.6f * u) {
             continue;
         }
@@ -123,7 +123,7 @@ std::optional<ScreenRect> Simulation::rect(HitTarget target) const {
     const float u = skyUnit();
     switch (target.kind()) {
     case Kind::cloud: {
-        const Cloud* cloud = findCloud(clouds, target.payload());
+        const Cloud* cloud = findCloud(sky_.clouds(), target.payload());
         if (!cloud) {
             return std::nullopt;
         }
@@ -200,7 +200,7 @@ bool Simulation::pointerDown(float2 p) {
 
     switch (target->kind()) {
     case Kind::cloud: {
-        const Cloud* cloud = findCloud(clouds, target->payload());
+        const Cloud* cloud = findCloud(sky_.clouds(), target->payload());
         if (!cloud || cloud->puffs.empty()) {
             return false;
         }
@@ -219,7 +219,7 @@ bool Simulation::pointerDown(float2 p) {
         const float seed = rng.unit();
         auto piece = std::make_shared<Blob>(p, radius, cloud->id, (p - cloud->center) / u, static_cast<int>(picked),
                                             seed);
-        blobs.push_back(piece);
+        sky_.blobs().push_back(piece);
         dragging = piece;
         hovered = target;
         return true;
@@ -356,9 +356,9 @@ void Simulation::pointerUp(float2 p) {
     if (dragging) {
         const std::shared_ptr<Blob> piece = dragging;
         dragging.reset();
-        Cloud* cloud = cloudWithID(piece->cloud);
+        Cloud* cloud = sky_.cloudWithID(piece->cloud);
         if (!cloud) {
-            blobs.erase(std::remove(blobs.begin(), blobs.end(), piece), blobs.end());
+            std::erase(sky_.blobs(), piece);
         } else {
             if (piece->phase.is<Blob::Phase::Attached>()) {
                 detachIfPulled(*piece, *cloud, p);
@@ -370,9 +370,9 @@ void Simulation::pointerUp(float2 p) {
             if (ground) {
                 piece->phase = Blob::Phase::falling(*ground, piece->pos, piece->scale, 0);
                 if (circle.flock) {
-                    const auto found = std::find_if(clouds.begin(), clouds.end(),
+                    const auto found = std::find_if(sky_.clouds().begin(), sky_.clouds().end(),
                                                     [&](const Cloud& c) { return c.id == cloud->id; });
-                    const auto index = static_cast<std::uint64_t>(found - clouds.begin());
+                    const auto index = static_cast<std::uint64_t>(found - sky_.clouds().begin());
                     circle::FlockRoom::Cast cast{
                         circle::Uuid::random(),
                         {ground->x, ground->z},
@@ -380,7 +380,7 @@ void Simulation::pointerUp(float2 p) {
                         piece->radius,
                         piece->scale,
                     };
-                    lastCast = cast.id;
+                    members_.setLastCast(cast.id);
                     circle.flock->pulse(circle::FlockRoom::Pulse::Kind::cast, index, piece->sourcePuff, cast);
                 }
                 piece->vel = {0, 0};
@@ -424,8 +424,7 @@ void Simulation::clearInteraction() {
     if (dog) {
         dog->held = false;
     }
-    blobs.clear();
-    vapors.clear();
+    sky_.dropPieces();
 }
 
 std::optional<Simulation::DogSpot> Simulation::dogSpot() const {

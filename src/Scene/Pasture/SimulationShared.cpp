@@ -45,17 +45,18 @@ float turnToward(float from, float to, float step) {
 } // namespace
 
 void Simulation::prepareShared(circle::FlockRoom& room) {
-    sharedTime = circleNow();
-    if (room.sleepRevision() != seenSleep) {
-        seenSleep = room.sleepRevision();
-        landAfter = time + 1.5;
+    members_.setSharedTime(circleNow());
+    const double sharedTime = members_.sharedTime();
+    if (room.sleepRevision() != members_.seenSleep()) {
+        members_.setSeenSleep(room.sleepRevision());
+        members_.setLandAfter(time + 1.5);
     }
     const std::uint64_t generation = room.state().generation;
-    const bool stale = !flockGeneration || *flockGeneration != generation;
-    const bool arrived = room.arrivals() != arrivalsSeen;
+    const bool stale = !members_.flockGeneration() || *members_.flockGeneration() != generation;
+    const bool arrived = room.arrivals() != members_.arrivalsSeen();
 
     if (!stale && !arrived) {
-        if (rosterRevision != room.revision()) {
+        if (members_.rosterRevision() != room.revision()) {
             reconcile(room, false);
         }
     } else {
@@ -66,21 +67,12 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             companion.reset();
         }
         if (stale) {
-            flockGeneration = generation;
-            routes = FlockPath::build(room, camera.aspect);
+            members_.layOut(generation, FlockPath::build(room, camera.aspect));
             // The sky follows the generation alone, and the scene's own sequence goes on where it was.
-            clouds.clear();
-            skyOffsets.clear();
-            const SplitMix64 kept = rng;
-            rng = SplitMix64(generation ^ room.seed());
-            for (int i = 0; i < sharedClouds; ++i) {
-                skyOffsets.push_back(32.5f * (static_cast<float>(i) + 0.18f + 0.64f * rng.unit()));
-                const float scale = 0.81f + 0.31f * rng.unit();
-                clouds.push_back(makeCloud(0, scale));
-            }
-            rng = kept;
+            SplitMix64 layout(generation ^ room.seed());
+            sky_.layOutShared({layout, nextID, size, theme.kind}, sharedClouds);
         }
-        arrivalsSeen = room.arrivals();
+        members_.setArrivalsSeen(room.arrivals());
         reconcile(room, true);
         for (const std::shared_ptr<Sheep>& s : sheep) {
             if (s->member) {
@@ -89,11 +81,12 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
                 scheduleDrop(*s, 0.25);
             }
         }
-        lastPulse = room.serial();
+        members_.setLastPulse(room.serial());
     }
 
-    waitingForFlock = (room.arrivals() == 0 || room.awaitingWake()) && time < landAfter;
+    members_.setWaitingForFlock((room.arrivals() == 0 || room.awaitingWake()) && time < members_.landAfter());
 
+    const std::int64_t lastPulse = members_.lastPulse();
     if (lastPulse == room.serial()) {
         return;
     }
@@ -119,10 +112,10 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             }
             break;
         case Pulse::Kind::pluck: {
-            if (pulse.key >= clouds.size()) {
+            if (pulse.key >= sky_.clouds().size()) {
                 break;
             }
-            Cloud& cloud = clouds[pulse.key];
+            Cloud& cloud = sky_.clouds()[pulse.key];
             if (pulse.detail < 0 || static_cast<std::uint64_t>(pulse.detail) >= cloud.puffs.size()) {
                 break;
             }
@@ -137,11 +130,11 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             break;
         }
         case Pulse::Kind::cast: {
-            if (!pulse.cast || pulse.cast->id == lastCast || !pulse.cast->valid() || pulse.key >= clouds.size()) {
+            if (!pulse.cast || pulse.cast->id == members_.lastCast() || !pulse.cast->valid() || pulse.key >= sky_.clouds().size()) {
                 break;
             }
             const std::size_t mirrored = static_cast<std::size_t>(
-                std::count_if(blobs.begin(), blobs.end(), [](const std::shared_ptr<Blob>& b) { return b->mirrored; }));
+                std::ranges::count_if(sky_.blobs(), [](const std::shared_ptr<Blob>& b) { return b->mirrored; }));
             if (mirrored >= mirroredPiecesKept) {
                 break;
             }
@@ -151,7 +144,7 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             if (!place || place->p.x < 0 || place->p.x > size.x) {
                 break;
             }
-            const Cloud& cloud = clouds[pulse.key];
+            const Cloud& cloud = sky_.clouds()[pulse.key];
             const float2 from{0.5f * size.x + cast.origin.x * size.y, cast.origin.y * size.y};
             auto piece = std::make_shared<Blob>();
             piece->pos = from;
@@ -167,7 +160,7 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             piece->seed = cloud.seed;
             piece->alpha = 1;
             piece->scale = cast.scale;
-            blobs.push_back(piece);
+            sky_.blobs().push_back(piece);
             break;
         }
         case Pulse::Kind::pet:   // only the dog hears it
@@ -175,12 +168,12 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
             break;
         }
     }
-    lastPulse = room.serial();
+    members_.setLastPulse(room.serial());
 }
 
 void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
     const circle::FlockState& state = room.state();
-    std::vector<FlockPath> paths = routes;
+    std::vector<FlockPath> paths = members_.routes();
 
     // Sheep members placed, in key order, those on this screen's width only. A room state holds only so many; a
     // state that claims more keeps its newest, and a point outside the room or on a natural key is no placement.
@@ -251,7 +244,7 @@ void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
             continue;
         }
 
-        const FlockPath::Pose pose = path.pose(sharedTime, mood);
+        const FlockPath::Pose pose = path.pose(members_.sharedTime(), mood);
         nextID += 1;
         auto s = std::make_shared<Sheep>(nextID, rain ? pose.position : path.home,
                                          std::atan2(pose.direction.y, pose.direction.x), path.variation, 4, time,
@@ -277,10 +270,11 @@ void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
         }
         sheep.push_back(s);
     }
-    rosterRevision = room.revision();
+    members_.setRosterRevision(room.revision());
 }
 
 Simulation::SharedPose Simulation::sharedMemberPose(const std::string& member, const circle::CircleMember& record) {
+    const double sharedTime = members_.sharedTime();
     const Presence presence = record.presenceAt(sharedTime);
     const std::int64_t index = circle::MemberPath::index(member, presence, sharedTime);
     const float2 goal = memberSpot(member, presence, index);
@@ -292,13 +286,7 @@ Simulation::SharedPose Simulation::sharedMemberPose(const std::string& member, c
 
     float2 previous = goal;
     if (presence != Presence::asleep) {
-        const auto cached = priorSpots.find(member);
-        if (cached != priorSpots.end() && cached->second.presence == presence && cached->second.index == index - 1) {
-            previous = cached->second.spot;
-        } else {
-            previous = circle::MemberPath::spot(member, presence, index - 1);
-            priorSpots[member] = MemberSpot{presence, index - 1, previous};
-        }
+        previous = members_.priorSpot(member, presence, index);
     }
     const float2 leg = goal - previous;
     // A walk at 0.45 m/s from the start of each period, then standing facing the seat's own way.
@@ -313,7 +301,8 @@ Simulation::SharedPose Simulation::sharedMemberPose(const std::string& member, c
 void Simulation::walkShared(Sheep& s, float2 position, float2 direction, bool walking, float dt) {
     const float2 gap = position - s.pos;
     const float l = length(gap);
-    const bool placed = !lastSharedTime || std::fabs(*lastSharedTime - sharedTime) > sharedJump;
+    const std::optional<double>& last = members_.lastSharedTime();
+    const bool placed = !last || std::fabs(*last - members_.sharedTime()) > sharedJump;
     bool moving = false;
     float moved = 0;
     float2 facing = direction;

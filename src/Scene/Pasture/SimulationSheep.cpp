@@ -249,7 +249,7 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
     }
     s.inflate = std::max(s.inflate - dt / 0.32f, 0.0f);
     if (s.route) {
-        const FlockPath::Pose pose = s.route->pose(scene.sharedTime, s.mood);
+        const FlockPath::Pose pose = s.route->pose(scene.members().sharedTime(), s.mood);
         scene.walkShared(s, pose.position, pose.direction, pose.progress < 1, dt);
         return;
     }
@@ -662,7 +662,7 @@ void SheepPass::leave(const Sheep& s) {
                                       (scene.theme.isNoel() ? 0.4f : 1.0f);
         Vapor vapor({f.x, f.y - (s.elevation() + 0.65f) * k}, f, k * 0.59f / (scene.size.y / 100), seed, s, coc);
         vapor.rise = s.ascending ? 2.4f : 1.0f;
-        scene.vapors.push_back(vapor);
+        scene.sky().vapors().push_back(vapor);
     }
     for (const std::shared_ptr<Sheep>& o : scene.sheep) {
         if (o.get() == &s || o->mode != Mode::grazing || distance(o->pos, s.pos) >= 6) {

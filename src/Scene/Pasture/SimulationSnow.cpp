@@ -16,7 +16,7 @@ void Simulation::advanceSnow(float dt) {
         return;
     }
     // Members sharing a room feel the same wind, so its clock is the room's there.
-    const double clock = circle.flock ? sharedTime : time - snowfall_->start();
+    const double clock = circle.flock ? members_.sharedTime() : time - snowfall_->start();
     auto spotOf = [this](const Sheep& s) -> std::optional<PastureSnow::Spot> {
         const std::optional<SheepSpot> spot = screenSpot(s);
         if (!spot) {

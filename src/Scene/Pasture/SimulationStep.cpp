@@ -32,9 +32,9 @@ void Simulation::step(float dt) {
         desktopGuests.step(d);
         hearGuests(desktopGuests.takeNews());
     }
-    updateClouds(d, circle.flock && skyOffsets.size() == clouds.size());
+    updateClouds(d, circle.flock && sky_.skyOffsets().size() == sky_.clouds().size());
     updateBlobs(d);
-    updateVapors(d);
+    sky_.updateVapors(skyUnit(), d);
     updateMembers(d);
     advancePlay(d);
     if (!nuzzleDemo && !circle.members.empty()) {
@@ -46,14 +46,14 @@ void Simulation::step(float dt) {
     updateSheep(d);
     advanceVisit();
     if (circle.flock) {
-        lastSharedTime = sharedTime;
+        members_.setLastSharedTime(members_.sharedTime());
     }
     if (dog && d > 0) {
         if (circle.flock) {
-            dog->sharedStep(d, sharedTime, circle.flock->seed());
+            dog->sharedStep(d, members_.sharedTime(), circle.flock->seed());
         } else {
             const bool hover = hovered == HitTarget::collie() && time - pointerMovedAt < 1.3;
-            dog->step(d, *this, hover);
+            dog->step(d, dogMeadow(), hover);
         }
     }
     advanceSnow(d);
@@ -166,7 +166,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
             }
         } else if (const auto* gust = std::get_if<Guests::Gust>(&item)) {
             const float reach = 34 * sky;
-            for (Cloud& cloud : clouds) {
+            for (Cloud& cloud : sky_.clouds()) {
                 const float off = std::fabs(cloud.center.x - gust->at.x);
                 if (off >= reach) {
                     continue;
@@ -198,7 +198,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
             if (!target || target->kind() != HitTarget::Kind::cloud) {
                 continue;
             }
-            if (Cloud* cloud = cloudWithID(target->payload())) {
+            if (Cloud* cloud = sky_.cloudWithID(target->payload())) {
                 for (CloudPuff& puff : cloud->puffs) {
                     puff.vel += 8 * rng.unit() - 4;
                 }

@@ -24,23 +24,7 @@ void Simulation::changeWeather(const Theme& to) {
     const bool entering = to.isNoel();
     if (entering != static_cast<bool>(eve)) {
         const float scale = entering ? bedroomCloudScale : meadowCloudScale;
-        const float k = scale / cloudScale;
-        if (std::fabs(k - 1) > 0.001f) {
-            cloudScale = scale;
-            const float lift = size.y / 100.0f * 4.9f;
-            const float widen = entering ? 1.35f : 0.7407407f;
-            for (Cloud& cloud : clouds) {
-                cloud.center.y = entering ? 0.48f * cloud.center.y + lift : (cloud.center.y - lift) / 0.48f;
-                for (CloudPuff& puff : cloud.puffs) {
-                    puff.offset.x = puff.offset.x * widen * k;
-                    puff.offset.y = puff.offset.y * k;
-                    puff.radius *= k;
-                    puff.rest *= k;
-                    puff.target *= k;
-                    puff.vel *= k;
-                }
-            }
-        }
+        sky_.rescale(entering, scale, size.y / 100.0f);
         eve = entering ? std::make_unique<ChristmasEve>(camera) : nullptr;
         flightEpoch = time;
         if (entering) {

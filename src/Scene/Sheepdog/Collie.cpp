@@ -2,7 +2,7 @@
 
 #include "Platform/EnumList.h"
 #include "SceneBase/Terrain.h"
-#include "Scene/Pasture/Simulation.h"
+#include "Scene/Sheep/Sheep.h"
 
 #include <cmath>
 #include <limits>
@@ -45,23 +45,23 @@ void blend(float& x, float target, float rate, float dt) { x += blendRate(dt, ra
 float headingOf(float2 d) { return std::atan2(d.y, d.x); }
 
 // Where a ground position shows: view fractions and depth; none when it does not project.
-std::optional<Camera::Projection> projectGround(const Simulation& scene, float2 p) {
+std::optional<Camera::Projection> projectGround(const Collie::Meadow& scene, float2 p) {
     return scene.camera.project(Terrain::point(p.x, p.y));
 }
 
 // Well inside the view, clear of the edges by the dog's own width, low enough to be meadow, and not on a file.
-bool insideView(const Simulation& scene, float2 p) {
+bool insideView(const Collie::Meadow& scene, float2 p) {
     const std::optional<Camera::Projection> at = projectGround(scene, p);
     if (!at) return false;
     const float margin = std::max(1.04f * scene.camera.widthFractionPerMetre(at->depth), 0.14f);
     const float u = at->uv.x;
     const float v = at->uv.y;
     if (!(margin < std::min(u, 1 - u)) || v < 0.46f || v > 0.89f) return false;
-    return !scene.guests().blocks(p);
+    return !scene.blocked(p);
 }
 
 // The sheep's screen feet lie within (w, h) of a screen point, both in that sheep's points per metre.
-bool crowds(const Simulation::SheepSpot& spot, float2 point, float w, float h) {
+bool crowds(const Collie::Meadow::Spot& spot, float2 point, float w, float h) {
     return std::abs(spot.feet.x - point.x) < w * spot.ppm && std::abs(spot.feet.y - point.y) < h * spot.ppm;
 }
 
@@ -95,8 +95,8 @@ bool Collie::lively() const {
            std::abs(sit - sitTarget) > 0.02f;
 }
 
-void Collie::goOut(Simulation& scene) {
-    const bool company = !scene.circle.members.empty();
+void Collie::goOut(const Meadow& scene) {
+    const bool company = scene.company;
     const float toward = position.x > 0 ? -1.0f : 1.0f;
     std::optional<float2> best;
     float bestScore = std::numeric_limits<float>::infinity();
@@ -125,12 +125,12 @@ void Collie::goOut(Simulation& scene) {
                 if (t > 0) closest = std::min(closest, distance(s->pos, position + way * std::min(t, 1.0f)));
             }
             if (closest < 0.98f) continue;
-            const std::optional<Simulation::ScreenPlace> spot = scene.screen(Terrain::point(c.x, c.y));
+            const std::optional<Meadow::Place> spot = scene.screen(Terrain::point(c.x, c.y));
             nearest = std::numeric_limits<float>::infinity();
             for (const std::shared_ptr<Sheep>& s : scene.sheep) {
                 nearest = std::min(nearest, distance(s->pos, c));
                 if (!spot) continue;
-                const std::optional<Simulation::SheepSpot> feet = scene.screenSpot(*s);
+                const std::optional<Meadow::Spot> feet = scene.spotOf(*s);
                 if (!feet) continue;
                 if (s->member && crowds(*feet, spot->p, 1.48f, 1.26f)) crowd += 24;
                 if (feet->depth < spot->depth && crowds(*feet, spot->p, 1.03f, 0.79f)) crowd += 4;
@@ -150,7 +150,7 @@ void Collie::goOut(Simulation& scene) {
     }
 }
 
-void Collie::step(float dt, Simulation& scene, bool hover) {
+void Collie::step(float dt, const Meadow& scene, bool hover) {
     // 1. Clocks.
     clock += dt;
     remaining -= dt;
@@ -273,8 +273,8 @@ void Collie::step(float dt, Simulation& scene, bool hover) {
         const float2 next = gap > 0 ? position + d * (stepLength / gap) : position;
         bool refused = !insideView(scene, next) || next.y < farthestZ || next.y > nearestZ;
         if (!refused) {
-            const std::optional<Simulation::ScreenPlace> nextSpot = scene.screen(Terrain::point(next.x, next.y));
-            const std::optional<Simulation::ScreenPlace> hereSpot =
+            const std::optional<Meadow::Place> nextSpot = scene.screen(Terrain::point(next.x, next.y));
+            const std::optional<Meadow::Place> hereSpot =
                 scene.screen(Terrain::point(position.x, position.y));
             for (const std::shared_ptr<Sheep>& s : scene.sheep) {
                 const float toNext = distance(s->pos, next);
@@ -283,7 +283,7 @@ void Collie::step(float dt, Simulation& scene, bool hover) {
                     break;
                 }
                 if (!s->member || !nextSpot || !hereSpot) continue;
-                const std::optional<Simulation::SheepSpot> feet = scene.screenSpot(*s);
+                const std::optional<Meadow::Spot> feet = scene.spotOf(*s);
                 if (feet && crowds(*feet, nextSpot->p, 1.31f, 1.06f) &&
                     distance(feet->feet, nextSpot->p) < distance(feet->feet, hereSpot->p)) {
                     refused = true;

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "SceneBase/Camera.h"
 #include "SceneBase/SplitMix64.h"
 #include "SceneBase/Vector.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace fernlow::scene {
 
-class Simulation;
+class Sheep;
 
 // The sheepdog: it sits on the meadow, watches the nearest sheep, creeps toward it, walks or trots off to a new spot,
 // naps, and greets the user when pressed. It is built into the pasture but switched off, so no scene ever makes one.
@@ -60,10 +63,36 @@ public:
     static constexpr int recordsPerBlob = 4;
     static constexpr int blobCount = 37;
 
+    // What the dog's step reads of its meadow, handed in each step so that the dog keeps no pointer to its scene.
+    struct Meadow {
+        // Where a world point shows on screen: points from the top left of the view, metres along the view.
+        struct Place {
+            float2 p;
+            float depth = 0;
+        };
+        // Where a sheep stands on screen: its feet, points per metre at its size, metres from the camera.
+        struct Spot {
+            float2 feet;
+            float ppm = 0;
+            float depth = 0;
+        };
+
+        const Camera& camera;
+        const std::vector<std::shared_ptr<Sheep>>& sheep;
+        // Whether people share the pasture, whose sheep the dog keeps away from.
+        bool company = false;
+        // Whether a desktop file covers a ground point.
+        std::function<bool(float2)> blocked;
+        // None behind the near plane.
+        std::function<std::optional<Place>(float3)> screen;
+        // None for a sheep tucked away or behind the camera.
+        std::function<std::optional<Spot>(const Sheep&)> spotOf;
+    };
+
     Collie();
 
     // Advances the dog by dt (> 0); hover tells whether the pointer has rested on it for less than 1.3 s.
-    void step(float dt, Simulation& scene, bool hover);
+    void step(float dt, const Meadow& meadow, bool hover);
     // The dog's walk in a shared room, a pure function of the shared time and the room's seed.
     void sharedStep(float dt, double time, std::uint64_t seed);
     // A press on the dog: it greets while held and 2.6 s after.
@@ -107,7 +136,7 @@ public:
 
 private:
     // Picks a spot for an outing and sets off, or watches a little longer when none fits.
-    void goOut(Simulation& scene);
+    void goOut(const Meadow& meadow);
     // The ground height under a point relative to the dog, minus the height under the dog.
     float groundRise(float2 offset) const;
 };

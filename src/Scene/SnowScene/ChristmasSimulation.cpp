@@ -42,9 +42,7 @@ ChristmasSimulation::ChristmasSimulation(float2 viewSize, const Theme& theme, st
     sky = std::make_unique<Simulation>(size, theme, seed);
     sky->dropSheep();
     sky->windStrength = theme.windStrength;
-    sky->cloudScale = 0.58f;
-    sky->cloudSoftness = 0.34f;
-    sky->cloudRagged = 0.5f;
+    sky->sky().setStyle({.cloudScale = 0.58f, .cloudSoftness = 0.34f, .cloudRagged = 0.5f});
     sky->restyleClouds(3);
 
     if (const auto foot = camera.project(tree.base)) {

@@ -99,7 +99,7 @@ TEST_P(ComposeScene, SkyAndBackCloudsLieBehindTheStackAndPulledPiecesInFrontOfIt
     auto live = testing::steppedScene(theme, W, H, 1.0f);
     auto* pasture = dynamic_cast<scene::Simulation*>(live.get());
     ASSERT_TRUE(pasture);
-    ASSERT_FALSE(pasture->clouds.empty());
+    ASSERT_FALSE(pasture->sky().clouds().empty());
     frame::FrameData frame = live->frame(1.0f);
     draw(frame);
     const int firstSheep = firstIndexOf(pipes().sheep);
@@ -117,9 +117,9 @@ TEST_P(ComposeScene, SkyAndBackCloudsLieBehindTheStackAndPulledPiecesInFrontOfIt
 
     // Pull a piece from the cloud under the pointer and drag it down over the meadow: the cloud it hangs from is
     // drawn in front of every sheep.
-    const scene::Cloud& cloud = pasture->clouds.front();
+    const scene::Cloud& cloud = pasture->sky().clouds().front();
     bool pulled = false;
-    for (const scene::Cloud& candidate : pasture->clouds) {
+    for (const scene::Cloud& candidate : pasture->sky().clouds()) {
         const scene::float2 at = candidate.center;
         if (at.x < 10 || at.x > W - 10) continue;
         if (!live->pointerDown(at)) continue;

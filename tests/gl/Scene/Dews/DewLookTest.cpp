@@ -29,7 +29,7 @@ circle::Touch touchFrom(const std::string& from, double at) { return {from + "-1
 // meadow and the sheep.
 TEST(DewLook, TheClusterShowsBesideTheUsersSheep) {
     scene::Simulation pasture({W, H}, scene::Theme::golden(), 11);
-    pasture.circleEpoch = 1.7e9;
+    pasture.members().setCircleEpoch(1.7e9);
     circle::CircleSnapshot snapshot;
     snapshot.me = "me";
     snapshot.members = {member("me"), member("amy"), member("bo")};

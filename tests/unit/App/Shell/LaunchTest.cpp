@@ -57,7 +57,7 @@ TEST(Launch, ThePastureScenesReportToTheHubsPlayPort) {
     circle::CircleSnapshot snapshot;
     snapshot.me = "me";
     snapshot.members = {member("me"), member("amy")};
-    pasture->circleEpoch = 1.7e9;
+    pasture->members().setCircleEpoch(1.7e9);
     pasture->applyCircle(snapshot);
     pasture->menu().open(pasture->player("me"));
     pasture->chooseMenuItem(scene::SheepChoice::status(Mood::busy), nullptr);

@@ -21,11 +21,11 @@ using scene::Simulation;
 
 TEST(DemoMeadowTest, CloudsAndTheFirstSheepArePlacedByHand) {
     const std::unique_ptr<Simulation> scene = DemoMeadow::make();
-    ASSERT_GE(scene->clouds.size(), 5u);
+    ASSERT_GE(scene->sky().clouds().size(), 5u);
     const float centres[5][2] = {{14, 89}, {107, 54}, {282, 105}, {441, 91}, {568, 79}};
     const float widths[5] = {166, 56, 160, 62, 147};
     for (int i = 0; i < 5; ++i) {
-        const scene::Cloud& cloud = scene->clouds[i];
+        const scene::Cloud& cloud = scene->sky().clouds()[i];
         EXPECT_EQ(cloud.center.x, centres[i][0]) << i;
         EXPECT_EQ(cloud.center.y, centres[i][1]) << i;
         const scene::Cloud::Extent extent = cloud.extent();
@@ -240,8 +240,8 @@ TEST_F(WelcomeMeadowTest, APulledCloudLandsAsASheepAndTheFlowHearsOfIt) {
     EXPECT_EQ(access->text(QAccessible::Name), "Pull a cloud down to make a sheep");
     ASSERT_NE(access->actionInterface(), nullptr);
     access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_FALSE(meadow->scene().blobs.empty()) << "the middle cloud's piece is out";
-    EXPECT_FALSE(meadow->hintShown() && !meadow->scene().blobs.empty());
+    ASSERT_FALSE(meadow->scene().sky().blobs().empty()) << "the middle cloud's piece is out";
+    EXPECT_FALSE(meadow->hintShown() && !meadow->scene().sky().blobs().empty());
     double t = 1;
     while (!flow.landed() && t < 20) {
         meadow->tick(t);

@@ -27,7 +27,7 @@ CircleMember member(const std::string& id) {
 class PortedScene : public ::testing::Test {
 protected:
     PortedScene() : scene({1440, 900}, scene::Theme::golden(), 4, port) {
-        scene.circleEpoch = 1.7e9;
+        scene.members().setCircleEpoch(1.7e9);
         CircleSnapshot snapshot;
         snapshot.me = "me";
         snapshot.members = {member("me"), member("amy")};

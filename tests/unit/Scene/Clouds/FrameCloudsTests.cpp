@@ -23,7 +23,7 @@ std::shared_ptr<Blob> hangingPiece(Simulation& scene, const Cloud& cloud, float 
     piece->neck = neck;
     piece->phase = phase;
     piece->detached = !phase.is<Blob::Phase::Attached>();
-    scene.blobs.push_back(piece);
+    scene.sky().blobs().push_back(piece);
     return piece;
 }
 
@@ -36,16 +36,16 @@ std::int64_t keyOf(const frame::FrameData& data, int id) {
 TEST(SimulationFrameClouds, EveryCloudOfAQuietSkyIsKeyedInOrder) {
     Simulation scene(wide, Theme::golden(), 3);
     const frame::FrameData data = scene.frame(2);
-    ASSERT_EQ(data.clouds.size(), scene.clouds.size());
-    EXPECT_EQ(data.frontCloudStart, static_cast<int>(scene.clouds.size()));
-    ASSERT_EQ(data.cloudKeys.size(), scene.clouds.size());
+    ASSERT_EQ(data.clouds.size(), scene.sky().clouds().size());
+    EXPECT_EQ(data.frontCloudStart, static_cast<int>(scene.sky().clouds().size()));
+    ASSERT_EQ(data.cloudKeys.size(), scene.sky().clouds().size());
     std::size_t puffs = 0;
-    for (std::size_t i = 0; i < scene.clouds.size(); ++i) {
-        EXPECT_EQ(data.cloudKeys[i].id, scene.clouds[i].id);
+    for (std::size_t i = 0; i < scene.sky().clouds().size(); ++i) {
+        EXPECT_EQ(data.cloudKeys[i].id, scene.sky().clouds()[i].id);
         EXPECT_EQ(data.clouds[i].shape.x, static_cast<float>(puffs));
-        EXPECT_EQ(data.clouds[i].shape.y, static_cast<float>(scene.clouds[i].puffs.size()));
+        EXPECT_EQ(data.clouds[i].shape.y, static_cast<float>(scene.sky().clouds()[i].puffs.size()));
         EXPECT_EQ(data.clouds[i].shape.z, 0);
-        puffs += scene.clouds[i].puffs.size();
+        puffs += scene.sky().clouds()[i].puffs.size();
     }
     EXPECT_EQ(data.puffs.size(), puffs);
 }
@@ -54,24 +54,24 @@ TEST(SimulationFrameClouds, EveryCloudOfAQuietSkyIsKeyedInOrder) {
 // theme or pixel size changes.
 TEST(SimulationFrameClouds, AKeyFollowsTheLookNotThePlace) {
     Simulation scene(wide, Theme::golden(), 3);
-    const int id = scene.clouds[0].id;
+    const int id = scene.sky().clouds()[0].id;
     const std::int64_t look = keyOf(scene.frame(2), id);
     ASSERT_NE(look, 0);
 
-    scene.clouds[0].center += float2{-140, 3};
-    scene.clouds[0].fade = 0.3f;
+    scene.sky().clouds()[0].center += float2{-140, 3};
+    scene.sky().clouds()[0].fade = 0.3f;
     EXPECT_EQ(keyOf(scene.frame(2), id), look);
 
     EXPECT_NE(keyOf(scene.frame(1), id), look);
 
-    scene.clouds[0].glow = 0.5f;
+    scene.sky().clouds()[0].glow = 0.5f;
     EXPECT_NE(keyOf(scene.frame(2), id), look);
-    scene.clouds[0].glow = 0;
+    scene.sky().clouds()[0].glow = 0;
     EXPECT_EQ(keyOf(scene.frame(2), id), look);
 
-    scene.clouds[0].puffs[2].radius += 0.25f;
+    scene.sky().clouds()[0].puffs[2].radius += 0.25f;
     EXPECT_NE(keyOf(scene.frame(2), id), look);
-    scene.clouds[0].puffs[2].radius -= 0.25f;
+    scene.sky().clouds()[0].puffs[2].radius -= 0.25f;
 
     scene.theme = Theme::meadowDusk();
     EXPECT_NE(keyOf(scene.frame(2), id), look);
@@ -92,7 +92,7 @@ TEST(SimulationFrameClouds, ACloudRecordFromItsPuffs) {
     cloud.puffs = {core, side};
     cloud.glow = 0.2f;
     cloud.fade = 0.9f;
-    scene.clouds = {cloud};
+    scene.sky().clouds() = {cloud};
     const frame::FrameData data = scene.frame(s);
     ASSERT_EQ(data.clouds.size(), 1u);
     ASSERT_EQ(data.puffs.size(), 2u);
@@ -101,7 +101,7 @@ TEST(SimulationFrameClouds, ACloudRecordFromItsPuffs) {
     EXPECT_EQ(data.puffs[1].a, (frame::float4{C.x + 5 * U, C.y - 1 * U, 3 * U, -0.5f}));
 
     const float R0 = U * 4.5f; // the mean radius
-    const float soft = R0 * scene.cloudSoftness;
+    const float soft = R0 * scene.sky().style().cloudSoftness;
     const float m = 0.37f * R0 + 1.4f * soft;
     const frame::CloudInstance& c = data.clouds[0];
     EXPECT_FLOAT_EQ(c.rect.x, C.x - 6 * U - m);
@@ -110,17 +110,17 @@ TEST(SimulationFrameClouds, ACloudRecordFromItsPuffs) {
     EXPECT_FLOAT_EQ(c.rect.w, C.y + 0.16f * R0 + 1.5f * soft); // a flat base below the centre
     EXPECT_EQ(c.shape, (frame::float4{0, 2, 0, C.y}));
     EXPECT_EQ(c.look, (frame::float4{soft, 0.9f, 0.25f, R0}));
-    EXPECT_EQ(c.anim, (frame::float4{scene.cloudRagged, 1, 0.2f, 0.24f * R0}));
+    EXPECT_EQ(c.anim, (frame::float4{scene.sky().style().cloudRagged, 1, 0.2f, 0.24f * R0}));
     EXPECT_EQ(c.origin, (frame::float4{C.x, C.y, U * 9, 0})); // the top reach is 6 + 3 sky units
 }
 
 TEST(SimulationFrameClouds, ACloudWithoutPuffsStillHasARecordAndAKey) {
     Simulation scene(wide, Theme::golden(), 3);
-    scene.clouds[0].puffs.clear();
+    scene.sky().clouds()[0].puffs.clear();
     const frame::FrameData data = scene.frame(2);
     EXPECT_FLOAT_EQ(data.clouds[0].look.w, 2.4f * sky * 2);
     EXPECT_EQ(data.clouds[0].shape.y, 0);
-    EXPECT_NE(keyOf(data, scene.clouds[0].id), 0);
+    EXPECT_NE(keyOf(data, scene.sky().clouds()[0].id), 0);
     EXPECT_TRUE(std::isfinite(data.clouds[0].rect.x) && std::isfinite(data.clouds[0].rect.z));
 }
 
@@ -134,18 +134,18 @@ TEST(SimulationFrameClouds, AHangingPieceMovesItsCloudToTheFrontWithItsNeck) {
                          Case{1.3f, {0.25f, 0.5f, 0.75f}}}) {
         SCOPED_TRACE(c.neck);
         Simulation scene(wide, Theme::golden(), 3);
-        const Cloud& cloud = scene.clouds[1];
+        const Cloud& cloud = scene.sky().clouds()[1];
         const auto piece = hangingPiece(scene, cloud, c.neck, Blob::Phase::attached());
         const float s = 2;
         const float U = sky * s;
         const frame::FrameData data = scene.frame(s);
-        const std::size_t n = scene.clouds.size();
+        const std::size_t n = scene.sky().clouds().size();
         ASSERT_EQ(data.clouds.size(), n);
         EXPECT_EQ(data.frontCloudStart, static_cast<int>(n - 1));
         EXPECT_EQ(data.cloudKeys.size(), n - 1);
         EXPECT_EQ(keyOf(data, cloud.id), 0);
-        EXPECT_EQ(data.cloudKeys[0].id, scene.clouds[0].id);
-        EXPECT_EQ(data.cloudKeys[1].id, scene.clouds[2].id);
+        EXPECT_EQ(data.cloudKeys[0].id, scene.sky().clouds()[0].id);
+        EXPECT_EQ(data.cloudKeys[1].id, scene.sky().clouds()[2].id);
 
         const frame::CloudInstance& front = data.clouds[n - 1];
         EXPECT_EQ(front.shape.y, static_cast<float>(cloud.puffs.size()));
@@ -168,10 +168,10 @@ TEST(SimulationFrameClouds, AHangingPieceMovesItsCloudToTheFrontWithItsNeck) {
 
 TEST(SimulationFrameClouds, ACarriedPieceWithItsNeckIsDrawnTwice) {
     Simulation scene(wide, Theme::golden(), 3);
-    const Cloud& cloud = scene.clouds[0];
+    const Cloud& cloud = scene.sky().clouds()[0];
     hangingPiece(scene, cloud, 0.5f, Blob::Phase::carried());
     const frame::FrameData data = scene.frame(2);
-    const std::size_t n = scene.clouds.size();
+    const std::size_t n = scene.sky().clouds().size();
     ASSERT_EQ(data.clouds.size(), n + 1);
     EXPECT_EQ(data.frontCloudStart, static_cast<int>(n - 1));
     EXPECT_EQ(data.clouds[n - 1].shape.z, 3); // the neck, without the body
@@ -181,7 +181,7 @@ TEST(SimulationFrameClouds, ACarriedPieceWithItsNeckIsDrawnTwice) {
 TEST(SimulationFrameClouds, ALoosePieceAtRestTrailsUpwardsAndAMovingOneStretches) {
     Simulation scene(wide, Theme::golden(), 3);
     scene.time = 2;
-    const auto piece = hangingPiece(scene, scene.clouds[0], 0, Blob::Phase::returning(scene.clouds[0].id));
+    const auto piece = hangingPiece(scene, scene.sky().clouds()[0], 0, Blob::Phase::returning(scene.sky().clouds()[0].id));
     const float s = 2;
     const float R = sky * s * 3;
     const float2 p = piece->pos * s;
@@ -208,8 +208,8 @@ TEST(SimulationFrameClouds, ALoosePieceAtRestTrailsUpwardsAndAMovingOneStretches
 
 TEST(SimulationFrameClouds, AFreshVapourCoversTheSheepsFeet) {
     Simulation scene(wide, Theme::golden(), 3);
-    scene.vapors.clear();
-    scene.vapors.emplace_back(float2{800, 500}, float2{810, 700}, 2, 0.3f, *scene.sheep[0], 1.5f);
+    scene.sky().vapors().clear();
+    scene.sky().vapors().emplace_back(float2{800, 500}, float2{810, 700}, 2, 0.3f, *scene.sheep[0], 1.5f);
     const float s = 2;
     const float R = sky * s * 2;
     const frame::FrameData data = scene.frame(s);
@@ -229,15 +229,15 @@ TEST(SimulationFrameClouds, AFreshVapourCoversTheSheepsFeet) {
 TEST(SimulationFrameClouds, InASharedRoomFarBackCloudsAreLeftOutButFrontCloudsNot) {
     Simulation scene(wide, Theme::golden(), 3);
     scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
-    scene.clouds[0].center.x = -60 * sky;
-    scene.clouds[1].center.x = 1920 + 60 * sky;
-    hangingPiece(scene, scene.clouds[1], 1, Blob::Phase::attached());
+    scene.sky().clouds()[0].center.x = -60 * sky;
+    scene.sky().clouds()[1].center.x = 1920 + 60 * sky;
+    hangingPiece(scene, scene.sky().clouds()[1], 1, Blob::Phase::attached());
     const frame::FrameData data = scene.frame(1);
-    const std::size_t n = scene.clouds.size();
+    const std::size_t n = scene.sky().clouds().size();
     EXPECT_EQ(data.frontCloudStart, static_cast<int>(n - 2));
     EXPECT_EQ(data.clouds.size(), n - 1);
-    EXPECT_EQ(keyOf(data, scene.clouds[0].id), 0);
-    EXPECT_EQ(keyOf(data, scene.clouds[1].id), 0);
+    EXPECT_EQ(keyOf(data, scene.sky().clouds()[0].id), 0);
+    EXPECT_EQ(keyOf(data, scene.sky().clouds()[1].id), 0);
 }
 
 TEST(SimulationFrameClouds, ShadeIsFullInsideAThirdOfTheShadowAndNoneAtItsEdge) {
@@ -263,7 +263,7 @@ TEST(SimulationFrameClouds, APiecesShadowFadesInAsItComesDown) {
     for (const float share : {0.1f, 0.2f, 0.3f, 0.37f, 0.6f}) {
         SCOPED_TRACE(share);
         Simulation scene(wide, Theme::golden(), 3);
-        const auto piece = hangingPiece(scene, scene.clouds[0], 0, Blob::Phase::carried());
+        const auto piece = hangingPiece(scene, scene.sky().clouds()[0], 0, Blob::Phase::carried());
         piece->pos = {900, share * S.y};
         const frame::FrameData data = scene.frame(s);
         const auto shadows = spritesOfShape(data, 6);
@@ -287,7 +287,7 @@ TEST(SimulationFrameClouds, AFallingPiecesShadowEndsWhereItLands) {
     Simulation scene(wide, Theme::golden(), 3);
     const auto ground = scene.landingPoint({960, 860});
     ASSERT_TRUE(ground);
-    const auto piece = hangingPiece(scene, scene.clouds[0], 0, Blob::Phase::falling(*ground, {900, 300}, 1, 1));
+    const auto piece = hangingPiece(scene, scene.sky().clouds()[0], 0, Blob::Phase::falling(*ground, {900, 300}, 1, 1));
     const auto landing = scene.camera.project(*ground);
     ASSERT_TRUE(landing);
     const auto shadows = spritesOfShape(scene.frame(2), 6);
@@ -296,7 +296,7 @@ TEST(SimulationFrameClouds, AFallingPiecesShadowEndsWhereItLands) {
 
     // The snow scene's sky has no meadow to cast on.
     Simulation snowSky(wide, Theme::christmas(), 3);
-    hangingPiece(snowSky, snowSky.clouds[0], 0, Blob::Phase::carried())->pos = {900, 700};
+    hangingPiece(snowSky, snowSky.sky().clouds()[0], 0, Blob::Phase::carried())->pos = {900, 700};
     EXPECT_TRUE(spritesOfShape(snowSky.frame(2), 6).empty());
 }
 

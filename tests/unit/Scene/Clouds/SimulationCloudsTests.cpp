@@ -17,12 +17,12 @@ constexpr float dt = 1.0f / 30;
 
 // What the pointer handling does on a press on a cloud's core puff: a piece held by the pointer.
 std::shared_ptr<Blob> pressCloud(Simulation& scene, std::size_t index) {
-    const Cloud& cloud = scene.clouds[index];
+    const Cloud& cloud = scene.sky().clouds()[index];
     const CloudPuff& core = cloud.puffs[0];
     const float2 at = cloud.center + core.offset * sky;
     auto piece = std::make_shared<Blob>(at, std::clamp(core.radius * 0.6f, 2.7f, 4.0f), cloud.id,
                                         (at - cloud.center) / sky, 0, 0.5f);
-    scene.blobs.push_back(piece);
+    scene.sky().blobs().push_back(piece);
     scene.dragging = piece;
     scene.cursor = at;
     return piece;
@@ -34,7 +34,7 @@ void release(Simulation& scene, float2 at) {
     scene.cursor = at;
     std::shared_ptr<Blob> piece = scene.dragging;
     Cloud* cloud = nullptr;
-    for (Cloud& c : scene.clouds) {
+    for (Cloud& c : scene.sky().clouds()) {
         if (c.id == piece->cloud) cloud = &c;
     }
     ASSERT_NE(cloud, nullptr);
@@ -54,7 +54,7 @@ void release(Simulation& scene, float2 at) {
 // Steps until no piece is left, at most the given seconds; answers the seconds taken.
 double stepUntilPiecesAreGone(Simulation& scene, double most = 5) {
     const double start = scene.time;
-    while (!scene.blobs.empty() && scene.time - start < most) scene.step(dt);
+    while (!scene.sky().blobs().empty() && scene.time - start < most) scene.step(dt);
     return scene.time - start;
 }
 
@@ -62,8 +62,8 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     Simulation scene(wide, Theme::golden(), 7);
     const std::size_t flock = scene.sheep.size();
     std::shared_ptr<Blob> piece = pressCloud(scene, 3);
-    const float sourceRadius = scene.clouds[3].puffs[0].radius;
-    const std::size_t puffs = scene.clouds[3].puffs.size();
+    const float sourceRadius = scene.sky().clouds()[3].puffs[0].radius;
+    const std::size_t puffs = scene.sky().clouds()[3].puffs.size();
     scene.step(dt);
     EXPECT_TRUE(piece->phase.is<Blob::Phase::Attached>());
     EXPECT_TRUE(scene.isDragging());
@@ -73,10 +73,10 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     for (int i = 0; i < 30 && !piece->detached; ++i) scene.step(dt);
     ASSERT_TRUE(piece->detached);
     EXPECT_TRUE(piece->phase.is<Blob::Phase::Carried>());
-    const CloudPuff& source = scene.clouds[3].puffs[0];
+    const CloudPuff& source = scene.sky().clouds()[3].puffs[0];
     EXPECT_FLOAT_EQ(source.target,
                     std::max(std::sqrt(sourceRadius * sourceRadius - 0.8f * piece->radius * piece->radius), 1.6f));
-    EXPECT_EQ(scene.clouds[3].puffs.size(), puffs);
+    EXPECT_EQ(scene.sky().clouds()[3].puffs.size(), puffs);
 
     // Carried, it follows the pointer, held a quarter of its radius above it, and grows low over the meadow.
     for (int i = 0; i < 40; ++i) scene.step(dt);
@@ -95,7 +95,7 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
 
     double landedAt = -1;
     float spawnAtLanding = -1;
-    while (!scene.blobs.empty() && scene.time < 20) {
+    while (!scene.sky().blobs().empty() && scene.time < 20) {
         scene.step(dt);
         if (landedAt < 0 && scene.sheep.size() > flock) {
             landedAt = scene.time;
@@ -132,10 +132,10 @@ TEST(SimulationCloudPiece, FallTakesLongerFromHigherUpAndArcs) {
     const float ppm = scene.camera.widthFractionPerMetre(seen->depth) * wide.x;
     const float2 spot{seen->uv.x * wide.x, seen->uv.y * wide.y - 0.5f * ppm};
     const float2 from{spot.x, spot.y - 0.25f * wide.y}; // a quarter of the screen above
-    auto piece = std::make_shared<Blob>(from, 3, scene.clouds[0].id, float2{0, 0}, 0, 0.3f);
+    auto piece = std::make_shared<Blob>(from, 3, scene.sky().clouds()[0].id, float2{0, 0}, 0, 0.3f);
     piece->detached = true;
     piece->phase = Blob::Phase::falling(*ground, from, 1, 0);
-    scene.blobs.push_back(piece);
+    scene.sky().blobs().push_back(piece);
 
     const double expected = 0.36 + 0.92 * std::sqrt(0.25);
     float highest = from.y;
@@ -154,7 +154,7 @@ TEST(SimulationCloudPiece, FallTakesLongerFromHigherUpAndArcs) {
 TEST(SimulationCloudPiece, LetGoBeforeItToreOffItDriftsBack) {
     Simulation scene(wide, Theme::golden(), 7);
     const std::size_t flock = scene.sheep.size();
-    const std::vector<CloudPuff> puffsBefore = scene.clouds[3].puffs;
+    const std::vector<CloudPuff> puffsBefore = scene.sky().clouds()[3].puffs;
     std::shared_ptr<Blob> piece = pressCloud(scene, 3);
     const float2 nudged = piece->pos + float2{0, 4 * sky};
     scene.cursor = nudged;
@@ -164,20 +164,20 @@ TEST(SimulationCloudPiece, LetGoBeforeItToreOffItDriftsBack) {
     release(scene, nudged);
     EXPECT_TRUE(piece->phase.is<Blob::Phase::Returning>());
     stepUntilPiecesAreGone(scene);
-    EXPECT_TRUE(scene.blobs.empty());
+    EXPECT_TRUE(scene.sky().blobs().empty());
     EXPECT_EQ(scene.sheep.size(), flock);
     // It never tore off, so it only disappears into the cloud: no new puff, no shrunk one.
-    ASSERT_EQ(scene.clouds[3].puffs.size(), puffsBefore.size());
+    ASSERT_EQ(scene.sky().clouds()[3].puffs.size(), puffsBefore.size());
     for (std::size_t i = 0; i < puffsBefore.size(); ++i) {
-        EXPECT_EQ(scene.clouds[3].puffs[i].rest, puffsBefore[i].rest);
-        EXPECT_EQ(scene.clouds[3].puffs[i].target, puffsBefore[i].target);
+        EXPECT_EQ(scene.sky().clouds()[3].puffs[i].rest, puffsBefore[i].rest);
+        EXPECT_EQ(scene.sky().clouds()[3].puffs[i].target, puffsBefore[i].target);
     }
 }
 
 TEST(SimulationCloudPiece, TornOffAndLetGoHighItMergesBackIntoItsCloud) {
     Simulation scene(wide, Theme::golden(), 7);
     std::shared_ptr<Blob> piece = pressCloud(scene, 3);
-    const std::size_t puffs = scene.clouds[3].puffs.size();
+    const std::size_t puffs = scene.sky().clouds()[3].puffs.size();
     ASSERT_LE(puffs, 10u);
     const float2 aside = piece->pos + float2{30 * sky, 0};
     scene.cursor = aside;
@@ -186,15 +186,15 @@ TEST(SimulationCloudPiece, TornOffAndLetGoHighItMergesBackIntoItsCloud) {
     release(scene, aside); // not 6 sky units below the cloud: it goes home
     EXPECT_TRUE(piece->phase.is<Blob::Phase::Returning>());
     stepUntilPiecesAreGone(scene);
-    ASSERT_EQ(scene.clouds[3].puffs.size(), puffs + 1);
-    const CloudPuff& added = scene.clouds[3].puffs.back();
+    ASSERT_EQ(scene.sky().clouds()[3].puffs.size(), puffs + 1);
+    const CloudPuff& added = scene.sky().clouds()[3].puffs.back();
     EXPECT_EQ(added.rest, piece->radius);
     EXPECT_LE(added.offset.y, -0.55f * piece->radius);
 }
 
 TEST(SimulationCloudPiece, TearsOffOnlyBeyondItsReach) {
     Simulation scene(wide, Theme::golden(), 7);
-    Cloud& cloud = scene.clouds[2];
+    Cloud& cloud = scene.sky().clouds()[2];
     cloud.center = {1000, 200};
     cloud.puffs[1].radius = 2; // too small to give up a piece's area: it keeps 1.6
     Blob piece({1000, 200}, 4, cloud.id, {0, 0}, 1, 0.2f);
@@ -221,7 +221,7 @@ TEST(SimulationCloudPiece, InASharedRoomTearingTellsTheRoomInstead) {
     Simulation scene(wide, Theme::golden(), 7);
     auto room = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
     scene.circle.flock = room;
-    Cloud& cloud = scene.clouds[2];
+    Cloud& cloud = scene.sky().clouds()[2];
     const std::vector<CloudPuff> before = cloud.puffs;
     Blob piece(cloud.center, 3, cloud.id, {0, 0}, 2, 0.2f);
     scene.detachIfPulled(piece, cloud, cloud.center + float2{0, 60 * sky});
@@ -243,10 +243,10 @@ TEST(SimulationCloudPiece, LandingInASharedRoomAddsToTheRoom) {
     const std::optional<float3> ground = scene.landingPoint({960, 860});
     ASSERT_TRUE(ground);
     for (const bool mirrored : {true, false}) {
-        auto piece = std::make_shared<Blob>(float2{960, 700}, 3, scene.clouds[0].id, float2{0, 0}, 0, 0.3f);
+        auto piece = std::make_shared<Blob>(float2{960, 700}, 3, scene.sky().clouds()[0].id, float2{0, 0}, 0, 0.3f);
         piece->mirrored = mirrored;
         piece->phase = Blob::Phase::falling(*ground, {960, 700}, 1, 0.999f);
-        scene.blobs.push_back(piece);
+        scene.sky().blobs().push_back(piece);
         scene.step(dt);
         EXPECT_TRUE(piece->phase.is<Blob::Phase::Dissolving>());
     }
@@ -268,9 +268,9 @@ TEST(SimulationLanding, TheMeadowKeepsAtMostMaxSheep) {
     scene.sheep[3]->member = "iris";
     const std::optional<float3> ground = scene.landingPoint({960, 860});
     ASSERT_TRUE(ground);
-    auto piece = std::make_shared<Blob>(float2{960, 700}, 3, scene.clouds[0].id, float2{0, 0}, 0, 0.3f);
+    auto piece = std::make_shared<Blob>(float2{960, 700}, 3, scene.sky().clouds()[0].id, float2{0, 0}, 0, 0.3f);
     piece->phase = Blob::Phase::falling(*ground, {960, 700}, 1, 0.999f);
-    scene.blobs.push_back(piece);
+    scene.sky().blobs().push_back(piece);
     scene.step(dt);
     ASSERT_EQ(scene.sheep.size(), static_cast<std::size_t>(scene.maxSheep) + 1);
     for (std::size_t i = 0; i < scene.sheep.size(); ++i) {
@@ -299,9 +299,9 @@ TEST(SimulationLanding, InTheBedroomTheNewSheepTakesABed) {
     }
     const std::optional<float3> ground = scene.landingPoint({960, 860});
     ASSERT_TRUE(ground);
-    auto piece = std::make_shared<Blob>(float2{960, 700}, 3, scene.clouds[0].id, float2{0, 0}, 0, 0.3f);
+    auto piece = std::make_shared<Blob>(float2{960, 700}, 3, scene.sky().clouds()[0].id, float2{0, 0}, 0, 0.3f);
     piece->phase = Blob::Phase::falling(*ground, {960, 700}, 1, 0.999f);
-    scene.blobs.push_back(piece);
+    scene.sky().blobs().push_back(piece);
     scene.step(dt);
     ASSERT_TRUE(scene.sheep.back()->bed);
     EXPECT_EQ(scene.sheep.back()->bed->slot, bed.slot);
@@ -315,9 +315,9 @@ TEST(SimulationLanding, InSnowItThrowsASprayAndLeavesADent) {
     Simulation scene(wide, Theme::firstSnow(), 7);
     const std::optional<float3> ground = scene.landingPoint({960, 860});
     ASSERT_TRUE(ground);
-    auto piece = std::make_shared<Blob>(float2{960, 700}, 3, scene.clouds[0].id, float2{0, 0}, 0, 0.3f);
+    auto piece = std::make_shared<Blob>(float2{960, 700}, 3, scene.sky().clouds()[0].id, float2{0, 0}, 0, 0.3f);
     piece->phase = Blob::Phase::falling(*ground, {960, 700}, 1, 0.999f);
-    scene.blobs.push_back(piece);
+    scene.sky().blobs().push_back(piece);
     scene.step(dt);
     EXPECT_EQ(scene.snowfall()->sprays().size(), 26u);
     ASSERT_EQ(scene.snowfall()->prints().size(), 1u);
@@ -353,7 +353,7 @@ struct RenewGolden {
 // generator state 12345: the renewal's scale, then every draw of a new cloud, then the offset in [2, 14).
 TEST(SimulationClouds, RenewedCloudKeepsItsIdAndDrawsInOrder) {
     Simulation scene(wide, Theme::golden(), 7);
-    Cloud& cloud = scene.clouds[0];
+    Cloud& cloud = scene.sky().clouds()[0];
     cloud.center.x = -2000;
     cloud.glow = 0.5f;
     cloud.fade = 0.25f;
@@ -380,21 +380,21 @@ TEST(SimulationClouds, RenewedCloudKeepsItsIdAndDrawsInOrder) {
 
 TEST(SimulationClouds, ACloudWithAPieceOutWaitsToBeRenewed) {
     Simulation scene(wide, Theme::golden(), 7);
-    Cloud& cloud = scene.clouds[0];
+    Cloud& cloud = scene.sky().clouds()[0];
     cloud.center.x = -2000;
     auto piece = std::make_shared<Blob>(float2{100, 100}, 3, cloud.id, float2{0, 0}, 0, 0.3f);
     piece->phase = Blob::Phase::dissolving(0.9f);
-    scene.blobs.push_back(piece);
+    scene.sky().blobs().push_back(piece);
     scene.step(0.05f); // the piece dissolves at the end of this step
     EXPECT_LT(cloud.center.x, -1999);
-    EXPECT_TRUE(scene.blobs.empty());
+    EXPECT_TRUE(scene.sky().blobs().empty());
     scene.step(0.05f);
     EXPECT_GT(cloud.center.x, wide.x);
 }
 
 TEST(SimulationClouds, DriftSpringsGlowAndFade) {
     Simulation scene(wide, Theme::golden(), 7);
-    Cloud& cloud = scene.clouds[1];
+    Cloud& cloud = scene.sky().clouds()[1];
     const float x = cloud.center.x;
     cloud.fade = 0.5f;
     cloud.blown = 2;
@@ -407,34 +407,34 @@ TEST(SimulationClouds, DriftSpringsGlowAndFade) {
     EXPECT_FLOAT_EQ(cloud.glow, 0.4f);
     EXPECT_FLOAT_EQ(cloud.puffs[0].target, cloud.puffs[0].rest - 1 + 0.045f * 0.05f);
     EXPECT_LT(cloud.puffs[0].vel, 0);
-    EXPECT_EQ(scene.clouds[0].glow, 0);
+    EXPECT_EQ(scene.sky().clouds()[0].glow, 0);
 }
 
 TEST(SimulationClouds, SharedSkyLoopsWithTheSharedClock) {
     Simulation scene(wide, Theme::golden(), 7);
     scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
-    scene.skyOffsets.assign(scene.clouds.size(), 0);
-    for (std::size_t i = 0; i < scene.skyOffsets.size(); ++i) scene.skyOffsets[i] = 32.5f * static_cast<float>(i);
-    scene.sharedTime = 1000;
+    scene.sky().skyOffsets().assign(scene.sky().clouds().size(), 0);
+    for (std::size_t i = 0; i < scene.sky().skyOffsets().size(); ++i) scene.sky().skyOffsets()[i] = 32.5f * static_cast<float>(i);
+    scene.members().setSharedTime(1000);
     scene.updateClouds(0.05f, true);
     const float loop = static_cast<float>(std::fmod(0.29 * 1000, 520.0));
-    for (std::size_t i = 0; i < scene.clouds.size(); ++i) {
+    for (std::size_t i = 0; i < scene.sky().clouds().size(); ++i) {
         const float expected =
-            wide.x * 0.5f + (std::fmod(scene.skyOffsets[i] + 520 - loop, 520.0f) - 260) * sky;
-        EXPECT_FLOAT_EQ(scene.clouds[i].center.x, expected) << i;
+            wide.x * 0.5f + (std::fmod(scene.sky().skyOffsets()[i] + 520 - loop, 520.0f) - 260) * sky;
+        EXPECT_FLOAT_EQ(scene.sky().clouds()[i].center.x, expected) << i;
     }
 }
 
 TEST(SimulationClouds, RestyleSpreadsTheSkyEvenly) {
     Simulation scene(wide, Theme::golden(), 7);
     scene.restyleClouds(5);
-    ASSERT_EQ(scene.clouds.size(), 5u);
+    ASSERT_EQ(scene.sky().clouds().size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_GE(scene.clouds[i].center.x, (static_cast<float>(i) + 0.3f) / 5 * wide.x);
-        EXPECT_LE(scene.clouds[i].center.x, (static_cast<float>(i) + 0.7f) / 5 * wide.x);
+        EXPECT_GE(scene.sky().clouds()[i].center.x, (static_cast<float>(i) + 0.3f) / 5 * wide.x);
+        EXPECT_LE(scene.sky().clouds()[i].center.x, (static_cast<float>(i) + 0.7f) / 5 * wide.x);
     }
     scene.restyleClouds(0);
-    EXPECT_TRUE(scene.clouds.empty());
+    EXPECT_TRUE(scene.sky().clouds().empty());
 
     scene.setLocalLook(SheepLook());
     scene.dropSheep();
@@ -460,8 +460,9 @@ TEST(SimulationClouds, MakingACloudIsRepeatableAndTakesOneId) {
 TEST(SimulationClouds, CompactSkySpreadsWiderAndSitsLower) {
     Simulation compact(wide, Theme::golden(), 7);
     Simulation plain(wide, Theme::golden(), 7);
-    compact.cloudScale = 0.76f;
-    plain.cloudScale = std::nextafter(0.76f, 1.0f); // the same draws, without the compact layout
+    compact.sky().setStyle({.cloudScale = 0.76f});
+    // The same draws, without the compact layout.
+    plain.sky().setStyle({.cloudScale = std::nextafter(0.76f, 1.0f)});
     const Cloud c = compact.makeCloud(300, 1);
     const Cloud p = plain.makeCloud(300, 1);
     ASSERT_EQ(c.puffs.size(), p.puffs.size());
@@ -475,19 +476,19 @@ TEST(SimulationClouds, CompactSkySpreadsWiderAndSitsLower) {
 TEST(SimulationVapors, RiseDriftAndLiveTwoPointThreeFiveSeconds) {
     Simulation scene(wide, Theme::golden(), 7);
     const Sheep& sheep = *scene.sheep[0];
-    scene.vapors.emplace_back(float2{500, 500}, float2{500, 540}, 2, 0.5f, sheep, 0);
-    scene.vapors.emplace_back(float2{500, 500}, float2{500, 540}, 2, 0.5f, sheep, 0);
-    scene.vapors[1].rise = 2.4f;
-    EXPECT_EQ(scene.vapors[0].fleeceSeed, sheep.seed);
-    EXPECT_EQ(scene.vapors[0].ground, sheep.pos);
+    scene.sky().vapors().emplace_back(float2{500, 500}, float2{500, 540}, 2, 0.5f, sheep, 0);
+    scene.sky().vapors().emplace_back(float2{500, 500}, float2{500, 540}, 2, 0.5f, sheep, 0);
+    scene.sky().vapors()[1].rise = 2.4f;
+    EXPECT_EQ(scene.sky().vapors()[0].fleeceSeed, sheep.seed);
+    EXPECT_EQ(scene.sky().vapors()[0].ground, sheep.pos);
     scene.step(0.05f);
-    EXPECT_LT(scene.vapors[0].pos.x, 500);
-    EXPECT_LT(scene.vapors[0].pos.y, 500);
-    EXPECT_LT(scene.vapors[1].pos.y, scene.vapors[0].pos.y);
-    EXPECT_GT(scene.vapors[1].pos.x, scene.vapors[0].pos.x);
-    float age = scene.vapors[0].age;
-    while (!scene.vapors.empty()) {
-        age = scene.vapors[0].age;
+    EXPECT_LT(scene.sky().vapors()[0].pos.x, 500);
+    EXPECT_LT(scene.sky().vapors()[0].pos.y, 500);
+    EXPECT_LT(scene.sky().vapors()[1].pos.y, scene.sky().vapors()[0].pos.y);
+    EXPECT_GT(scene.sky().vapors()[1].pos.x, scene.sky().vapors()[0].pos.x);
+    float age = scene.sky().vapors()[0].age;
+    while (!scene.sky().vapors().empty()) {
+        age = scene.sky().vapors()[0].age;
         scene.step(0.05f);
     }
     EXPECT_LT(age, 2.35f);

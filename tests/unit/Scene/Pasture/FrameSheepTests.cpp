@@ -20,8 +20,8 @@ constexpr float strokeShape = 5;
 // A meadow without clouds, so that no cloud shades the sheep, on a demo clock so that hearts age with the scene.
 std::unique_ptr<Simulation> clearMeadow(const Theme& theme) {
     auto scene = std::make_unique<Simulation>(wide, theme, 21);
-    scene->clouds.clear();
-    scene->circleEpoch = 1000;
+    scene->sky().clouds().clear();
+    scene->members().setCircleEpoch(1000);
     return scene;
 }
 
@@ -130,7 +130,7 @@ TEST(SimulationFrameSheep, ASheepFallingFromTheSkyShowsFromItsDropOn) {
     scene->time = 10.1;
     EXPECT_EQ(scene->frame(1).sheep.size(), 1u);
     // Hidden while the shared room is not ready yet.
-    scene->waitingForFlock = true;
+    scene->members().setWaitingForFlock(true);
     EXPECT_TRUE(scene->frame(1).sheep.empty());
 }
 

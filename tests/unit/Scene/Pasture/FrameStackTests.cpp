@@ -22,7 +22,7 @@ constexpr float heartShape = 5;
 // A meadow with a demo clock, so that hearts age on the scene's clock rather than the wall clock.
 std::unique_ptr<Simulation> meadow(const Theme& theme, std::uint64_t seed = 11) {
     auto scene = std::make_unique<Simulation>(wide, theme, seed);
-    scene->circleEpoch = 1000;
+    scene->members().setCircleEpoch(1000);
     return scene;
 }
 
@@ -31,11 +31,11 @@ void giveHeart(Simulation& scene, std::size_t index = 0) { scene.sheep[index]->h
 
 // A piece torn off a cloud and carried low over the meadow, where it casts a shadow.
 std::shared_ptr<Blob> carriedPiece(Simulation& scene, float2 at) {
-    auto piece = std::make_shared<Blob>(at, 3, scene.clouds[0].id, float2{0, 0}, 0, 0.4f);
+    auto piece = std::make_shared<Blob>(at, 3, scene.sky().clouds()[0].id, float2{0, 0}, 0, 0.4f);
     piece->phase = Blob::Phase::carried();
     piece->detached = true;
     piece->neck = 0;
-    scene.blobs.push_back(piece);
+    scene.sky().blobs().push_back(piece);
     return piece;
 }
 
@@ -128,7 +128,7 @@ TEST(SimulationFrameStack, BuildingAFrameOnlyReadsTheScene) {
     const auto scene = meadow(Theme::noel());
     scene->setLocalLook(SheepLook());
     carriedPiece(*scene, {700, 650});
-    scene->vapors.emplace_back(float2{800, 500}, float2{800, 700}, 2.5f, 0.3f, *scene->sheep[0], 1.5f);
+    scene->sky().vapors().emplace_back(float2{800, 500}, float2{800, 700}, 2.5f, 0.3f, *scene->sheep[0], 1.5f);
     scene->snowfall()->spray({900, 800}, 40, 30, true);
     scene->cursor = float2{1000, 900};
     for (int i = 0; i < 20; ++i) {
@@ -173,7 +173,7 @@ TEST(SimulationFrameStack, ACrowdedMeadowKeepsEveryCap) {
             carriedPiece(*scene, {40.0f * static_cast<float>(i), 700});
         }
         for (int i = 0; i < 120; ++i) {
-            scene->vapors.emplace_back(float2{16.0f * static_cast<float>(i), 500}, float2{0, 700}, 2, 0.5f,
+            scene->sky().vapors().emplace_back(float2{16.0f * static_cast<float>(i), 500}, float2{0, 700}, 2, 0.5f,
                                        *scene->sheep[0], 1);
         }
         if (scene->snowfall()) {

@@ -54,8 +54,8 @@ TEST(SimulationFrameUniforms, GoldenMeadowLanes) {
     EXPECT_EQ(u.lightWarm, (frame::float4{theme.spriteWarm.x, theme.spriteWarm.y, theme.spriteWarm.z, 1}));
     EXPECT_EQ(u.lightCool, (frame::float4{theme.spriteCool.x, theme.spriteCool.y, theme.spriteCool.z, 1}));
     EXPECT_EQ(u.bounce, (frame::float4{theme.spriteBounce.x, theme.spriteBounce.y, theme.spriteBounce.z, 1}));
-    EXPECT_EQ(u.counts.x, static_cast<float>(std::min<std::size_t>(scene.clouds.size(), 8)));
-    EXPECT_EQ(u.counts.y, scene.skyLimit);
+    EXPECT_EQ(u.counts.x, static_cast<float>(std::min<std::size_t>(scene.sky().clouds().size(), 8)));
+    EXPECT_EQ(u.counts.y, scene.sky().skyLimit());
     // The blade lanes are the compositor's.
     EXPECT_EQ(u.live, frame::float4{});
     EXPECT_EQ(u.breeze, frame::float4{});
@@ -105,7 +105,7 @@ TEST(SimulationFrameUniforms, TheSharedRoomsClockDrivesTheAnimation) {
     Simulation scene(wide, Theme::golden(), 3);
     scene.time = 40;
     scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
-    scene.sharedTime = 1.7e9 + 0.5;
+    scene.members().setSharedTime(1.7e9 + 0.5);
     const frame::FrameUniforms u = scene.frame(1).uniforms;
     expectClockLanes(u, 1.7e9 + 0.5, normalize(float2{0.94f, 0.34f}));
 }
@@ -116,7 +116,7 @@ TEST(SimulationFrameUniforms, CloudShadowsOfAHandMadeCloud) {
     puff.radius = 5;
     Cloud cloud(1, {960, 200}, {puff}, -0.3f, 0.5f, 30);
     cloud.fade = 0.5f;
-    scene.clouds = {cloud};
+    scene.sky().clouds() = {cloud};
     const frame::FrameUniforms u = scene.frame(1).uniforms;
     EXPECT_EQ(u.counts.x, 1);
     const float T = scene.camera.tanHalfFovX;
@@ -143,7 +143,7 @@ TEST(SimulationFrameUniforms, CloudShadowsCoverTheFirstEightCloudsOnly) {
         EXPECT_EQ(u.counts.x, c.shadows);
         for (int i = 0; i < 8; ++i) {
             if (i < c.clouds) {
-                EXPECT_EQ(u.cloudShadow[i].y, -scene.clouds[static_cast<std::size_t>(i)].lane);
+                EXPECT_EQ(u.cloudShadow[i].y, -scene.sky().clouds()[static_cast<std::size_t>(i)].lane);
                 EXPECT_GT(u.cloudShadow[i].w, 0);
             } else {
                 EXPECT_EQ(u.cloudShadow[i], frame::float4{});
@@ -156,14 +156,14 @@ TEST(SimulationFrameUniforms, InASharedRoomOnlyCloudsNearTheViewCastShadows) {
     Simulation scene(wide, Theme::golden(), 3);
     scene.restyleClouds(3);
     const float u = 10.8f;
-    scene.clouds[0].center.x = -48 * u - 1;       // far off the left edge
-    scene.clouds[1].center.x = -48 * u + 1;       // just near enough
-    scene.clouds[2].center.x = 1920 + 48 * u + 1; // far off the right edge
+    scene.sky().clouds()[0].center.x = -48 * u - 1;       // far off the left edge
+    scene.sky().clouds()[1].center.x = -48 * u + 1;       // just near enough
+    scene.sky().clouds()[2].center.x = 1920 + 48 * u + 1; // far off the right edge
     EXPECT_EQ(scene.frame(1).uniforms.counts.x, 3);
     scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
     const frame::FrameUniforms shared = scene.frame(1).uniforms;
     EXPECT_EQ(shared.counts.x, 1);
-    EXPECT_EQ(shared.cloudShadow[0].y, -scene.clouds[1].lane);
+    EXPECT_EQ(shared.cloudShadow[0].y, -scene.sky().clouds()[1].lane);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ constexpr double epoch = 1.7e9;
 
 class MemberSheep : public ::testing::Test {
 protected:
-    MemberSheep() : scene(wide, Theme::golden(), 4) { scene.circleEpoch = epoch; }
+    MemberSheep() : scene(wide, Theme::golden(), 4) { scene.members().setCircleEpoch(epoch); }
 
     circle::CircleSnapshot snapshot(std::vector<circle::CircleMember> members, std::string me = "me") {
         circle::CircleSnapshot s;
@@ -168,7 +168,7 @@ TEST_F(MemberSheep, OnTheDesktopAMoodWaitsUntilTheSheepCanBeSeen) {
 TEST_F(MemberSheep, TheUsersOwnSheepShowsNoMood) {
     scene.applyCircle(snapshot({member("me", now(), Mood::happy)}));
     EXPECT_FALSE(scene.player("me")->owedMood);
-    EXPECT_FALSE(scene.shownMood.contains("me"));
+    EXPECT_FALSE(scene.members().shownMood().contains("me"));
 }
 
 TEST_F(MemberSheep, AMoodShowIsGivenAtOnceUnderThePointer) {
@@ -192,8 +192,8 @@ TEST_F(MemberSheep, ANudgePlaysOnlyWhileYoungAndOnlyOnce) {
     EXPECT_EQ(amy->play.encounter, me->play.encounter);
     EXPECT_EQ(amy->play.encounter->from, "amy");
     EXPECT_EQ(amy->play.encounter->style, Nuzzle::Style::cheek);
-    EXPECT_TRUE(scene.playedNudges.contains("old"));
-    EXPECT_TRUE(scene.playedNudges.contains("young"));
+    EXPECT_TRUE(scene.members().playedNudges().contains("old"));
+    EXPECT_TRUE(scene.members().playedNudges().contains("young"));
 
     amy->play.interrupt();
     me->play.interrupt();
@@ -207,15 +207,15 @@ TEST_F(MemberSheep, PlayedNudgesStayBounded) {
         s.nudges = {{"n" + std::to_string(i), "amy", "me", now() - 500}};
         scene.applyCircle(s);
     }
-    EXPECT_LE(scene.playedNudges.size(), 257u);
-    EXPECT_TRUE(scene.playedNudges.contains("n599"));
+    EXPECT_LE(scene.members().playedNudges().size(), 257u);
+    EXPECT_TRUE(scene.members().playedNudges().contains("n599"));
 
     // Members coming and going leave no growing cache of their spots behind.
     for (int i = 0; i < 200; ++i) {
         scene.applyCircle(snapshot({member("me", now()), member("m" + std::to_string(i), now())}));
     }
-    EXPECT_LE(scene.memberSpots.size(), 65u);
-    EXPECT_TRUE(scene.memberSpots.contains("m199"));
+    EXPECT_LE(scene.members().memberSpots().size(), 65u);
+    EXPECT_TRUE(scene.members().memberSpots().contains("m199"));
 }
 
 TEST_F(MemberSheep, MembersWanderToTheirSpotAndJumpThereAfterASleep) {
@@ -230,7 +230,7 @@ TEST_F(MemberSheep, MembersWanderToTheirSpotAndJumpThereAfterASleep) {
     ASSERT_TRUE(amy->target);
 
     // The machine slept: the shared clock jumped, and the sheep stands at its current spot at once.
-    scene.circleEpoch = *scene.circleEpoch + 600;
+    scene.members().setCircleEpoch(*scene.members().circleEpoch() + 600);
     scene.updateMembers(dt);
     const double later = scene.circleNow();
     const std::int64_t laterIndex = circle::MemberPath::index("amy", Presence::active, later);
@@ -242,13 +242,13 @@ TEST_F(MemberSheep, MembersWanderToTheirSpotAndJumpThereAfterASleep) {
 
 TEST_F(MemberSheep, InARoomNewMembersDropInAfterItSettles) {
     TestRoom room(epoch);
-    scene.circleEpoch.reset();
+    scene.members().setCircleEpoch(std::nullopt);
     circle::CircleSnapshot s = snapshot({member("me", epoch), member("amy", epoch)});
     s.flock = room.room;
     scene.applyCircle(s);
     const auto amy = scene.player("amy");
     ASSERT_TRUE(amy->dropAt);
-    EXPECT_DOUBLE_EQ(*amy->dropAt, 0.16 + scene.landAfter + 0.82 * amy->seed);
+    EXPECT_DOUBLE_EQ(*amy->dropAt, 0.16 + scene.members().landAfter() + 0.82 * amy->seed);
     EXPECT_EQ(amy->spawn, 1);
 
     // Waiting, then falling from above the top of the view, then landing with a bounce.
@@ -267,7 +267,7 @@ TEST_F(MemberSheep, InARoomNewMembersDropInAfterItSettles) {
     // Under reduced motion the sheep grows in place instead.
     motion.set(true);
     scene.scheduleDrop(*amy, 0);
-    EXPECT_EQ(*amy->dropAt, scene.landAfter);
+    EXPECT_EQ(*amy->dropAt, scene.members().landAfter());
     EXPECT_FALSE(scene.updateDrop(*amy, scene.time));
     EXPECT_EQ(amy->spawn, 0);
 }
@@ -275,7 +275,7 @@ TEST_F(MemberSheep, InARoomNewMembersDropInAfterItSettles) {
 TEST_F(MemberSheep, SpotsAreWorkedOutOncePerIndex) {
     const float2 first = scene.memberSpot("amy", Presence::active, 3);
     EXPECT_EQ(first, circle::MemberPath::spot("amy", Presence::active, 3));
-    scene.memberSpots["amy"].spot = {9, -9};
+    scene.members().memberSpots()["amy"].spot = {9, -9};
     EXPECT_EQ(scene.memberSpot("amy", Presence::active, 3), (float2{9, -9}));
     EXPECT_EQ(scene.memberSpot("amy", Presence::away, 3), circle::MemberPath::spot("amy", Presence::away, 3));
 }

@@ -19,7 +19,7 @@ class Pointer : public ::testing::Test {
 protected:
     Pointer() : scene(wide, Theme::golden(), 8, reports) {
         scene.sheep.clear();
-        scene.circleEpoch = 1.7e9;
+        scene.members().setCircleEpoch(1.7e9);
     }
 
     std::shared_ptr<Sheep> put(float2 ground) {
@@ -37,11 +37,11 @@ protected:
 
     // A lone cloud of one puff.
     Cloud& cloudOf(float radius) {
-        scene.clouds.clear();
+        scene.sky().clouds().clear();
         scene.nextID += 1;
-        scene.clouds.emplace_back(scene.nextID, float2{900, 200}, std::vector<CloudPuff>{{{0, 0}, radius, radius, radius, 0, 0}},
+        scene.sky().clouds().emplace_back(scene.nextID, float2{900, 200}, std::vector<CloudPuff>{{{0, 0}, radius, radius, radius, 0, 0}},
                                   -0.3f, 0.5f, 30);
-        return scene.clouds.back();
+        return scene.sky().clouds().back();
     }
 
     ScopedMotion motion;
@@ -87,7 +87,7 @@ TEST_F(Pointer, NothingIsHitDuringAVisitOrWhileTheRoomSettles) {
     scene.visits.visit() = NoseVisit{};
     EXPECT_FALSE(scene.hitTest(p));
     scene.visits.visit().reset();
-    scene.waitingForFlock = true;
+    scene.members().setWaitingForFlock(true);
     EXPECT_FALSE(scene.hitTest(p));
     EXPECT_FALSE(scene.pointerDown(p));
     // Unless the press lands on the sheep the pointer was already over.
@@ -112,16 +112,16 @@ TEST_F(Pointer, APressOnACloudPullsAPieceSizedByThePuff) {
         float piece;
     } cases[] = {{10, 4}, {3, 2.7f}, {5, 3}};
     for (const auto& c : cases) {
-        scene.blobs.clear();
+        scene.sky().blobs().clear();
         scene.dragging.reset();
         Cloud& cloud = cloudOf(c.puff);
         ASSERT_TRUE(scene.pointerDown({905, 195}));
-        ASSERT_EQ(scene.blobs.size(), 1u);
-        const Blob& piece = *scene.blobs[0];
+        ASSERT_EQ(scene.sky().blobs().size(), 1u);
+        const Blob& piece = *scene.sky().blobs()[0];
         EXPECT_FLOAT_EQ(piece.radius, c.piece) << c.puff;
         EXPECT_EQ(piece.cloud, cloud.id);
         EXPECT_EQ(piece.anchor, (float2{5, -5}) / (wide.y / 100));
-        EXPECT_EQ(scene.dragging, scene.blobs[0]);
+        EXPECT_EQ(scene.dragging, scene.sky().blobs()[0]);
         EXPECT_EQ(scene.hovered, HitTarget::cloud(cloud.id));
         EXPECT_TRUE(scene.isDragging());
         // While a piece is held no other press is taken.
@@ -153,10 +153,10 @@ TEST_F(Pointer, AReleasedPieceFallsOnlyWhenPulledWellBelowItsCloud) {
 
     // A piece whose cloud has gone is simply removed.
     ASSERT_TRUE(scene.pointerDown({900, 200}));
-    scene.clouds.clear();
-    const std::size_t pieces = scene.blobs.size();
+    scene.sky().clouds().clear();
+    const std::size_t pieces = scene.sky().blobs().size();
     scene.pointerUp({960, 860});
-    EXPECT_EQ(scene.blobs.size(), pieces - 1);
+    EXPECT_EQ(scene.sky().blobs().size(), pieces - 1);
 }
 
 TEST_F(Pointer, MovingAwayClearsTheHover) {
@@ -256,7 +256,7 @@ TEST_F(Pointer, PressesOnMembersSheep) {
 
 TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
     TestRoom room(1.7e9);
-    scene.circleEpoch.reset();
+    scene.members().setCircleEpoch(std::nullopt);
     circle::CircleSnapshot snapshot;
     snapshot.flock = room.room;
     scene.applyCircle(snapshot);
@@ -264,7 +264,7 @@ TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
         room.clock.advance(dt);
         scene.step(dt);
     }
-    ASSERT_FALSE(scene.waitingForFlock);
+    ASSERT_FALSE(scene.members().waitingForFlock());
     scene.pasture()->setHoldOpensMenu(true);
     std::shared_ptr<Sheep> flock;
     for (const auto& s : scene.sheep) {
@@ -282,8 +282,8 @@ TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
     EXPECT_EQ(room.room->pulses().back().pulse.detail, 0);
 
     // A piece let go over the meadow is cast to the room, and the scene knows its own echo.
-    const Cloud& cloud = scene.clouds[3];
-    scene.clouds[3].center = {900, 200};
+    const Cloud& cloud = scene.sky().clouds()[3];
+    scene.sky().clouds()[3].center = {900, 200};
     ASSERT_EQ(scene.hitTest({900, 200}), HitTarget::cloud(cloud.id));
     ASSERT_TRUE(scene.pointerDown({900, 200}));
     scene.dragging->phase = Blob::Phase::carried();
@@ -293,7 +293,7 @@ TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
     EXPECT_EQ(cast.kind, circle::FlockRoom::Pulse::Kind::cast);
     EXPECT_EQ(cast.key, 3u);
     ASSERT_TRUE(cast.cast);
-    EXPECT_EQ(scene.lastCast, cast.cast->id);
+    EXPECT_EQ(scene.members().lastCast(), cast.cast->id);
     EXPECT_TRUE(cast.cast->valid());
 
     // The desktop's files stay out of the room.
@@ -310,11 +310,11 @@ TEST_F(Pointer, ClearingDropsEveryInteraction) {
     scene.heldSheep = s;
     scene.menu().open(s);
     scene.hovered = HitTarget::sheep(s->id);
-    scene.vapors.push_back(Vapor({1, 1}, {1, 1}, 1, 0.5f, *s, 0));
+    scene.sky().vapors().push_back(Vapor({1, 1}, {1, 1}, 1, 0.5f, *s, 0));
     scene.clearInteraction();
     EXPECT_FALSE(scene.heldSheep || scene.menu().sheep() || scene.dragging || scene.hovered || scene.gestures().gesture());
-    EXPECT_TRUE(scene.blobs.empty());
-    EXPECT_TRUE(scene.vapors.empty());
+    EXPECT_TRUE(scene.sky().blobs().empty());
+    EXPECT_TRUE(scene.sky().vapors().empty());
     EXPECT_FALSE(scene.isDragging());
     EXPECT_FALSE(scene.dogSpot());
     EXPECT_FALSE(scene.rect(HitTarget::collie()));

@@ -81,25 +81,25 @@ TEST(SharedFlockAgreement, TwoScreensShowTheSameFlockBitForBit) {
     run(early, here, 1);
     run(late, there, 1);
 
-    ASSERT_EQ(early.routes.size(), 24u);
-    ASSERT_EQ(late.routes.size(), 17u);
-    for (std::size_t i = 0; i < late.routes.size(); ++i) {
-        EXPECT_EQ(early.routes[i], late.routes[i]) << i;
+    ASSERT_EQ(early.members().routes().size(), 24u);
+    ASSERT_EQ(late.members().routes().size(), 17u);
+    for (std::size_t i = 0; i < late.members().routes().size(); ++i) {
+        EXPECT_EQ(early.members().routes()[i], late.members().routes()[i]) << i;
     }
-    EXPECT_EQ(early.skyOffsets, late.skyOffsets);
-    ASSERT_EQ(early.clouds.size(), 16u);
-    ASSERT_EQ(late.clouds.size(), 16u);
+    EXPECT_EQ(early.sky().skyOffsets(), late.sky().skyOffsets());
+    ASSERT_EQ(early.sky().clouds().size(), 16u);
+    ASSERT_EQ(late.sky().clouds().size(), 16u);
     for (std::size_t i = 0; i < 16; ++i) {
-        EXPECT_EQ(early.clouds[i].puffs, late.clouds[i].puffs) << i;
-        EXPECT_EQ(early.clouds[i].seed, late.clouds[i].seed) << i;
+        EXPECT_EQ(early.sky().clouds()[i].puffs, late.sky().clouds()[i].puffs) << i;
+        EXPECT_EQ(early.sky().clouds()[i].seed, late.sky().clouds()[i].seed) << i;
     }
 
     // Long enough for every sheep to have dropped in and walked a while on both screens.
     run(early, here, 150);
     run(late, there, 150);
-    EXPECT_EQ(early.sharedTime, late.sharedTime);
+    EXPECT_EQ(early.members().sharedTime(), late.members().sharedTime());
     int compared = 0;
-    for (const FlockPath& path : late.routes) {
+    for (const FlockPath& path : late.members().routes()) {
         const auto a = routed(early, path.id);
         const auto b = routed(late, path.id);
         if (path.id == 9) {
@@ -116,7 +116,7 @@ TEST(SharedFlockAgreement, TwoScreensShowTheSameFlockBitForBit) {
     }
     EXPECT_EQ(compared, 16);
     EXPECT_EQ(routed(early, 5)->mood, Mood::tired);
-    EXPECT_EQ(routed(early, 5)->pos, early.routes[5].home);
+    EXPECT_EQ(routed(early, 5)->pos, early.members().routes()[5].home);
 
     // The placed sheep stands in both views, and so do the members' sheep.
     const auto placedEarly = routed(early, placedKey);
@@ -131,23 +131,23 @@ TEST(SharedFlockAgreement, TwoScreensShowTheSameFlockBitForBit) {
 }
 
 TEST_F(SharedFlock, TheFirstStepRainsTheFlockAndTheSky) {
-    EXPECT_EQ(scene.flockGeneration, state.generation);
-    EXPECT_EQ(scene.skyOffsets.size(), 16u);
-    EXPECT_EQ(scene.clouds.size(), 16u);
+    EXPECT_EQ(scene.members().flockGeneration(), state.generation);
+    EXPECT_EQ(scene.sky().skyOffsets().size(), 16u);
+    EXPECT_EQ(scene.sky().clouds().size(), 16u);
     for (std::size_t i = 0; i < 16; ++i) {
-        EXPECT_GE(scene.skyOffsets[i], 32.5f * (static_cast<float>(i) + 0.18f));
-        EXPECT_LT(scene.skyOffsets[i], 32.5f * (static_cast<float>(i) + 0.82f));
+        EXPECT_GE(scene.sky().skyOffsets()[i], 32.5f * (static_cast<float>(i) + 0.18f));
+        EXPECT_LT(scene.sky().skyOffsets()[i], 32.5f * (static_cast<float>(i) + 0.82f));
     }
     // Only the room's sheep and the members' are left, all dropping in, and none before the room had 1.5 s.
     for (const std::shared_ptr<Sheep>& s : scene.sheep) {
         EXPECT_TRUE(s->route || s->member);
         ASSERT_TRUE(s->dropAt);
-        EXPECT_GE(*s->dropAt, scene.landAfter);
+        EXPECT_GE(*s->dropAt, scene.members().landAfter());
     }
     EXPECT_FALSE(routed(scene, 9));
     EXPECT_TRUE(routed(scene, placedKey));
-    EXPECT_EQ(scene.rosterRevision, room.room->revision());
-    EXPECT_EQ(scene.lastPulse, room.room->serial());
+    EXPECT_EQ(scene.members().rosterRevision(), room.room->revision());
+    EXPECT_EQ(scene.members().lastPulse(), room.room->serial());
     // The scene's own random sequence was left where it was by the sky.
     Simulation twin(wide, Theme::golden(), 11);
     twin.applyCircle(snapshotWith(room.room, roomNow));
@@ -155,11 +155,11 @@ TEST_F(SharedFlock, TheFirstStepRainsTheFlockAndTheSky) {
 }
 
 TEST_F(SharedFlock, NothingIsHitWhileTheRoomSettles) {
-    EXPECT_TRUE(scene.waitingForFlock);
+    EXPECT_TRUE(scene.members().waitingForFlock());
     const auto s = routed(scene, 0);
     ASSERT_TRUE(s);
     run(scene, room, 60);
-    EXPECT_FALSE(scene.waitingForFlock);
+    EXPECT_FALSE(scene.members().waitingForFlock());
     run(scene, room, 60);
     const auto spot = scene.screenSpot(*s);
     ASSERT_TRUE(spot);
@@ -169,11 +169,11 @@ TEST_F(SharedFlock, NothingIsHitWhileTheRoomSettles) {
     // The room going to sleep makes arrivals wait again.
     room.room->sleep();
     run(scene, room, 1);
-    EXPECT_TRUE(scene.waitingForFlock);
+    EXPECT_TRUE(scene.members().waitingForFlock());
     EXPECT_FALSE(scene.hitTest(body));
     EXPECT_FALSE(scene.pointerDown(body));
     run(scene, room, 45);
-    EXPECT_FALSE(scene.waitingForFlock);
+    EXPECT_FALSE(scene.members().waitingForFlock());
 }
 
 TEST_F(SharedFlock, ChangesToTheRoomReachTheSheep) {
@@ -223,7 +223,7 @@ TEST_F(SharedFlock, PulsesReplayOnceWhileFresh) {
     EXPECT_EQ(three->hopVel, 0);
 
     // A pluck shrinks the puff as a pull here would, and the cloud shudders.
-    Cloud& cloud = scene.clouds[2];
+    Cloud& cloud = scene.sky().clouds()[2];
     const CloudPuff puff = cloud.puffs[1];
     const std::vector<CloudPuff> before = cloud.puffs;
     room.room->pulse(Pulse::Kind::pluck, 2, 1);
@@ -246,23 +246,23 @@ TEST_F(SharedFlock, PulsesReplayOnceWhileFresh) {
 
 TEST_F(SharedFlock, CastsOfOthersFallHereButNotOurOwnEcho) {
     run(scene, room, 90);
-    scene.blobs.clear();
+    scene.sky().blobs().clear();
     const circle::FlockRoom::Cast theirs{circle::Uuid::random(), {0.5f, -16}, {0.1f, 0.2f}, 3, 1};
     room.room->pulse(Pulse::Kind::cast, 1, 2, theirs);
     circle::FlockRoom::Cast ours = theirs;
     ours.id = circle::Uuid::random();
-    scene.lastCast = ours.id;
+    scene.members().setLastCast(ours.id);
     room.room->pulse(Pulse::Kind::cast, 1, 2, ours);
     circle::FlockRoom::Cast wild = theirs;
     wild.id = circle::Uuid::random();
     wild.radius = 9;
     room.room->pulse(Pulse::Kind::cast, 1, 2, wild);
     scene.prepareShared(*room.room);
-    ASSERT_EQ(scene.blobs.size(), 1u);
-    const Blob& piece = *scene.blobs[0];
+    ASSERT_EQ(scene.sky().blobs().size(), 1u);
+    const Blob& piece = *scene.sky().blobs()[0];
     EXPECT_TRUE(piece.mirrored);
     EXPECT_TRUE(piece.detached);
-    EXPECT_EQ(piece.cloud, scene.clouds[1].id);
+    EXPECT_EQ(piece.cloud, scene.sky().clouds()[1].id);
     EXPECT_EQ(piece.pos, (float2{960 + 0.1f * 1080, 0.2f * 1080}));
     ASSERT_TRUE(piece.phase.is<Blob::Phase::Falling>());
     EXPECT_EQ(piece.phase.as<Blob::Phase::Falling>()->ground, Terrain::point(0.5f, -16));
@@ -274,16 +274,16 @@ TEST_F(SharedFlock, CastsOfOthersFallHereButNotOurOwnEcho) {
         room.room->pulse(Pulse::Kind::cast, 1, 2, another);
         scene.prepareShared(*room.room);
     }
-    EXPECT_EQ(scene.blobs.size(), 16u);
+    EXPECT_EQ(scene.sky().blobs().size(), 16u);
 }
 
 TEST_F(SharedFlock, ANewGenerationLaysAFreshFlock) {
     run(scene, room, 90);
-    const std::vector<FlockPath> old = scene.routes;
+    const std::vector<FlockPath> old = scene.members().routes();
     room.room->reset();
     run(scene, room, 1);
-    EXPECT_EQ(scene.flockGeneration, room.room->state().generation);
-    EXPECT_NE(scene.routes[1].home, old[1].home);
+    EXPECT_EQ(scene.members().flockGeneration(), room.room->state().generation);
+    EXPECT_NE(scene.members().routes()[1].home, old[1].home);
     EXPECT_FALSE(routed(scene, placedKey));
     EXPECT_TRUE(routed(scene, 9)); // the old generation's removal is forgotten
 }
@@ -292,13 +292,13 @@ TEST_F(SharedFlock, LeavingTheRoomBringsTheMeadowBack) {
     run(scene, room, 10);
     circle::CircleSnapshot plain = snapshotWith(nullptr, roomNow);
     scene.applyCircle(plain);
-    EXPECT_FALSE(scene.waitingForFlock);
-    EXPECT_TRUE(scene.routes.empty());
-    EXPECT_TRUE(scene.skyOffsets.empty());
-    EXPECT_FALSE(scene.flockGeneration);
-    EXPECT_EQ(scene.rosterRevision, -1);
-    EXPECT_EQ(scene.arrivalsSeen, -1);
-    EXPECT_GE(scene.clouds.size(), 3u);
+    EXPECT_FALSE(scene.members().waitingForFlock());
+    EXPECT_TRUE(scene.members().routes().empty());
+    EXPECT_TRUE(scene.sky().skyOffsets().empty());
+    EXPECT_FALSE(scene.members().flockGeneration());
+    EXPECT_EQ(scene.members().rosterRevision(), -1);
+    EXPECT_EQ(scene.members().arrivalsSeen(), -1);
+    EXPECT_GE(scene.sky().clouds().size(), 3u);
     EXPECT_TRUE(std::none_of(scene.sheep.begin(), scene.sheep.end(), [](const auto& s) { return s->route; }));
     EXPECT_TRUE(scene.player("iris"));
 }
@@ -306,7 +306,7 @@ TEST_F(SharedFlock, LeavingTheRoomBringsTheMeadowBack) {
 TEST_F(SharedFlock, MembersWalkFromTheirLastSpotToTheNext) {
     const circle::CircleMember iris = member("iris", roomNow);
     const double t = roomNow + 500;
-    scene.sharedTime = t;
+    scene.members().setSharedTime(t);
     const auto index = circle::MemberPath::index("iris", circle::CircleMember::Presence::active, t);
     const float2 goal = circle::MemberPath::spot("iris", circle::CircleMember::Presence::active, index);
     const float2 previous = circle::MemberPath::spot("iris", circle::CircleMember::Presence::active, index - 1);
@@ -324,7 +324,7 @@ TEST_F(SharedFlock, MembersWalkFromTheirLastSpotToTheNext) {
         EXPECT_EQ(pose.direction, (float2{std::cos(2.5615926f), std::sin(2.5615926f)}));
     }
     // At the start of the next period it sets off from this spot.
-    scene.sharedTime = t - into + 34 + 0.001;
+    scene.members().setSharedTime(t - into + 34 + 0.001);
     const Simulation::SharedPose next = scene.sharedMemberPose("iris", iris);
     EXPECT_TRUE(next.walking);
     EXPECT_NEAR(length(next.position - goal), 0, 0.01f);
@@ -334,12 +334,12 @@ TEST_F(SharedFlock, WalkingToASharedPose) {
     const auto s = routed(scene, 1);
     ASSERT_TRUE(s);
     // After a jump of the shared clock the sheep is put on its pose at once.
-    scene.lastSharedTime.reset();
+    scene.members().setLastSharedTime(std::nullopt);
     scene.walkShared(*s, {3, -20}, {0, 1}, false, dt);
     EXPECT_EQ(s->pos, (float2{3, -20}));
     EXPECT_EQ(s->mode, Sheep::Mode::grazing);
     // Otherwise it walks there at 2.4 m/s at most, turning at 4 rad/s at most.
-    scene.lastSharedTime = scene.sharedTime;
+    scene.members().setLastSharedTime(scene.members().sharedTime());
     s->heading = 0;
     const float phase = s->walkPhase;
     scene.walkShared(*s, {3, -10}, {0, 1}, false, 0.05f);

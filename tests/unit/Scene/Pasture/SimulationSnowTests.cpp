@@ -19,7 +19,7 @@ constexpr float dt = 1.0f / 30;
 
 std::unique_ptr<Simulation> snowyMeadow(const Theme& theme = Theme::firstSnow()) {
     auto scene = std::make_unique<Simulation>(wide, theme, 5);
-    scene->clouds.clear();
+    scene->sky().clouds().clear();
     return scene;
 }
 
@@ -194,7 +194,7 @@ TEST(SimulationSnowWind, MembersOfOneRoomFeelTheSameWind) {
     const auto b = snowyMeadow(Theme::snowDusk());
     for (Simulation* scene : {a.get(), b.get()}) {
         scene->circle.flock = room;
-        scene->sharedTime = 1.7e9 + 33.5;
+        scene->members().setSharedTime(1.7e9 + 33.5);
     }
     a->time = 10;
     b->time = 400;

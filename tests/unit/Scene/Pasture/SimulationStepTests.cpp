@@ -105,8 +105,8 @@ TEST(SimulationStep, SharedRoomKeepsTheSharedTime) {
     const platform::ManualClock clock(1234.5);
     scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1, clock);
     scene.step(0.02f);
-    EXPECT_EQ(scene.sharedTime, 1234.5);
-    EXPECT_EQ(scene.lastSharedTime, 1234.5);
+    EXPECT_EQ(scene.members().sharedTime(), 1234.5);
+    EXPECT_EQ(scene.members().lastSharedTime(), 1234.5);
 }
 
 // The desktop files' news, handed to the scene as the guests report them.
@@ -167,7 +167,7 @@ TEST_F(SimulationHearGuests, ALandingInSnowThrowsASpray) {
 }
 
 TEST_F(SimulationHearGuests, AGustBlowsNearCloudsAndJoltsNearSheep) {
-    Cloud& cloud = scene.clouds[2];
+    Cloud& cloud = scene.sky().clouds()[2];
     const float blownBefore = cloud.blown;
     std::vector<float> velBefore;
     for (const CloudPuff& p : cloud.puffs) velBefore.push_back(p.vel);

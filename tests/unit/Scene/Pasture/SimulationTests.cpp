@@ -36,9 +36,9 @@ TEST(SimulationPopulate, GoldenMeadowSkyOfSeedSeven) {
         {6, 1459.20642f, 217.355194f, -0.403527081f, 23.7204456f, 0.802617371f, 8},
         {7, 1710.80603f, 230.146454f, -0.299113929f, 28.0057259f, 0.550634325f, 7},
     };
-    ASSERT_EQ(scene.clouds.size(), golden.size());
+    ASSERT_EQ(scene.sky().clouds().size(), golden.size());
     for (std::size_t i = 0; i < golden.size(); ++i) {
-        const Cloud& cloud = scene.clouds[i];
+        const Cloud& cloud = scene.sky().clouds()[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(cloud.id, golden[i].id);
         EXPECT_FLOAT_EQ(cloud.center.x, golden[i].cx);
@@ -62,7 +62,7 @@ TEST(SimulationPopulate, GoldenMeadowSkyOfSeedSeven) {
     };
     for (std::size_t i = 0; i < firstPuffs.size(); ++i) {
         SCOPED_TRACE(i);
-        const CloudPuff& puff = scene.clouds[0].puffs[i];
+        const CloudPuff& puff = scene.sky().clouds()[0].puffs[i];
         EXPECT_FLOAT_EQ(puff.offset.x, firstPuffs[i].offset.x);
         EXPECT_FLOAT_EQ(puff.offset.y, firstPuffs[i].offset.y);
         EXPECT_FLOAT_EQ(puff.radius, firstPuffs[i].radius);
@@ -79,17 +79,17 @@ TEST(SimulationPopulate, PlainSkyOfAnotherKind) {
         {4, 863.509521f, 115.291428f, -0.286441356f, 45.474205f, 0.278904557f, 9},
         {5, 1192.60156f, 153.90564f, -0.372233421f, 31.257082f, 0.680709422f, 9},
     };
-    ASSERT_EQ(scene.clouds.size(), golden.size());
+    ASSERT_EQ(scene.sky().clouds().size(), golden.size());
     for (std::size_t i = 0; i < golden.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FLOAT_EQ(scene.clouds[i].center.x, golden[i].cx);
-        EXPECT_FLOAT_EQ(scene.clouds[i].center.y, golden[i].cy);
-        EXPECT_FLOAT_EQ(scene.clouds[i].speed, golden[i].speed);
-        EXPECT_EQ(scene.clouds[i].puffs.size(), golden[i].puffs);
+        EXPECT_FLOAT_EQ(scene.sky().clouds()[i].center.x, golden[i].cx);
+        EXPECT_FLOAT_EQ(scene.sky().clouds()[i].center.y, golden[i].cy);
+        EXPECT_FLOAT_EQ(scene.sky().clouds()[i].speed, golden[i].speed);
+        EXPECT_EQ(scene.sky().clouds()[i].puffs.size(), golden[i].puffs);
     }
-    EXPECT_EQ(scene.cloudScale, 1);
-    EXPECT_EQ(scene.cloudSoftness, 0.24f);
-    EXPECT_EQ(scene.cloudRagged, 1);
+    EXPECT_EQ(scene.sky().style().cloudScale, 1);
+    EXPECT_EQ(scene.sky().style().cloudSoftness, 0.24f);
+    EXPECT_EQ(scene.sky().style().cloudRagged, 1);
     ASSERT_EQ(scene.sheep.size(), 15u);
     for (const auto& s : scene.sheep) {
         EXPECT_FALSE(s->skip.lamb);
@@ -142,7 +142,7 @@ TEST(SimulationPopulate, CountsFollowTheAspect) {
     for (const Case& c : {Case{wide, 6, 24, 4}, Case{{700, 1000}, 3, 9, 2}}) {
         const Simulation scene(c.size, Theme::golden(), 11);
         SCOPED_TRACE(c.size.x);
-        EXPECT_EQ(scene.clouds.size(), c.clouds);
+        EXPECT_EQ(scene.sky().clouds().size(), c.clouds);
         ASSERT_EQ(scene.sheep.size(), c.sheep);
         for (std::size_t i = 0; i < c.front; ++i) {
             const float depth = depthOf(scene.camera, scene.sheep[i]->pos);
@@ -167,10 +167,10 @@ TEST(SimulationPopulate, CountsFollowTheAspect) {
 TEST(SimulationPopulate, SameInputsGiveTheSameMeadowBitForBit) {
     const Simulation a(wide, Theme::meadowDusk(), 99);
     const Simulation b(wide, Theme::meadowDusk(), 99);
-    ASSERT_EQ(a.clouds.size(), b.clouds.size());
-    for (std::size_t i = 0; i < a.clouds.size(); ++i) {
-        EXPECT_EQ(a.clouds[i].puffs, b.clouds[i].puffs);
-        EXPECT_EQ(a.clouds[i].center, b.clouds[i].center);
+    ASSERT_EQ(a.sky().clouds().size(), b.sky().clouds().size());
+    for (std::size_t i = 0; i < a.sky().clouds().size(); ++i) {
+        EXPECT_EQ(a.sky().clouds()[i].puffs, b.sky().clouds()[i].puffs);
+        EXPECT_EQ(a.sky().clouds()[i].center, b.sky().clouds()[i].center);
     }
     ASSERT_EQ(a.sheep.size(), b.sheep.size());
     for (std::size_t i = 0; i < a.sheep.size(); ++i) {
@@ -179,23 +179,23 @@ TEST(SimulationPopulate, SameInputsGiveTheSameMeadowBitForBit) {
         EXPECT_EQ(a.sheep[i]->timer, b.sheep[i]->timer);
     }
     EXPECT_EQ(a.rng.state, b.rng.state);
-    EXPECT_EQ(a.skyLimit, b.skyLimit);
-    EXPECT_NE(Simulation(wide, Theme::meadowDusk(), 100).clouds[0].center, a.clouds[0].center);
+    EXPECT_EQ(a.sky().skyLimit(), b.sky().skyLimit());
+    EXPECT_NE(Simulation(wide, Theme::meadowDusk(), 100).sky().clouds()[0].center, a.sky().clouds()[0].center);
 }
 
 TEST(SimulationConstruction, PastureStyleAndSkyLimit) {
     const Simulation scene(wide, Theme::golden(), 1);
-    EXPECT_EQ(scene.cloudScale, 1.36f);
-    EXPECT_EQ(scene.cloudSoftness, 0.39f);
-    EXPECT_EQ(scene.cloudRagged, 0.35f);
+    EXPECT_EQ(scene.sky().style().cloudScale, 1.36f);
+    EXPECT_EQ(scene.sky().style().cloudSoftness, 0.39f);
+    EXPECT_EQ(scene.sky().style().cloudRagged, 0.35f);
     // Ground shows somewhere across the width a little below the limit, none above it.
-    EXPECT_GT(scene.skyLimit, 0.2f);
-    EXPECT_LT(scene.skyLimit, 0.97f);
+    EXPECT_GT(scene.sky().skyLimit(), 0.2f);
+    EXPECT_LT(scene.sky().skyLimit(), 0.97f);
     bool groundBelow = false;
     for (int i = 0; i <= 40; ++i) {
         const float u = static_cast<float>(i) / 40;
-        EXPECT_FALSE(Terrain::raycast(scene.camera.position, scene.camera.ray({u, scene.skyLimit}), 170)) << u;
-        groundBelow |= Terrain::raycast(scene.camera.position, scene.camera.ray({u, scene.skyLimit + 0.031f}), 170)
+        EXPECT_FALSE(Terrain::raycast(scene.camera.position, scene.camera.ray({u, scene.sky().skyLimit()}), 170)) << u;
+        groundBelow |= Terrain::raycast(scene.camera.position, scene.camera.ray({u, scene.sky().skyLimit() + 0.031f}), 170)
                            .has_value();
     }
     EXPECT_TRUE(groundBelow);
@@ -218,7 +218,7 @@ TEST(SimulationConstruction, SnowyThemesStartWithTheirWeather) {
     const Simulation noel(wide, Theme::noel(), 5);
     ASSERT_TRUE(noel.eve);
     ASSERT_TRUE(noel.snowfall());
-    EXPECT_EQ(noel.cloudScale, 0.76f);
+    EXPECT_EQ(noel.sky().style().cloudScale, 0.76f);
     EXPECT_EQ(noel.flightEpoch, 0);
 }
 
@@ -244,9 +244,9 @@ TEST(SimulationLiveliness, CalmWhileSheepOnlyGrazeAndTheSkyDrifts) {
     scene.sheep[1]->mode = Sheep::Mode::walking;
     EXPECT_FALSE(scene.isLively());
 
-    scene.blobs.push_back(std::make_shared<Blob>());
+    scene.sky().blobs().push_back(std::make_shared<Blob>());
     EXPECT_TRUE(scene.isLively());
-    scene.dragging = scene.blobs.back();
+    scene.dragging = scene.sky().blobs().back();
     EXPECT_TRUE(scene.isDragging());
 }
 
@@ -269,10 +269,10 @@ TEST(SimulationSummary, StatusLine) {
 TEST(SimulationClock, PastureClockFollowsTheEpochFirst) {
     Simulation scene(wide, Theme::golden(), 7);
     scene.time = 5;
-    scene.circleEpoch = 1000;
+    scene.members().setCircleEpoch(1000);
     scene.circle.flock = std::make_shared<circle::FlockRoom>("room", nullptr, 1);
     EXPECT_EQ(scene.circleNow(), 1005);
-    scene.circleEpoch.reset();
+    scene.members().setCircleEpoch(std::nullopt);
     EXPECT_NEAR(scene.circleNow(), scene.circle.flock->now(), 1.0);
 }
 

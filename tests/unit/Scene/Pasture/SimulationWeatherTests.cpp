@@ -69,40 +69,40 @@ TEST(SimulationWeather, BetweenSnowyThemesTheSnowStays) {
 
 TEST(SimulationWeather, TheBedroomSqueezesTheSkyOnceAndRestoresIt) {
     Simulation scene(wide, Theme::golden(), 4);
-    const std::vector<Cloud> before = scene.clouds;
+    const std::vector<Cloud> before = scene.sky().clouds();
     scene.hovered = HitTarget::sheep(scene.sheep[0]->id);
     scene.time = 7;
     scene.changeWeather(Theme::noel());
     ASSERT_TRUE(scene.eve);
-    EXPECT_EQ(scene.cloudScale, 0.76f);
+    EXPECT_EQ(scene.sky().style().cloudScale, 0.76f);
     EXPECT_EQ(scene.flightEpoch, 7);
     EXPECT_FALSE(scene.hovered);
     ASSERT_TRUE(scene.snowfall());
     const float k = 0.76f / 1.36f;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        EXPECT_FLOAT_EQ(scene.clouds[i].center.y, 0.48f * before[i].center.y + 10.8f * 4.9f);
-        EXPECT_FLOAT_EQ(scene.clouds[i].puffs[1].offset.x, before[i].puffs[1].offset.x * 1.35f * k);
-        EXPECT_FLOAT_EQ(scene.clouds[i].puffs[1].radius, before[i].puffs[1].radius * k);
-        EXPECT_EQ(scene.clouds[i].puffs[1].depth, before[i].puffs[1].depth);
+        EXPECT_FLOAT_EQ(scene.sky().clouds()[i].center.y, 0.48f * before[i].center.y + 10.8f * 4.9f);
+        EXPECT_FLOAT_EQ(scene.sky().clouds()[i].puffs[1].offset.x, before[i].puffs[1].offset.x * 1.35f * k);
+        EXPECT_FLOAT_EQ(scene.sky().clouds()[i].puffs[1].radius, before[i].puffs[1].radius * k);
+        EXPECT_EQ(scene.sky().clouds()[i].puffs[1].depth, before[i].puffs[1].depth);
     }
     const bool anyInBed = std::any_of(scene.sheep.begin(), scene.sheep.end(), [](const auto& s) { return s->bed; });
     EXPECT_TRUE(anyInBed);
 
-    const std::vector<Cloud> squeezed = scene.clouds;
+    const std::vector<Cloud> squeezed = scene.sky().clouds();
     const ChristmasEve* room = scene.eve.get();
     scene.changeWeather(Theme::noel());
     EXPECT_EQ(scene.eve.get(), room);
     for (std::size_t i = 0; i < squeezed.size(); ++i) {
-        EXPECT_EQ(scene.clouds[i].center, squeezed[i].center);
-        EXPECT_EQ(scene.clouds[i].puffs, squeezed[i].puffs);
+        EXPECT_EQ(scene.sky().clouds()[i].center, squeezed[i].center);
+        EXPECT_EQ(scene.sky().clouds()[i].puffs, squeezed[i].puffs);
     }
 
     scene.changeWeather(Theme::golden());
     EXPECT_FALSE(scene.eve);
-    EXPECT_EQ(scene.cloudScale, 1.36f);
+    EXPECT_EQ(scene.sky().style().cloudScale, 1.36f);
     for (std::size_t i = 0; i < before.size(); ++i) {
-        EXPECT_NEAR(scene.clouds[i].center.y, before[i].center.y, 1e-3f);
-        EXPECT_NEAR(scene.clouds[i].puffs[1].offset.x, before[i].puffs[1].offset.x, 1e-4f);
+        EXPECT_NEAR(scene.sky().clouds()[i].center.y, before[i].center.y, 1e-3f);
+        EXPECT_NEAR(scene.sky().clouds()[i].puffs[1].offset.x, before[i].puffs[1].offset.x, 1e-4f);
     }
     for (const auto& s : scene.sheep) {
         EXPECT_FALSE(s->bed);

@@ -162,7 +162,7 @@ TEST_F(PlayScene, ATapAnsweringTheirsWithinTheWindowMeetsForeheads) {
 TEST_F(PlayScene, PressingMyHeldSheepRescuesItOnBothSides) {
     PlayBus::setPeers({"amy", "me"});
     Simulation theirs(wide, Theme::golden(), 7, reports);
-    theirs.circleEpoch = epoch;
+    theirs.members().setCircleEpoch(epoch);
     circle::CircleSnapshot snapshot = scene.circle;
     snapshot.me = "amy";
     theirs.applyCircle(snapshot);

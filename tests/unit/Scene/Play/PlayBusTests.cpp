@@ -44,7 +44,7 @@ TEST(PlayBus, ALocalTouchPlaysWhereTheSenderIsMe) {
     Simulation mine(wide, Theme::golden(), 1);
     Simulation theirs(wide, Theme::golden(), 2);
     for (Simulation* scene : {&mine, &theirs}) {
-        scene->circleEpoch = 1.7e9;
+        scene->members().setCircleEpoch(1.7e9);
         PlayBus::attach(*scene);
     }
     mine.applyCircle(pair("daisy"));
@@ -59,7 +59,7 @@ TEST(SceneFeed, BringsTheNewestSnapshotAndAttachesPastureScenes) {
     ScopedMotion motion;
     circle::CircleFeed::post(pair("daisy"));
     auto scene = std::make_unique<Simulation>(wide, Theme::golden(), 3);
-    scene->circleEpoch = 1.7e9;
+    scene->members().setCircleEpoch(1.7e9);
     std::int64_t seen = -1;
     EXPECT_TRUE(bring(*scene, seen));
     EXPECT_EQ(seen, circle::CircleFeed::revision());

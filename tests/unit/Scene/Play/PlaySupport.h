@@ -24,7 +24,7 @@ constexpr double epoch = 1.7e9;
 class PlayScene : public ::testing::Test {
 protected:
     PlayScene() : scene(wide, Theme::golden(), 6, reports) {
-        scene.circleEpoch = epoch;
+        scene.members().setCircleEpoch(epoch);
         circle::CircleSnapshot snapshot;
         snapshot.me = "me";
         snapshot.members = {member("me", epoch), member("amy", epoch), member("bo", epoch)};

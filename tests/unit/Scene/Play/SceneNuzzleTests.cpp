@@ -10,7 +10,7 @@ using namespace pointer_tests;
 class SceneNuzzle : public ::testing::Test {
 protected:
     SceneNuzzle() : scene(wide, Theme::golden(), 6) {
-        scene.circleEpoch = 1.7e9;
+        scene.members().setCircleEpoch(1.7e9);
         circle::CircleSnapshot snapshot;
         snapshot.me = "me";
         snapshot.members = {member("me", 1.7e9), member("amy", 1.7e9)};
@@ -88,7 +88,7 @@ TEST(SceneNuzzleDemo, APairMeetsHalfwayBetweenThem) {
     Simulation scene(wide, Theme::golden(), 9);
     scene.stageNuzzles(SheepLook(), true);
     EXPECT_TRUE(scene.nuzzleDemo);
-    EXPECT_EQ(scene.circleEpoch, 1.8e9);
+    EXPECT_EQ(scene.members().circleEpoch(), 1.8e9);
     EXPECT_EQ(scene.circle.me, "studio-me");
     ASSERT_EQ(scene.circle.members.size(), 2u);
     const auto me = scene.player("studio-me");

@@ -20,7 +20,7 @@ std::string items(const std::vector<SheepChoice>& choices) {
 class SheepMenu : public ::testing::Test {
 protected:
     SheepMenu() : scene(wide, Theme::golden(), 12, reports) {
-        scene.circleEpoch = 1.7e9;
+        scene.members().setCircleEpoch(1.7e9);
         meadow = scene.sheep.front();
     }
 
@@ -177,7 +177,7 @@ TEST_F(SheepMenu, SleepersInTheBedroom) {
 
 TEST_F(SheepMenu, FlockSheepTellTheRoom) {
     TestRoom room(1.7e9);
-    scene.circleEpoch.reset();
+    scene.members().setCircleEpoch(std::nullopt);
     circle::CircleSnapshot snapshot;
     snapshot.flock = room.room;
     scene.applyCircle(snapshot);

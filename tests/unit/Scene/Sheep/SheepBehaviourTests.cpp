@@ -174,8 +174,8 @@ TEST(SheepBehaviourHold, AHeldSheepFloatsAwayAfterOnePointSixFiveSeconds) {
     EXPECT_EQ(scene->sheep.size(), 2u);
     EXPECT_FALSE(scene->heldSheep);
     EXPECT_FALSE(scene->hovered);
-    ASSERT_EQ(scene->vapors.size(), 1u);
-    const Vapor& vapor = scene->vapors[0];
+    ASSERT_EQ(scene->sky().vapors().size(), 1u);
+    const Vapor& vapor = scene->sky().vapors()[0];
     EXPECT_EQ(vapor.foot, spot->feet);
     EXPECT_NEAR(vapor.pos.y, spot->feet.y - 0.65f * spot->ppm, 1e-3f);
     EXPECT_EQ(vapor.rise, 1);
@@ -236,8 +236,8 @@ TEST(SheepBehaviourHold, ASheepSentToTheSkyRisesAndLeavesInAlmostHalfASecond) {
         }
     }
     EXPECT_EQ(steps, static_cast<int>(std::ceil(0.45f * 30)));
-    ASSERT_EQ(scene->vapors.size(), 1u);
-    EXPECT_EQ(scene->vapors[0].rise, 2.4f);
+    ASSERT_EQ(scene->sky().vapors().size(), 1u);
+    EXPECT_EQ(scene->sky().vapors()[0].rise, 2.4f);
 }
 
 TEST(SheepBehaviourWalk, ASheepStandingOnTheSpotSendsTheWalkerBackToGrazing) {

@@ -17,7 +17,7 @@ struct MoodScene {
     std::shared_ptr<Sheep> sheep;
 
     MoodScene() {
-        scene->circleEpoch = 1000;
+        scene->members().setCircleEpoch(1000);
         sheep = addSheep(*scene, {0, -20}, 1000, 1.0f);
     }
 

@@ -23,7 +23,7 @@ struct DogMeadow {
     DogMeadow() : scene(emptyMeadow()), dog(scene->addCollie()) {}
     void run(float seconds, bool hover = false) {
         for (float t = 0; t < seconds; t += dt) {
-            dog.step(dt, *scene, hover);
+            dog.step(dt, scene->dogMeadow(), hover);
             seen.insert(dog.mode);
         }
     }
@@ -79,7 +79,7 @@ TEST(Collie, AnOutingWithNoSpotInViewWatchesAndTriesAgain) {
     DogMeadow m;
     m.dog.position = {60, -13}; // every candidate lies far off the right edge
     m.dog.remaining = 0.01f;
-    m.dog.step(dt, *m.scene, false);
+    m.dog.step(dt, m.scene->dogMeadow(), false);
     EXPECT_EQ(m.dog.mode, Mode::watch);
     EXPECT_NEAR(m.dog.remaining, 2, 1e-6);
     EXPECT_EQ(m.dog.outings, 0);
@@ -116,14 +116,14 @@ TEST(Collie, OfTwoSheepAtOneDistanceTheEarlierIsWatched) {
     const auto first = addSheep(*m.scene, {p.x + 3, p.y});
     const auto second = addSheep(*m.scene, {p.x - 3, p.y});
     m.dog.begin(Mode::watch, 5, std::nullopt);
-    m.dog.step(dt, *m.scene, false);
+    m.dog.step(dt, m.scene->dogMeadow(), false);
     ASSERT_TRUE(m.dog.watching.has_value());
     EXPECT_EQ(*m.dog.watching, first->id);
     EXPECT_NE(*m.dog.watching, second->id);
 
     // With a sheep, sitting turns into stalking it.
     m.dog.begin(Mode::sit, 0.01f, std::nullopt);
-    m.dog.step(dt, *m.scene, false);
+    m.dog.step(dt, m.scene->dogMeadow(), false);
     EXPECT_EQ(m.dog.mode, Mode::stalk);
 }
 
@@ -133,7 +133,7 @@ TEST(Collie, WalkingPawsKeepClearOfTheMidlineAndNearTheirPlace) {
     float worstMidline = 1;
     int swings = 0;
     for (int i = 0; i < 600; ++i) {
-        m.dog.step(dt, *m.scene, false);
+        m.dog.step(dt, m.scene->dogMeadow(), false);
         const float2 side{-std::sin(m.dog.heading), std::cos(m.dog.heading)};
         for (int f = 0; f < 4; ++f) {
             const Collie::Foot& foot = m.dog.feet[static_cast<std::size_t>(f)];
