@@ -525,8 +525,9 @@ void BM_TheProgramShownAndCovered(benchmark::State& state) {
             note("the program, cold: time to the finished meadow", finishedAt, "s", 60);
             note("the program, cold: peak resident", reading.peakMiB(), "MiB", 600);
         }
-        // Shown: ten seconds to settle (the cache load, the first frames), then ten measured.
-        std::this_thread::sleep_for(10s);
+        // Shown: half a minute to settle (the cache load, the first frames, the portrait studio letting go of its
+        // context 20 s after its last picture), then ten seconds measured.
+        std::this_thread::sleep_for(30s);
         const double shownFrom = since(start, Clock::now());
         const double cpu = reading.processorSeconds();
         const auto t0 = Clock::now();
