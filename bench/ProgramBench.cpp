@@ -556,8 +556,9 @@ void BM_TheProgramShownAndCovered(benchmark::State& state) {
             const double before = reading.processorSeconds();
             const std::map<std::string, long> threadsBefore = reading.switchesByThread();
             const long switchesBefore = reading.voluntarySwitches();
+            // A whole minute: the settings store's periodic writes come every 30 and 60 s.
             const auto c0 = Clock::now();
-            std::this_thread::sleep_for(20s);
+            std::this_thread::sleep_for(60s);
             const double wall = BenchSession::seconds(Clock::now() - c0);
             coveredCore = (reading.processorSeconds() - before) / wall;
             coveredWakeups = static_cast<double>(reading.voluntarySwitches() - switchesBefore) / wall;
