@@ -41,6 +41,11 @@
 #include <QScreen>
 #include <QTimer>
 
+// After the program's and the toolkit's own headers: the X headers these bring define words they use as names.
+#include "BenchSession.h"
+#include "ProcessReading.h"
+#include "ScreenCover.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -155,65 +160,17 @@ Switches processSwitches() {
 }
 
 // The same per living thread, keyed by its name and id, to tell which one wakes.
-std::map<std::string, long> wakeupsByThread() {
-    std::map<std::string, long> counts;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.starts_with("voluntary_ctxt_switches:")) {
-                counts[name + " (" + task.path().filename().string() + ")"] =
-                    std::atol(line.substr(line.find(':') + 1).c_str());
-            }
-        }
-    }
-    return counts;
-}
+std::map<std::string, long> wakeupsByThread() { return bench::ProcessReading().switchesByThread(); }
 
 bool runUntil(const std::function<bool()>& condition, std::chrono::duration<double> limit) {
-    if (condition()) return true;
-    auto deadline = Clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit);
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition() || Clock::now() >= deadline) loop.quit();
-    });
-    check.start(20);
-    loop.exec();
-    return condition();
+    return bench::BenchSession::runUntil(condition, limit);
 }
 
-void runFor(std::chrono::duration<double> span) {
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(span), &loop, &QEventLoop::quit);
-    loop.exec();
-}
+void runFor(std::chrono::duration<double> span) { bench::BenchSession::runFor(span); }
 
-// The Qt application of the run: on the session's X server when there is one, else without a display.
-QGuiApplication& application() {
-    static std::unique_ptr<QGuiApplication> app = [] {
-        if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        else setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "MeadowLightBench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }();
-    return *app;
-}
-
-platform::QtRunLoop& mainLoop() {
-    application();
-    static std::unique_ptr<platform::QtRunLoop> loop = [] {
-        auto made = std::make_unique<platform::QtRunLoop>();
-        platform::RunLoop::setMain(made.get());
-        return made;
-    }();
-    return *loop;
-}
+// The Qt application of the run and its main loop: on the session's X server when there is one, else without a
+// display.
+platform::QtRunLoop& mainLoop() { return bench::BenchSession::mainLoop("MeadowLightBench"); }
 
 const std::filesystem::path& scratch() {
     static const std::filesystem::path folder = [] {
@@ -245,32 +202,8 @@ void bakeOnCaller(render::Baker& baker) {
 
 double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-// Resident kilobytes of the process by kind of mapping: the main heap, other anonymous memory (malloc's thread
-// arenas, large blocks mapped on their own, the driver's own mappings), thread stacks, shared memory (the window's
-// image), and files (the program and its libraries, counted although other processes share them).
-std::map<std::string, long> residentByKind() {
-    std::map<std::string, long> kinds;
-    std::ifstream maps("/proc/self/smaps");
-    std::string line, kind;
-    while (std::getline(maps, line)) {
-        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
-            std::istringstream fields(line);
-            std::string range, perms, offset, device, inode, name;
-            fields >> range >> perms >> offset >> device >> inode;
-            std::getline(fields, name);
-            name.erase(0, name.find_first_not_of(' '));
-            if (name == "[heap]") kind = "main heap";
-            else if (name.starts_with("[stack")) kind = "stacks";
-            else if (name.starts_with("/SYSV") || name.starts_with("/dev/shm") || name.starts_with("/memfd")) kind = "shared memory";
-            else if (name.empty()) kind = "other anonymous";
-            else if (name.starts_with("[")) kind = "kernel";
-            else kind = "files";
-        } else if (line.starts_with("Rss:")) {
-            kinds[kind] += std::atol(line.substr(4).c_str());
-        }
-    }
-    return kinds;
-}
+// Resident kilobytes of the process by kind of mapping.
+std::map<std::string, long> residentByKind() { return bench::ProcessReading().residentByKind(); }
 
 // What malloc holds over every arena, and how many arenas there are (one per thread that ever allocated, up to
 // eight a core).
@@ -482,15 +415,8 @@ void BM_DesktopSteadyAndCovered(benchmark::State& state) {
         reportMemory("cached meadow");
         const double shownFps = d.host()->appliedFPS();
 
-        Display* x = XOpenDisplay(nullptr);
         const QRect area = QGuiApplication::primaryScreen()->geometry();
-        XSetWindowAttributes attributes{};
-        attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-        Window cover = XCreateWindow(x, DefaultRootWindow(x), area.x(), area.y(),
-                                     static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), 0,
-                                     CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
-        XMapRaised(x, cover);
-        XSync(x, False);
+        auto cover = std::make_unique<bench::ScreenCover>(area.x(), area.y(), area.width(), area.height());
         const bool stopped = runUntil([&d] { return d.host()->pace().isStopped(); }, 10s);
         runFor(2s);
         auto* x11 = dynamic_cast<platform::DesktopProbeX11*>(&d.desktop->probe());
@@ -523,8 +449,7 @@ void BM_DesktopSteadyAndCovered(benchmark::State& state) {
         }
         figures()["covered: stopped"] = stopped ? 1 : 0;
         state.SetIterationTime(wall);
-        XDestroyWindow(x, cover);
-        XCloseDisplay(x);
+        cover.reset();
         figures()["shown fps"] = shownFps;
     }
     figures()["peak MiB (desktop part)"] = peakMiB();
@@ -553,23 +478,8 @@ void BM_DesktopTrickling(benchmark::State& state) {
         figures()["shown: share of a core (%)"] = 100 * (processorSeconds() - cpu) / seconds(Clock::now() - start);
 
         constexpr int panel = 27;
-        Display* x = XOpenDisplay(nullptr);
         const QRect area = QGuiApplication::primaryScreen()->geometry();
-        XSetWindowAttributes attributes{};
-        attributes.background_pixel = WhitePixel(x, DefaultScreen(x));
-        Window cover = XCreateWindow(x, DefaultRootWindow(x), area.x(), area.y() + panel,
-                                     static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height() - panel),
-                                     0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
-        // A window manager keeps the place the user asked for.
-        XSizeHints hints{};
-        hints.flags = USPosition | USSize;
-        hints.x = area.x();
-        hints.y = area.y() + panel;
-        hints.width = area.width();
-        hints.height = area.height() - panel;
-        XSetWMNormalHints(x, cover, &hints);
-        XMapRaised(x, cover);
-        XSync(x, False);
+        auto cover = std::make_unique<bench::ScreenCover>(area.x(), area.y(), area.width(), area.height(), panel);
         const bool trickles =
             runUntil([&d] { return d.host()->pace().kind() == wallpaper::Pace::Kind::trickle; }, 10s);
         runFor(2s);
@@ -585,8 +495,7 @@ void BM_DesktopTrickling(benchmark::State& state) {
             static_cast<double>(d.host()->framesDrawn() - drawnBefore) / wall;
         figures()["trickling under a 27 px panel: trickles"] = trickles ? 1 : 0;
         state.SetIterationTime(wall);
-        XDestroyWindow(x, cover);
-        XCloseDisplay(x);
+        cover.reset();
     }
     d.desktop.reset();
 }

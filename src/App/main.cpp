@@ -69,8 +69,10 @@ int runApplication(const app::LaunchOptions& options, platform::QtUrlHandoff* ha
         scene::Motion::setSource(motion.get());
         scene::Motion::watch();
         const app::SystemAppearance appearance;
-        const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
-        render::BakeTree::install(render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps));
+        render::BakeTree::installGrower([] {
+            const scene::ChristmasTree fir(scene::ChristmasTree::standardSeed);
+            return render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps);
+        });
         app::SheepPortraitPainter::setRenderer(app::SheepPortraitPainter::gpuRenderer());
         int code = 0;
         {

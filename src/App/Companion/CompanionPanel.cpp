@@ -77,17 +77,40 @@ CompanionPanel::CompanionPanel(PasturePanel& panel, double width, CompanionServi
     panel_.observers.push_back([alive, self = QPointer<CompanionPanel>(this)] {
         if (!alive.expired() && self) self->refresh();
     });
-    if (platform::RunLoop::hasMain()) {
-        timer_ = platform::RunLoop::main().every(refreshInterval, [alive, self = QPointer<CompanionPanel>(this)] {
-            if (!alive.expired() && self) self->refresh();
-        });
-    }
     refresh();
 }
 
 CompanionPanel::~CompanionPanel() {
     alive_.reset();
+    stopRefreshing();
+}
+
+// A hidden panel (the window closed to the tray, another page in front) reads nothing on its own: each refresh
+// scales portraits on pooled threads, which would wake a covered desktop's process for a panel nobody sees. Shown
+// again, it reads at once, so what it shows is never older than one interval.
+void CompanionPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (refreshesOnItsOwn()) return;
+    startRefreshing();
+    refresh();
+}
+
+void CompanionPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    stopRefreshing();
+}
+
+void CompanionPanel::startRefreshing() {
+    if (refreshesOnItsOwn() || !platform::RunLoop::hasMain()) return;
+    std::weak_ptr<bool> alive = alive_;
+    timer_ = platform::RunLoop::main().every(refreshInterval, [alive, self = QPointer<CompanionPanel>(this)] {
+        if (!alive.expired() && self) self->refresh();
+    });
+}
+
+void CompanionPanel::stopRefreshing() {
     if (timer_ != platform::RunLoop::noTimer && platform::RunLoop::hasMain()) platform::RunLoop::main().cancel(timer_);
+    timer_ = platform::RunLoop::noTimer;
 }
 
 double CompanionPanel::portraitSize(std::size_t count) {

@@ -35,7 +35,7 @@ class QuielMeadow;
 // small portrait with a name and a status line, the selected friend's week of flowers, the activity card and the
 // sharing controls; or, for a user who shares no pasture, the alone card, from which the example group can be
 // looked at. It keeps only its view state (the selected friend, the chosen day, whether the day's details are open)
-// and reads everything else anew on every change of the panel model and every 10 seconds.
+// and reads everything else anew on every change of the panel model and, while it is shown, every 10 seconds.
 class CompanionPanel final : public QWidget {
 public:
     using Day = scene::CompanionDays::Day;
@@ -93,8 +93,13 @@ public:
     int gridRowSpacing() const { return view_.rowSpacing; }
     bool stackedLayout() const { return view_.width < 600; }
 
+    // Whether the 10-second refresh runs: only while the panel is shown.
+    bool refreshesOnItsOwn() const { return timer_ != platform::RunLoop::noTimer; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct View {
@@ -134,6 +139,8 @@ private:
     QWidget* buildSharingRow(QWidget* parent);
     void attachMemberMenu(CompanionLabel* label);
     void clearPointers();
+    void startRefreshing();
+    void stopRefreshing();
 
     PasturePanel& panel_;
     std::shared_ptr<CompanionServices> services_;

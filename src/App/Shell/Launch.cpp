@@ -81,9 +81,12 @@ Launch::Launch(const LaunchOptions& options)
     // The panels' light or dark look and the accent follow the desktop's, also while a panel is open.
     appearance_ = std::make_unique<SystemAppearance>();
 
-    // The renderer does not link the scenes, so the snow scene's fir tree is handed to the baker here, once.
-    const scene::ChristmasTree& fir = scene::ChristmasTree::standard();
-    render::BakeTree::install(render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps));
+    // The renderer does not link the scenes, so the snow scene's fir tree is handed to the baker here, once, as a
+    // grower: only a christmas-kind bake grows it, and the meadows of the other themes never hold it.
+    render::BakeTree::installGrower([] {
+        const scene::ChristmasTree fir(scene::ChristmasTree::standardSeed);
+        return render::BakeTree::grown(fir.base, fir.sprays, fir.lumps, fir.lamps);
+    });
     // Sheep portraits are rendered by the meadow's own stages when a GPU context can be had.
     SheepPortraitPainter::setRenderer(SheepPortraitPainter::gpuRenderer());
 

@@ -16,6 +16,11 @@ std::shared_ptr<const BakeTree>& installed() {
     return tree;
 }
 
+std::function<BakeTree()>& grower() {
+    static std::function<BakeTree()> grow;
+    return grow;
+}
+
 scene::float4 lanesOf(const frame::float4& v) { return {v.x, v.y, v.z, v.w}; }
 
 // The records keep their lanes in order, three four-float vectors each, as the GPU reads them.
@@ -43,12 +48,23 @@ BakeTree BakeTree::grown(scene::float3 base, std::span<const frame::NeedleSpray>
 // Preview bakes run on their own worker threads, so the installed tree is handed out under a lock.
 std::shared_ptr<const BakeTree> BakeTree::standard() {
     std::lock_guard guard(treeLock());
+    if (!installed() && grower()) {
+        installed() = std::make_shared<const BakeTree>(grower()());
+        grower() = nullptr;
+    }
     return installed();
 }
 
 void BakeTree::install(std::optional<BakeTree> tree) {
     std::lock_guard guard(treeLock());
     installed() = tree ? std::make_shared<const BakeTree>(std::move(*tree)) : nullptr;
+    grower() = nullptr;
+}
+
+void BakeTree::installGrower(std::function<BakeTree()> grow) {
+    std::lock_guard guard(treeLock());
+    installed() = nullptr;
+    grower() = std::move(grow);
 }
 
 } // namespace fernlow::render

@@ -62,7 +62,7 @@ void CompanionDays::event(bool friendAction, std::optional<double> date) {
     save();
 }
 
-void CompanionDays::update(bool active, const std::set<std::string>& online, std::optional<double> date,
+bool CompanionDays::update(bool active, const std::set<std::string>& online, std::optional<double> date,
                            double uptime) {
     const double now = date ? *date : platform::systemClock().now();
     if (last_) {
@@ -98,13 +98,15 @@ void CompanionDays::update(bool active, const std::set<std::string>& online, std
         days_.back().seen[key] = now;
         dirty_ = true;
     }
+    bool saved = false;
     if (uptime >= nextSave_ || online != online_ || active != active_) {
-        save();
+        saved = save();
         nextSave_ = uptime + saveInterval;
     }
     active_ = active;
     online_ = online;
     last_ = Sample{now, uptime};
+    return saved;
 }
 
 void CompanionDays::add(double seconds, std::size_t index) {
@@ -174,16 +176,17 @@ void CompanionDays::roll(double date) {
     dirty_ = true;
 }
 
-void CompanionDays::save() {
-    if (!dirty_) return;
+bool CompanionDays::save() {
+    if (!dirty_) return false;
     // What is held stays stored too: a loss is saved only once the date is trusted.
     std::vector<Day> stored = held_;
     stored.insert(stored.end(), days_.begin(), days_.end());
     std::stable_sort(stored.begin(), stored.end(), [](const Day& a, const Day& b) { return a.id < b.id; });
     const auto text = encode(stored);
-    if (!text) return;
+    if (!text) return false;
     defaults_.set(storageKey, platform::DefaultsValue(platform::Data(text->begin(), text->end())));
     dirty_ = false;
+    return true;
 }
 
 std::optional<std::string> CompanionDays::encode(const std::vector<Day>& days) {

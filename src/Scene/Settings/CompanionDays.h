@@ -49,8 +49,8 @@ public:
     // When the wall clock moved more than a minute away from what the uptime allows (the clock was set, a year ahead
     // or a day back), the date is not trusted: the days the roll would drop are held, still stored, and come back
     // if the date returns. The next midnight that passes with both clocks agreeing, or the next start, confirms
-    // the date and lets them go.
-    void update(bool active, const std::set<std::string>& online, std::optional<double> date, double uptime);
+    // the date and lets them go. True when the sample wrote the record to the store.
+    bool update(bool active, const std::set<std::string>& online, std::optional<double> date, double uptime);
     // Exactly seven days, oldest first, ending with the day of the date; days not kept come back as zero days.
     std::vector<Day> week(double endingOn) const;
     // When the friend was last seen online in the newest kept day that saw them.
@@ -75,7 +75,7 @@ public:
 private:
     void roll(double date);
     void add(double seconds, std::size_t day);
-    void save();
+    bool save();
 
     platform::Defaults& defaults_;
     const circle::Calendar calendar_;

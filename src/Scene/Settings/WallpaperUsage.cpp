@@ -19,10 +19,11 @@ double WallpaperUsage::duration(std::optional<double> at) const {
     return started_ ? accumulated_ + std::max(0.0, now - *started_) : accumulated_;
 }
 
-void WallpaperUsage::update(bool running, std::optional<double> at) {
+void WallpaperUsage::update(bool running, std::optional<double> at, bool storeWrites) {
     const double now = at ? *at : clock_.uptime();
     if (started_) {
-        if (running && now - checkpoint_ < checkpointInterval) return;
+        const double since = now - checkpoint_;
+        if (running && (since < checkpointInterval || (!storeWrites && since < 2 * checkpointInterval))) return;
         accumulated_ += std::max(0.0, now - *started_);
         defaults_.set(secondsKey, accumulated_);
         started_.reset();

@@ -32,8 +32,10 @@ public:
     // Total running seconds including the open interval, at a time of system uptime (default: now).
     double duration(std::optional<double> at = std::nullopt) const;
     // Whether the meadow runs now, at a time of system uptime (default: now). Called at least once a second while
-    // the wallpaper is evaluated, and with false when it stops.
-    void update(bool running, std::optional<double> now = std::nullopt);
+    // the wallpaper is evaluated, and with false when it stops. `storeWrites` says whether the store writes on this
+    // call's tick anyway (the companion days' record): a running total whose minute has passed waits for such a
+    // tick, so that both land in one write of the store, but no longer than twice the interval.
+    void update(bool running, std::optional<double> now = std::nullopt, bool storeWrites = true);
 
     void recordClick();
     void recordFriendAction();

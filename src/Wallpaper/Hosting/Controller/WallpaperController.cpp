@@ -180,11 +180,13 @@ void WallpaperController::syncScreens() {
 }
 
 void WallpaperController::account(bool showing, bool countsOnline) {
-    usage_.update(showing);
     std::set<std::string> online;
     if (countsOnline && onlineCompanions) online = onlineCompanions();
     const platform::Clock& clock = services_.loop->clock();
-    usage_.days.update(showing, online, clock.now(), clock.uptime());
+    // The running total joins the companion days' periodic write, so that a covered desktop's store writes on one
+    // tick, not on two of their own.
+    const bool daysWritten = usage_.days.update(showing, online, clock.now(), clock.uptime());
+    usage_.update(showing, std::nullopt, daysWritten);
     if (onCompanionSample) onCompanionSample(showing, online, clock.now(), clock.uptime());
 }
 

@@ -157,6 +157,37 @@ TEST(BakeUniformsBlock, LiveStyleByTheme) {
     EXPECT_EQ(blockFor(settings, Theme::golden(), std::nullopt).slot(512).w, 0.0f);
 }
 
+// The program hands the baker a grower, not a grown tree: only the first bake of a christmas-kind theme grows it
+// (once, however many bakes ask), and a meadow of any other theme never holds it. Installing a tree or nothing
+// replaces the grower.
+TEST(BakeTreeGrower, GrowsOnlyForAChristmasBakeAndOnce) {
+    int grown = 0;
+    auto grower = [&grown] {
+        ++grown;
+        BakeTree tree;
+        tree.base = {-2.85f, 0.1f, -14.3f};
+        tree.lamps = {{1, 2, 3, 1}, {4, 5, 6, 1}};
+        return tree;
+    };
+    const BakeSettings settings{1000, 800, 64, 7, false};
+    BakeTree::installGrower(grower);
+    (void)blockFor(settings, Theme::golden(), std::nullopt);
+    (void)blockFor(settings, Theme::night(), std::nullopt);
+    EXPECT_EQ(grown, 0) << "no christmas bake asked for the tree";
+
+    const BakeUniforms first = blockFor(settings, Theme::christmas(), std::nullopt);
+    const BakeUniforms second = blockFor(settings, Theme::christmas(), std::nullopt);
+    EXPECT_EQ(grown, 1);
+    EXPECT_EQ(first.slot(848).y, 2.0f) << "the grown tree's lamps reach the bake";
+    EXPECT_EQ(BakeTree::standard(), BakeTree::standard());
+
+    BakeTree::installGrower(grower);
+    BakeTree::install(std::nullopt);
+    EXPECT_EQ(BakeTree::standard(), nullptr) << "installing nothing drops the grower too";
+    EXPECT_EQ(second.slot(848).y, 2.0f);
+    EXPECT_EQ(grown, 1);
+}
+
 TEST(BakeUniformsBlock, ChristmasSlotsPassAtMostFortyLampsButCountThemAll) {
     BakeTree tree;
     tree.base = {-2.85f, 0.1f, -14.3f};

@@ -172,6 +172,7 @@ TEST_F(CompanionPanelTest, AloneShowsTheAloneCardAndThePreviewComesAndGoes) {
 
 TEST_F(CompanionPanelTest, AloneCardKeepsItsTipOverRefreshesUntilTheSceneChanges) {
     CompanionPanel& p = make(700);
+    p.show();
     p.aloneCard()->nextTip().click();
     loop.advance(CompanionPanel::refreshInterval);
     days[6].active = 600; // a change that rebuilds the card
@@ -180,6 +181,46 @@ TEST_F(CompanionPanelTest, AloneCardKeepsItsTipOverRefreshesUntilTheSceneChanges
     EXPECT_EQ(p.aloneCard()->page(), 1);
     model->select(scene::Theme::offered()[2]);
     EXPECT_EQ(p.aloneCard()->page(), 0);
+}
+
+// The ten-second refresh runs only while the panel can be seen: hidden by itself or with its window, it reads
+// nothing on the clock's ticks, and shown again it reads at once, before any tick.
+TEST_F(CompanionPanelTest, RefreshesOnTheClockOnlyWhileShownAndAtOnceWhenShownAgain) {
+    const struct {
+        const char* name;
+        bool hideTheWindow;
+    } cases[] = {{"the panel hidden", false}, {"its window hidden", true}};
+    for (const auto& c : cases) {
+        days[6].active = 0;
+        QWidget window;
+        panel = std::make_unique<CompanionPanel>(*model, 700, services(), &window);
+        CompanionPanel& p = *panel;
+        const auto shownActive = [&p] { return p.shownWeek().back().active; };
+        EXPECT_FALSE(p.refreshesOnItsOwn()) << c.name << ": made hidden";
+        days[6].active = 600;
+        loop.advance(3 * CompanionPanel::refreshInterval);
+        EXPECT_EQ(shownActive(), 0) << c.name << ": a panel never shown reads on no tick";
+
+        window.show();
+        EXPECT_EQ(shownActive(), 600) << c.name << ": shown, it reads at once";
+        EXPECT_TRUE(p.refreshesOnItsOwn()) << c.name;
+        days[6].active = 1200;
+        loop.advance(CompanionPanel::refreshInterval);
+        EXPECT_EQ(shownActive(), 1200) << c.name << ": shown, it reads on the tick";
+
+        if (c.hideTheWindow) window.hide();
+        else p.hide();
+        EXPECT_FALSE(p.refreshesOnItsOwn()) << c.name;
+        days[6].active = 1800;
+        loop.advance(3 * CompanionPanel::refreshInterval);
+        EXPECT_EQ(shownActive(), 1200) << c.name << ": hidden, it reads on no tick";
+
+        if (c.hideTheWindow) window.show();
+        else p.show();
+        EXPECT_EQ(shownActive(), 1800) << c.name << ": shown again, it reads at once";
+        EXPECT_TRUE(p.refreshesOnItsOwn()) << c.name;
+        panel.reset();
+    }
 }
 
 TEST_F(CompanionPanelTest, PairWaitingForThePartnerShowsTheCodeAndTheWaitingCard) {
@@ -323,6 +364,7 @@ TEST_F(CompanionPanelTest, SelectingFriendsAndDays) {
 
 TEST_F(CompanionPanelTest, LeavingThePastureEndsThePreviewAndForgetsTheSelection) {
     CompanionPanel& p = make(700);
+    p.show();
     model->setShowingExample(true);
     p.labels()[2]->click();
     EXPECT_EQ(p.selection(), "ash");

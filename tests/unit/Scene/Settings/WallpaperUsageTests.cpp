@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace fernlow::scene {
 namespace {
 
@@ -32,6 +35,29 @@ TEST(WallpaperUsageTime, WritesAtMostOnceAMinuteWhileRunningAndAtOnceOnStop) {
     EXPECT_EQ(usage.duration(500), 1070);
     usage.update(false, 600);
     EXPECT_EQ(f.store.number("usage.seconds"), 1070);
+}
+
+// A running total whose minute has passed waits for a tick on which the store writes anyway, but never more than
+// two minutes; a stop writes at once whatever the tick.
+TEST(WallpaperUsageTime, ARunningTotalWaitsForTheStoresWriteButNotPastTwoMinutes) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<double, bool>> ticks; // uptime, the store writes on it anyway
+        std::vector<double> writtenAt;             // the total after each tick
+    } cases[] = {
+        {"written with the store's write", {{100, true}, {161, false}, {175, true}}, {0, 0, 75}},
+        {"not before its minute", {{100, true}, {130, true}, {159, true}}, {0, 0, 0}},
+        {"written alone after two minutes", {{100, true}, {170, false}, {220, false}}, {0, 0, 120}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        for (std::size_t i = 0; i < c.ticks.size(); ++i) {
+            f.usage.update(true, c.ticks[i].first, c.ticks[i].second);
+            EXPECT_EQ(f.store.number("usage.seconds").value_or(0), c.writtenAt[i]) << c.name << ", tick " << i;
+        }
+        f.usage.update(false, c.ticks.back().first + 1, false);
+        EXPECT_EQ(f.store.number("usage.seconds"), c.ticks.back().first + 1 - 100) << c.name << ": the stop writes";
+    }
 }
 
 TEST(WallpaperUsageTime, AClockBeforeTheStartAddsNothing) {

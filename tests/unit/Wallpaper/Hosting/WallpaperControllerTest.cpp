@@ -443,5 +443,40 @@ TEST(WallpaperControllerTest, WorkspaceChangeEvaluatesNowAndOnceSettled) {
     EXPECT_EQ(world.probe.windowListReads(), reads + 2);
 }
 
+// A covered desktop's store writes on as few ticks as it can: the running total goes with the companion days'
+// record on its tick, wherever a friend coming online or leaving moved that record's beat, and is still written.
+TEST(WallpaperControllerTest, CoveredTheRunningTotalIsWrittenOnTheCompanionDaysTicks) {
+    ControllerWorld world;
+    std::set<std::string> online;
+    world.controller->onlineCompanions = [&online] { return online; };
+    world.controller->start();
+    world.probe.setWindows({ControllerWorld::window(7, {0, 0, 2000, 1000})});
+    world.loop.advance(1);
+    ASSERT_EQ(world.host(1).pace(), Pace::stopped());
+    constexpr int span = 600;
+    int totals = 0, ticksWithWrites = 0;
+    std::optional<double> total = world.defaults.number(scene::WallpaperUsage::secondsKey);
+    std::optional<platform::Data> record = world.defaults.data(scene::CompanionDays::storageKey);
+    for (int t = 1; t <= span; ++t) {
+        if (t == 45) online = {"friend"};
+        if (t == 217) online = {};
+        world.loop.advance(1);
+        const auto totalNow = world.defaults.number(scene::WallpaperUsage::secondsKey);
+        const auto recordNow = world.defaults.data(scene::CompanionDays::storageKey);
+        const bool totalWritten = totalNow != total, recordWritten = recordNow != record;
+        if (totalWritten) {
+            ++totals;
+            EXPECT_TRUE(recordWritten) << "the total was written alone at second " << t;
+        }
+        if (totalWritten || recordWritten) ++ticksWithWrites;
+        total = totalNow;
+        record = recordNow;
+    }
+    EXPECT_GE(totals, span / (2 * static_cast<int>(scene::WallpaperUsage::checkpointInterval)));
+    EXPECT_LE(ticksWithWrites, span / static_cast<int>(scene::CompanionDays::saveInterval) + 3);
+    ASSERT_TRUE(total.has_value());
+    EXPECT_NEAR(world.usage.duration(), *total, 2 * scene::WallpaperUsage::checkpointInterval);
+}
+
 } // namespace
 } // namespace fernlow::wallpaper
