@@ -239,10 +239,64 @@ INSTANTIATE_TEST_SUITE_P(Themes, LiveGrassFadeIn,
                                            &scene::Theme::snowDusk()),
                          testing::themeName);
 
-// A grazing sheep near the camera keeps its face: the live blades part around its head and hooves, so the muzzle's
-// pixels look as they do with no live blades at all, instead of being buried under grass. A sheep of the usual size
-// and a framed one (the members' pair stands at 2.25 times the size, 12.8 m ahead), whose head is as much larger and
-// further ahead, drawn at the size of a desktop.
+// A grazing sheep near the camera keeps its face: the live blades part around its head and hooves, so the head's
+// pixels look as they do with no live blades at all, instead of being buried under grass.
+TEST(SheepInLiveGrass, GrazingSheepShowsItsFace) {
+    ASSERT_TRUE(testing::composeGpu());
+    const scene::Theme& theme = scene::Theme::golden();
+    const Zone zone = zoneOf(theme);
+    const Meadow& meadow = testing::bakedMeadow(theme, width, height, 1, CompositionPath::deep);
+    ASSERT_TRUE(meadow.blades);
+
+    auto scene = testing::steppedScene(theme, width, height);
+    frame::FrameData frame = scene->frame(1.0f);
+    ASSERT_FALSE(frame.sheep.empty());
+    frame::SheepInstance q = frame.sheep.back();
+    frame.sheep.clear();
+    frame.dog.clear();
+    frame.glows.clear();
+    frame.sprites.clear();
+    frame.stack.clear();
+    frame.uniforms.pressCount = {0, 0, 0, 0};
+
+    // Ten metres ahead, well inside the live zone, facing right with its head down in the grass.
+    const scene::Camera& camera = zone.camera;
+    const scene::float2 heading = scene::normalize(camera.forward.xz());
+    const scene::float3 feet =
+        scene::Terrain::point(camera.position.x + 10 * heading.x, camera.position.z + 10 * heading.y);
+    ASSERT_GT(10.0f, zone.live.y);
+    const std::optional<scene::Camera::Projection> spot = camera.project(feet);
+    ASSERT_TRUE(spot);
+    const float ppm = camera.widthFractionPerMetre(spot->depth) * width;
+    q.place = {spot->uv.x * width, spot->uv.y * height, ppm, 0};
+    q.pose = {1, 0, 1, 0};
+    q.state.y = 1;
+    q.extra.w = 0;
+    q.depth = {camera.depthValue(spot->depth - 0.45f), camera.depthValue(spot->depth - 1.8f), 0, 0};
+    frame.sheep.push_back(q);
+
+    const std::optional<scene::Camera::Projection> head = camera.project({feet.x + 0.62f, feet.y + 0.15f, feet.z});
+    ASSERT_TRUE(head);
+    const int hx = static_cast<int>(head->uv.x * width), hy = static_cast<int>(head->uv.y * height);
+    const int r = std::max(3, static_cast<int>(0.1f * ppm));
+
+    const std::vector<std::uint8_t> withGrass =
+        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(width, height));
+    Compositor::sparesBlades = true;
+    const std::vector<std::uint8_t> bare =
+        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(width, height));
+    Compositor::sparesBlades = false;
+    testing::writeCrop(withGrass, width, height, hx - 6 * r, hy - 4 * r, 12 * r, 8 * r, 4, "sheep-face-grass");
+    testing::writeCrop(bare, width, height, hx - 6 * r, hy - 4 * r, 12 * r, 8 * r, 4, "sheep-face-bare");
+
+    const double buried = testing::changedShare(withGrass, bare, width, height, hx - r, hy - r, hx + r, hy + r, 40);
+    std::printf("head at (%d, %d) radius %d: %.0f %% of its pixels covered\n", hx, hy, r, 100 * buried);
+    EXPECT_LT(buried, 0.05) << "the live grass buries the grazing sheep's head";
+}
+
+// Each grazing sheep keeps its muzzle in sight, whatever its size and turn: the muzzle's pixels look as they do with
+// no live blades at all. A sheep of the usual size and a framed one (the members' pair stands at 2.25 times the size,
+// 12.8 m ahead), whose head is as much larger and further ahead, drawn at the size of a desktop.
 struct GrazingCase {
     const char* name;
     int width, height;
@@ -299,7 +353,8 @@ TEST_P(SheepInLiveGrassFace, GrazingSheepShowsItsMuzzle) {
         camera.project({feet.x + k.size * along, feet.y + k.size * 0.15f, feet.z + k.size * aside});
     ASSERT_TRUE(muzzle);
     const int hx = static_cast<int>(muzzle->uv.x * w), hy = static_cast<int>(muzzle->uv.y * h);
-    const int r = std::max(3, static_cast<int>(0.08f * ppm));
+    // Within the muzzle: its radius is 0.1 of the sheep's metre, and the box's corners stay inside it.
+    const int r = std::max(3, static_cast<int>(0.06f * ppm));
 
     const std::vector<std::uint8_t> withGrass =
         testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(w, h));
