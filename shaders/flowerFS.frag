@@ -31,7 +31,10 @@ void main() {
     vec3 light = sunColour() * sun * (0.25 + 0.3 * max(L.y, 0.0)) +
                  mix(SLOT(240).xyz, SLOT(224).xyz, 0.5) * SLOT(224).w * hills.g * 0.22 + SLOT(256).xyz;
     // A flower head stands above the sward, so in the live zone it covers the live blades too: they would
-    // otherwise be drawn over every flower of the near meadow.
-    colour = vec4(applyFog(albedo * light, world), kind.z < SLOT(752).w ? 1.0 : liveCover(kind.z));
+    // otherwise be drawn over every flower of the near meadow. A head a pixel or two wide reaches only part of the
+    // passes, and the live blades, weighed by what the cover leaves, would all but paint it out, so its cover counts
+    // three times over: a pixel it reaches in a third of the passes is its own.
+    float cover = kind.z < SLOT(752).w ? 1.0 : liveCover(kind.z);
+    colour = vec4(applyFog(albedo * light, world), 3.0 * cover);
     aux = vec4(world.x, world.z, viewDepth(world), sun);
 }

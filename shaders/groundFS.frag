@@ -44,6 +44,12 @@ void main() {
         snow = max(mix(snow, farSnow, smooth01((d - 150.0) / 30.0)), SLOT(816).x);
     }
     vec3 snowAlbedo = vec3(0.86, 0.88, 0.92) * mix(0.92, 1.04, fine);
+    // Snow on the far hills shows their form only by its light: a little less bright than the pasture's snow, so
+    // that the tone curve keeps the difference between its sunward and its shaded slopes, and the sky's light falling
+    // off on the flanks that turn from it, so that the hills do not stand as one pale wall.
+    float farSnow = snow * smooth01((d - 150.0) / 80.0);
+    snowAlbedo *= mix(1.0, 0.78, farSnow);
+    float snowSky = mix(1.0, 0.1 + 0.9 * pow(clamp(N.y, 0.0, 1.0), 4.0), farSnow);
     albedo = mix(albedo, snowAlbedo, snow);
 
     vec2 hills = texture(hillLight, hillMapCoord(xz)).rg;
@@ -51,7 +57,7 @@ void main() {
     vec3 L = sunDirection();
     float diffuse = max(dot(N, L), 0.0);
     vec3 light = sunColour() * sun * diffuse;
-    vec3 sky = mix(SLOT(240).xyz, SLOT(224).xyz, 0.6) * SLOT(224).w * hills.g * (0.45 + 0.55 * N.y);
+    vec3 sky = mix(SLOT(240).xyz, SLOT(224).xyz, 0.6) * SLOT(224).w * hills.g * (0.45 + 0.55 * N.y) * snowSky;
     vec3 bounce = SLOT(256).xyz * (1.0 - N.y * 0.5);
     vec3 lit = albedo * (light + sky * 0.6 + bounce);
     // Snow glints where the sun grazes it.

@@ -17,9 +17,7 @@ void main() {
     float under = u.liveLook.w > 0.0 ? clamp(u.liveLook.z, 0.0, 1.0) : 0.72;
     // The sward around a blade takes light from its lower part: the bake gets that darkness from the blades and
     // shadows behind and around each pixel, a live blade from this falloff towards its root.
-    // The Christmas-Eve pasture (light mode 2, in sunRay.w) keeps the plain falloff of its night look.
-    float root = u.sunRay.w > 1.5 ? mix(under, 1.0, smooth01(along * 2.2))
-                                  : mix(under * 0.75, 1.0, smooth01(along * 1.3));
+    float root = mix(under, 1.0, smooth01(along * 2.2));
     vec3 warm = u.lightWarm.w > 0.0 ? u.lightWarm.rgb : vec3(1.0);
     vec3 lit = colour * root * (1.0 + 0.22 * glint * sunShare);
     lit += warm * colour * 0.12 * glint * sunShare;

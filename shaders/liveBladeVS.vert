@@ -73,11 +73,11 @@ void main() {
     world += vec3(face.x, 0.0, face.y) * (side * 0.5 * widthBend.x * run.y * taper);
 
     along = t;
-    // The colours were graded like the plate and stored with a 2.2 gamma.
-    // The bake's light changes about evenly from root to tip, so the two ends are blended evenly along the blade.
-    // The Christmas-Eve pasture (light mode 2, in sunRay.w) keeps the plain blend of its night look.
-    float blend = u.sunRay.w > 1.5 ? smooth01(t * 1.15) : t;
-    colour = mix(pow(rootColour.rgb, vec3(2.2)), pow(tipColour.rgb, vec3(2.2)), blend);
+    // The colours were graded like the plate and stored with a 2.2 gamma. They are blended along the blade by the
+    // curve the kernel put in the live mark, so that the middle of the blade takes its own graded colour.
+    float mark = float(words[base + 3u] & 0xFFFFu);
+    float curve = mark > 1.5 ? mark / 8192.0 : 1.0;
+    colour = mix(pow(rootColour.rgb, vec3(2.2)), pow(tipColour.rgb, vec3(2.2)), pow(t, curve));
     sunShare = tipColour.a;
     glint = clamp(0.5 + 0.5 * flutter, 0.0, 1.0) * t * t;
     gl_Position = viewProj * vec4(world, 1.0);

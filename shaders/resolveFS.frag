@@ -54,8 +54,9 @@ void main() {
         }
         hdr += glow / 12.0 * lens.w * 20.0;
     }
-    // The cover is the share of the passes in which something baked stood before the live blades. A flower head a
-    // pixel or two wide reaches only part of them, and the live blades, weighed by what the cover leaves, would all
-    // but paint it out; a pixel it reaches in a third of the passes is its own.
-    plate = vec4(finalLook(hdr, look, at, size.x * size.w), clamp(centre.a * 3.0, 0.0, 1.0));
+    // The cover is the share of the passes in which something baked stood before the live blades (a flower head
+    // counts three times over, see flowerFS). Where a blurred near blade reaches only some of the passes, the rest of
+    // the pixel is the bare ground behind it, since the live blades were left out of the plate: a cover raised above
+    // that share would lay this ground over the live blades and darken the rows where they fade in.
+    plate = vec4(finalLook(hdr, look, at, size.x * size.w), clamp(centre.a, 0.0, 1.0));
 }

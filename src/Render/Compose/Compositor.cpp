@@ -114,6 +114,9 @@ Compositor::Compositor(std::shared_ptr<const GPU> gpu, PixelFormat pixelFormat, 
         press.colorAttachments = {{PixelFormat::rgba16Float, {}}};
         pressPSO_ = pipeline(press);
         pressMap_ = device.texture(PixelFormat::rgba16Float, 512, 512, mapUsage, "press");
+        // The map is drawn only once something presses; until then the blades read it as it was made, which is
+        // whatever the memory held, so it starts cleared.
+        pressMap_->replace(0, std::vector<std::uint8_t>(512u * 512u * 8u, 0));
     }
 
     noise_ = makeNoise(device);

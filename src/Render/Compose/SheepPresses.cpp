@@ -11,14 +11,34 @@ namespace fernlow::render {
 
 namespace {
 
-// In the sheep's own frame its head sits about half a metre ahead of its feet (further forward and lower while it
-// grazes); the body's press covers the four hooves.
-constexpr float headAhead = 0.5f;
+// A grown sheep of the usual size, in its own frame (metres along its heading): the head sits about half a metre
+// ahead of the feet, further forward and lower while it grazes, with the muzzle a little before it; the body's press
+// covers the four hooves. A sheep drawn larger (a framed member, the nearest of the meadow) is larger in all of it.
+constexpr float headStanding = 0.47f;
+constexpr float headGrazing = 0.55f;
+constexpr float muzzleAhead = 0.095f;
 constexpr float headRadius = 0.4f;
 constexpr float grazeRadius = 0.16f;
 constexpr float bodyRadius = 0.5f;
+// The head turns with the look by up to this angle and swings aside with it.
+constexpr float headTurn = 0.55f;
+constexpr float headAside = 0.1f;
+// How far before a head low in the sward the blades stand tall enough to hide it from the eye: the grass is as tall
+// for every sheep, so this lane does not grow with the sheep.
+constexpr float hidingLane = 1.2f;
+constexpr float laneTowardEye = 0.6f;
 // A sheep lifted this far off the ground (metres) leaves the grass alone.
 constexpr float liftedClear = 0.25f;
+
+// How much larger than a grown sheep of the usual size this one is drawn: its points per metre against the ground's
+// where it stands.
+float sizeOf(const frame::SheepInstance& q, const scene::Camera& camera, scene::float3 feet, float width) {
+    const std::optional<scene::Camera::Projection> spot = camera.project(feet);
+    if (!spot) return 1;
+    const float ground = camera.widthFractionPerMetre(spot->depth) * width;
+    if (!(ground > 0) || !std::isfinite(q.place.z) || !(q.place.z > 0)) return 1;
+    return std::clamp(q.place.z / ground, 0.3f, 3.0f);
+}
 
 } // namespace
 
@@ -40,7 +60,8 @@ int SheepPresses::add(frame::FrameUniforms& uniforms, std::span<const frame::She
         if (!std::isfinite(q.place.x) || !std::isfinite(q.place.y)) continue;
         const std::optional<scene::float3> feet = camera.groundPoint({q.place.x / width, q.place.y / height});
         if (!feet) continue;
-        const float reach = headAhead + headRadius + grazeRadius + 2.6f;
+        const float size = sizeOf(q, camera, *feet, width);
+        const float reach = size * (headGrazing + muzzleAhead + headRadius + grazeRadius) + hidingLane + 2.6f;
         if (feet->x < ground.x - reach || feet->x > ground.x + ground.z + reach || feet->z < ground.y - reach ||
             feet->z > ground.y + ground.w + reach) {
             continue;
@@ -58,18 +79,26 @@ int SheepPresses::add(frame::FrameUniforms& uniforms, std::span<const frame::She
         scene::float2 toEye{camera.position.x - feet->x, camera.position.z - feet->z};
         const float eyeDistance = std::sqrt(toEye.x * toEye.x + toEye.y * toEye.y);
         toEye = eyeDistance > 1e-3f ? scene::float2{toEye.x / eyeDistance, toEye.y / eyeDistance} : scene::float2{0, 1};
-        auto press = [&](float ahead, float towardEye, float across, float along, float depth) {
-            uniforms.press[n] = {feet->x + ahead * c + towardEye * toEye.x, feet->z + ahead * s + towardEye * toEye.y,
-                                 1 / across, 1 / along};
+        // A point of the sheep's own frame (along its heading, to its left) on the ground, as the sheep is drawn.
+        auto onGround = [&](float along, float aside) {
+            return scene::float2{feet->x + size * (along * c - aside * s), feet->z + size * (along * s + aside * c)};
+        };
+        auto press = [&](scene::float2 at, float towardEye, float across, float deep, float depth) {
+            uniforms.press[n] = {at.x + towardEye * toEye.x, at.y + towardEye * toEye.y, 1 / across, 1 / deep};
             uniforms.pressLook[n] = {depth * presence, 0, 0, 0};
             uniforms.pressLean[n] = {0, 0, 0, 0};
             ++n;
         };
-        press(0.05f, 0.3f, bodyRadius, bodyRadius + 0.3f, 0.5f);
-        const float head = headRadius + grazeRadius * graze;
+        press(onGround(0.05f, 0), 0.3f, size * bodyRadius, size * bodyRadius + 0.3f, 0.5f);
+        // The muzzle leads the head, turned with the look.
+        const float turn = std::clamp(q.extra.z, -1.0f, 1.0f) * headTurn;
+        const float headAlong = headStanding + (headGrazing - headStanding) * graze;
+        const scene::float2 muzzle =
+            onGround(headAlong + muzzleAhead * std::cos(turn), (headAside + muzzleAhead) * std::sin(turn));
+        const float head = size * (headRadius + grazeRadius * graze);
         // Seen from the eye's height, grass up to two metres before a head low in the sward stands in front of
         // it: the head's press lies along the line of sight, a lane of grass bent low rather than a flat circle.
-        press(headAhead + 0.05f * graze, 0.6f, head, head + 1.2f, 0.85f + 0.15f * graze);
+        press(muzzle, laneTowardEye, head, head + hidingLane, 0.85f + 0.15f * graze);
     }
     uniforms.pressCount.x = static_cast<float>(n);
     return n - before;

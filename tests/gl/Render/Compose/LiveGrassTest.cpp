@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace fernlow::render {
@@ -101,14 +102,10 @@ TEST_P(LiveGrass, LiveBandIsLitLikeTheBakedGrassBesideIt) {
     }
     const double live = median(deepRows), baked = median(flatRows);
     std::printf("%s live band rows %d-%d: live %.1f, baked %.1f\n", theme.id.c_str(), *top, *bottom, live, baked);
-    // A bake of one pass is grainy, and the two paths bake their plates apart: a tenth either way is the same grass
-    // to the eye, the seventeen per cent the live band once stood out by is not. Under the snow of the dusk pasture
-    // the frosted live blades still stand out by about a tenth, and the Christmas-Eve pasture keeps the plain light
-    // of its night look (over half again as bright): both are measured and printed but not yet held to.
-    const bool snowAtDusk = theme.isNoel() || (theme.isFirstSnow() && theme.isDusk());
-    if (!snowAtDusk) {
-        EXPECT_LE(live, baked * 1.1 + 2) << "the live blades are brighter than the baked grass";
-    }
+    // A bake of one pass is grainy, and the two paths bake their plates apart: a few per cent either way is the same
+    // grass to the eye; the seventeen per cent the live band once stood out by, the tenth of the frosted blades at a
+    // snowy dusk and the half again of the Christmas night are not.
+    EXPECT_LE(live, baked * 1.07 + 1) << "the live blades are brighter than the baked grass";
     EXPECT_GE(live, baked * 0.85 - 2) << "the live blades are darker than the baked grass";
 
 }
@@ -174,6 +171,74 @@ TEST(LiveGrassSeam, NearStripMeetsTheLiveBladesWithoutAHem) {
         << "a hard hem where the near strip meets the live blades";
 }
 
+// The rows where the live blades fade in (from N1 to N2, where the plate still holds a share of the blades and the
+// blurred near grass reaches over them) are no darker on the deep path than the same rows on the flat path, whose
+// plate holds every blade baked: no dark band between the near strip and the live grass. Drawn at 1920 x 1080, where
+// those rows lie well inside the picture.
+class LiveGrassFadeIn : public ::testing::TestWithParam<const scene::Theme*> {};
+
+TEST_P(LiveGrassFadeIn, RowsWhereLiveBladesFadeInAreNoDarkerThanTheBakedGrass) {
+    ASSERT_TRUE(testing::composeGpu() && testing::flatGpu());
+    constexpr int w = 1920, h = 1080;
+    const scene::Theme& theme = *GetParam();
+    const BakeSettings settings{w, h, 1, 7, false};
+    const scene::Camera camera = scene::Camera::scene(static_cast<float>(w) / h, theme);
+    const scene::float4 zone =
+        BakeUniforms::make(settings, theme, camera, std::nullopt).slot(BakeUniforms::liveZoneOffset);
+    auto rowOf = [&](float distance) -> std::optional<int> {
+        for (int y = h - 1; y >= 0; --y) {
+            const std::optional<scene::float3> ground = camera.groundPoint({0.5f, (static_cast<float>(y) + 0.5f) / h});
+            if (!ground) continue;
+            const scene::float2 away = ground->xz() - camera.position.xz();
+            if (std::sqrt(away.x * away.x + away.y * away.y) >= distance) return y;
+        }
+        return std::nullopt;
+    };
+    const std::optional<int> nearEdge = rowOf(zone.x);
+    const std::optional<int> farEdge = rowOf(zone.y);
+    ASSERT_TRUE(nearEdge && farEdge);
+    ASSERT_GT(*nearEdge - *farEdge, 8) << "the rows where the blades fade in are in the picture";
+
+    const frame::FrameData frame = [&] {
+        auto scene = testing::steppedScene(theme, w, h);
+        frame::FrameData f = scene->frame(1.0f);
+        f.sheep.clear();
+        f.dog.clear();
+        f.glows.clear();
+        f.sprites.clear();
+        f.stack.clear();
+        f.uniforms.pressCount = {0, 0, 0, 0};
+        return f;
+    }();
+    const Meadow& meadow = testing::bakedMeadow(theme, w, h, 1, CompositionPath::deep);
+    const Meadow& whole = testing::bakedMeadow(theme, w, h, 1, CompositionPath::flat);
+    ASSERT_TRUE(meadow.blades);
+    const std::vector<std::uint8_t> deep =
+        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(w, h));
+    const std::vector<std::uint8_t> flat =
+        testing::compose(testing::flatCompositor(), frame, whole, testing::drawable(w, h, *testing::flatGpu()));
+    testing::writePng(deep, w, h, "live-grass-fade-deep-" + theme.id);
+    testing::writePng(flat, w, h, "live-grass-fade-flat-" + theme.id);
+    auto band = [&](const std::vector<std::uint8_t>& picture) {
+        std::vector<double> lumas;
+        for (int y = *farEdge; y < *nearEdge; ++y) {
+            for (int x = w / 5; x < w - w / 5; x += 2) lumas.push_back(testing::pixelAt(picture, w, x, y).luma());
+        }
+        return median(lumas);
+    };
+    const double live = band(deep), baked = band(flat);
+    std::printf("%s fade-in rows %d-%d: deep %.1f, flat %.1f\n", theme.id.c_str(), *farEdge, *nearEdge, live, baked);
+    // The live blades there are still a little darker than the blurred baked ones (by about a twelfth in golden);
+    // a band darker by a tenth or more is what the eye takes for a stripe.
+    EXPECT_GE(live, baked * 0.9 - 1) << "a dark band where the live blades fade in";
+    EXPECT_LE(live, baked * 1.1 + 2) << "a bright band where the live blades fade in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, LiveGrassFadeIn,
+                         ::testing::Values(&scene::Theme::golden(), &scene::Theme::meadowDusk(),
+                                           &scene::Theme::snowDusk()),
+                         testing::themeName);
+
 // A grazing sheep near the camera keeps its face: the live blades part around its head and hooves, so the head's
 // pixels look as they do with no live blades at all, instead of being buried under grass.
 TEST(SheepInLiveGrass, GrazingSheepShowsItsFace) {
@@ -229,6 +294,90 @@ TEST(SheepInLiveGrass, GrazingSheepShowsItsFace) {
     EXPECT_LT(buried, 0.05) << "the live grass buries the grazing sheep's head";
 }
 
+// Each grazing sheep keeps its muzzle in sight, whatever its size and turn: the muzzle's pixels look as they do with
+// no live blades at all. A sheep of the usual size and a framed one (the members' pair stands at 2.25 times the size,
+// 12.8 m ahead), whose head is as much larger and further ahead, drawn at the size of a desktop.
+struct GrazingCase {
+    const char* name;
+    int width, height;
+    float distance; // metres ahead of the camera
+    float size;     // times a grown sheep of the usual size
+    float turn;     // the head's turn with the look, -1 to 1
+};
+
+class SheepInLiveGrassFace : public ::testing::TestWithParam<GrazingCase> {};
+
+TEST_P(SheepInLiveGrassFace, GrazingSheepShowsItsMuzzle) {
+    ASSERT_TRUE(testing::composeGpu());
+    const GrazingCase& k = GetParam();
+    const int w = k.width, h = k.height;
+    const scene::Theme& theme = scene::Theme::golden();
+    const BakeSettings settings{w, h, 1, 7, false};
+    const scene::Camera camera = scene::Camera::scene(static_cast<float>(w) / h, theme);
+    const scene::float4 zone =
+        BakeUniforms::make(settings, theme, camera, std::nullopt).slot(BakeUniforms::liveZoneOffset);
+    const Meadow& meadow = testing::bakedMeadow(theme, w, h, 1, CompositionPath::deep);
+    ASSERT_TRUE(meadow.blades);
+
+    auto scene = testing::steppedScene(theme, w, h);
+    frame::FrameData frame = scene->frame(1.0f);
+    ASSERT_FALSE(frame.sheep.empty());
+    frame::SheepInstance q = frame.sheep.back();
+    frame.sheep.clear();
+    frame.dog.clear();
+    frame.glows.clear();
+    frame.sprites.clear();
+    frame.stack.clear();
+    frame.uniforms.pressCount = {0, 0, 0, 0};
+
+    // Well inside the live zone, facing right with its head down in the grass.
+    const scene::float2 heading = scene::normalize(camera.forward.xz());
+    const scene::float3 feet = scene::Terrain::point(camera.position.x + k.distance * heading.x,
+                                                     camera.position.z + k.distance * heading.y);
+    ASSERT_GT(k.distance, zone.y);
+    const std::optional<scene::Camera::Projection> spot = camera.project(feet);
+    ASSERT_TRUE(spot);
+    const float ppm = camera.widthFractionPerMetre(spot->depth) * w * k.size;
+    q.place = {spot->uv.x * w, spot->uv.y * h, ppm, 0};
+    q.pose = {1, 0, 1, 0};
+    q.state.y = 1;
+    q.extra.w = 0;
+    q.extra.z = k.turn;
+    q.depth = {camera.depthValue(spot->depth - 0.45f * k.size), camera.depthValue(spot->depth - 1.8f * k.size), 0, 0};
+    frame.sheep.push_back(q);
+
+    // The muzzle of a grazing head, as the sheep's shape draws it: ahead of the feet and low, turned with the look.
+    const float turn = 0.55f * k.turn;
+    const float along = 0.55f + 0.095f * std::cos(turn), aside = 0.195f * std::sin(turn);
+    const std::optional<scene::Camera::Projection> muzzle =
+        camera.project({feet.x + k.size * along, feet.y + k.size * 0.15f, feet.z + k.size * aside});
+    ASSERT_TRUE(muzzle);
+    const int hx = static_cast<int>(muzzle->uv.x * w), hy = static_cast<int>(muzzle->uv.y * h);
+    // Within the muzzle: its radius is 0.1 of the sheep's metre, and the box's corners stay inside it.
+    const int r = std::max(3, static_cast<int>(0.06f * ppm));
+
+    const std::vector<std::uint8_t> withGrass =
+        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(w, h));
+    Compositor::sparesBlades = true;
+    const std::vector<std::uint8_t> bare =
+        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(w, h));
+    Compositor::sparesBlades = false;
+    const std::string name = std::string("sheep-face-") + k.name;
+    testing::writeCrop(withGrass, w, h, hx - 6 * r, hy - 4 * r, 12 * r, 8 * r, 4, name + "-grass");
+    testing::writeCrop(bare, w, h, hx - 6 * r, hy - 4 * r, 12 * r, 8 * r, 4, name + "-bare");
+
+    const double buried = testing::changedShare(withGrass, bare, w, h, hx - r, hy - r, hx + r, hy + r, 40);
+    std::printf("%s: muzzle at (%d, %d) radius %d: %.0f %% of its pixels covered\n", k.name, hx, hy, r, 100 * buried);
+    EXPECT_LT(buried, 0.05) << "the live grass buries the grazing sheep's muzzle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheep, SheepInLiveGrassFace,
+                         ::testing::Values(GrazingCase{"usual", width, height, 10, 1, 0},
+                                           GrazingCase{"turned", width, height, 10, 1, 1},
+                                           GrazingCase{"framed", 1920, 1080, 12.8f, 2.25f, 0},
+                                           GrazingCase{"framed_turned", 1920, 1080, 12.8f, 2.25f, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The press block: the sheep come after the scene's own presses, nearest first, and only those on the live ground.
 TEST(SheepInLiveGrass, SheepPressesFollowTheScenesOwn) {
     const Meadow meadow = testing::handMadeMeadow(64, 36);
@@ -243,7 +392,8 @@ TEST(SheepInLiveGrass, SheepPressesFollowTheScenesOwn) {
         const scene::float3 feet = scene::Terrain::point(aside, camera.position.z - distance);
         const auto p = camera.project(feet);
         EXPECT_TRUE(p);
-        q.place = {p->uv.x * 64, p->uv.y * 36, 10, 0};
+        // Drawn at its own size: a sheep drawn larger parts the grass further around it.
+        q.place = {p->uv.x * 64, p->uv.y * 36, camera.widthFractionPerMetre(p->depth) * 64, 0};
         q.pose = {1, 0, 0, 0};
         q.state = {0, 1, 1, 0};
         q.depth = {0.5f, 0.6f, 0, 0};
@@ -368,6 +518,25 @@ TEST(PressMap, PressesReachTheirRadiiAndLeaveNoMarkWhenGone) {
     EXPECT_LT(flatness(0, -20), 0.01f) << "the grass stays down where nothing presses any more";
     testing::compose(compositor, frame, meadow, testing::drawable(64, 36));
     EXPECT_FALSE(compositor.lastFrame().pressDrawn) << "an empty map is drawn once";
+}
+
+// A compositor whose frames have pressed nothing yet leaves the live grass standing: its press map is empty before
+// it is first drawn, not whatever its memory held.
+TEST(PressMap, NothingPressesBeforeTheFirstPress) {
+    ASSERT_TRUE(testing::composeGpu());
+    const Meadow meadow = testing::handMadeMeadow(64, 36);
+    ASSERT_TRUE(meadow.blades);
+    Compositor compositor(testing::composeGpu(), PixelFormat::bgra8UnormSrgb);
+    frame::FrameData frame;
+    frame.uniforms.viewport = {64, 36, 1.0f / 64, 1.0f / 36};
+    testing::compose(compositor, frame, meadow, testing::drawable(64, 36));
+    ASSERT_TRUE(compositor.lastFrame().deep);
+    EXPECT_FALSE(compositor.lastFrame().pressDrawn);
+    const std::vector<std::uint8_t> texels = compositor.pressMap()->read(0);
+    ASSERT_FALSE(texels.empty());
+    const std::size_t pressed =
+        static_cast<std::size_t>(std::count_if(texels.begin(), texels.end(), [](std::uint8_t b) { return b != 0; }));
+    EXPECT_EQ(pressed, 0u) << "the live grass reads a press map no frame has drawn";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace fernlow::render {
@@ -69,6 +70,68 @@ TEST(LowLightLook, TheChristmasNightsHillsHoldTheSnowsLightUnderAGradedSky) {
     EXPECT_GT(hills, 22.0) << "the snowy hills are not a black wall";
     EXPECT_GT(low, top * 1.12 + 4.0) << "the sky lifts from overhead towards the horizon";
 }
+
+// Under first snow the far hills are white, and only their shading shows their form: the sunward slopes and crowns
+// bright, the flanks turned away and the steep ones darker. Neighbouring pixels of the hills differ as their slopes
+// do, instead of standing as one pale wall whose brightness changes only with the haze, and the brightest of them
+// stay short of paper white.
+// The least relief each theme's hills keep, as a share of their mean brightness: the dusk's lower sun draws longer
+// shades over them than the day's.
+struct SnowyHillsCase {
+    const scene::Theme* theme;
+    double relief;
+};
+
+class SnowyHills : public ::testing::TestWithParam<SnowyHillsCase> {};
+
+TEST_P(SnowyHills, FarHillsKeepTheirReliefUnderTheSnow) {
+    ASSERT_TRUE(testing::composeGpu());
+    // Another test of this program may have left its own context current.
+    ASSERT_TRUE(testing::composeGpu()->makeCurrent());
+    const scene::Theme& theme = *GetParam().theme;
+    const Meadow& meadow = testing::bakedMeadow(theme, W, H);
+    const std::vector<std::uint8_t> plate = meadow.plate->read(0);
+    testing::writePng(plate, W, H, "snowy-hills-" + theme.id);
+    // Which pixels show the far hills: the camera's ray meets the ground beyond 250 m.
+    const scene::Camera camera = scene::Camera::scene(static_cast<float>(W) / H, theme);
+    std::vector<char> hill(static_cast<std::size_t>(W) * H, 0);
+    for (int x = 0; x < W; ++x) {
+        for (int y = 0; y < H; ++y) {
+            const scene::float2 uv{(x + 0.5f) / W, (y + 0.5f) / H};
+            const auto hit = scene::Terrain::raycast(camera.position, camera.ray(uv), 3500.0f);
+            if (hit && length(*hit - camera.position) > 250.0f) hill[static_cast<std::size_t>(y) * W + x] = 1;
+        }
+    }
+    auto isHill = [&](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && hill[static_cast<std::size_t>(y) * W + x]; };
+    // The relief: how far a hill pixel's brightness lies from its neighbours' three pixels away, against the mean.
+    double steps = 0, sum = 0, brightest = 0;
+    int pairs = 0, pixels = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if (!isHill(x, y)) continue;
+            const double l = testing::pixelAt(plate, W, x, y).luma();
+            sum += l;
+            brightest = std::max(brightest, l);
+            ++pixels;
+            if (isHill(x + 3, y) && isHill(x, y + 3) && isHill(x, y - 2)) {
+                steps += std::fabs(testing::pixelAt(plate, W, x + 3, y).luma() - l) +
+                         std::fabs(testing::pixelAt(plate, W, x, y + 3).luma() - l);
+                ++pairs;
+            }
+        }
+    }
+    ASSERT_GT(pairs, 200) << "the far hills are in view";
+    const double mean = sum / pixels, relief = steps / pairs / 2;
+    std::printf("%s hills: mean %.1f, brightest %.1f, relief %.2f (%.2f %% of the mean)\n", theme.id.c_str(), mean,
+                brightest, relief, 100 * relief / mean);
+    EXPECT_GT(relief, GetParam().relief * mean) << "the snowy hills read as one flat sheet";
+    EXPECT_LT(brightest, 240.0) << "the snowy hills are paper white";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, SnowyHills,
+                         ::testing::Values(SnowyHillsCase{&scene::Theme::firstSnow(), 0.041},
+                                           SnowyHillsCase{&scene::Theme::snowDusk(), 0.055}),
+                         [](const auto& info) { return testing::themeName({info.param.theme, info.index}); });
 
 // One sheep of a real frame at a time over a plain plate, drawn as the frame has it and drawn changed (left out, or
 // without its ground shadow), so that neither its neighbours nor their shadows enter what is measured.
