@@ -208,6 +208,9 @@ public:
 private:
     Pipelines pipelines(bool deep) const;
     std::shared_ptr<RenderPipeline> pipeline(const RenderPipelineDescriptor& descriptor) const;
+    // On the retained target the cloud shadows step with the breeze's clock: the field is redrawn at its few steps a
+    // second, not under every drifting shadow each frame. Between two steps the frame keeps the step's shadows.
+    void holdShadows(frame::FrameUniforms& uniforms);
     // The tiles' ground bounds (plateTilesKernel) for this field, worked out when the field is not the last one's.
     void workOutTiles(const std::shared_ptr<Texture>& field, int across, CommandBuffer& commandBuffer);
     // Sorts the grid's tiles of this frame into the set's order and draw arguments; false when it could not.
@@ -242,6 +245,12 @@ private:
     FrameRecord lastFrame_;
     std::optional<Region> region_;
     const Texture* retained_ = nullptr;
+    struct HeldShadows {
+        float clock = 0;
+        float count = 0;
+        std::array<frame::float4, 8> shadows{};
+    };
+    std::optional<HeldShadows> heldShadows_;
     FrameDamage damage_{tileColumns};
 };
 

@@ -137,6 +137,19 @@ bool Compositor::sortTiles(BufferSet& set, int across, int gridRows, CommandBuff
     return true;
 }
 
+void Compositor::holdShadows(frame::FrameUniforms& u) {
+    const float clock = FieldBreeze::clock(u.time.x);
+    const bool held = FieldBreeze::rate > 0 && heldShadows_ && heldShadows_->clock == clock &&
+                      heldShadows_->count == u.counts.x;
+    if (held) {
+        std::copy(heldShadows_->shadows.begin(), heldShadows_->shadows.end(), std::begin(u.cloudShadow));
+        return;
+    }
+    HeldShadows now{clock, u.counts.x, {}};
+    std::copy(std::begin(u.cloudShadow), std::end(u.cloudShadow), now.shadows.begin());
+    heldShadows_ = now;
+}
+
 ColliePortrait& Compositor::portrait() {
     if (!portrait_) portrait_ = std::make_unique<ColliePortrait>(gpu_, bundle_);
     return *portrait_;
@@ -238,6 +251,7 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
             std::min(frame.sheep.size(), static_cast<std::size_t>(frame::FrameCapacity::sheep));
         SheepPresses::add(u, std::span(frame.sheep).first(drawnSheep), *blades);
     }
+    if (into.get() == retained_ && retained_) holdShadows(u);
     std::memcpy(set.uniforms->contents(), &u, sizeof u);
 
     const int puffCount = upload(frame.puffs, *set.puffs, frame::FrameCapacity::puffs);
@@ -246,14 +260,6 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
     const int glowCount = upload(frame.glows, *set.glows, frame::FrameCapacity::glows);
     const int spriteCount = upload(frame.sprites, *set.sprites, frame::FrameCapacity::sprites);
     (void)puffCount;
-
-    // The plate grid's tiles, sorted before any pass of the frame so that sorting waits on nothing drawn.
-    const GridStages grid = plateGridFor(pipes, u);
-    const int gridRows = fieldRows - skyRows + 1;
-    const int across = (meadow.field->width() + tileColumns) / tileColumns;
-    workOutTiles(meadow.field, across, commandBuffer);
-    const bool cutGrid = grid.cut && sortTiles(set, across, gridRows, commandBuffer);
-    lastFrame_.gridCut = cutGrid;
 
     // What changed on the retained target since its last frame: the frame is composed only there.
     const bool hasDog = frame.dog.size() >= static_cast<std::size_t>(ColliePortrait::minPoseVectors);
@@ -283,8 +289,21 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
             else seen.whole = true;
         };
         for (int i = 0; i < cloudCount; ++i) add(FrameDamage::of(frame.clouds[static_cast<std::size_t>(i)]));
-        for (int i = 0; i < sheepCount; ++i) add(FrameDamage::of(frame.sheep[static_cast<std::size_t>(i)]));
-        for (int i = 0; i < glowCount; ++i) add(FrameDamage::of(frame.glows[static_cast<std::size_t>(i)]));
+        auto records = [&](const auto& all, int count, auto& kept, std::vector<FrameDamage::Box>& boxes) {
+            kept.assign(all.begin(), all.begin() + count);
+            boxes.reserve(static_cast<std::size_t>(count));
+            for (const auto& record : kept) {
+                const std::optional<FrameDamage::Box> box = FrameDamage::of(record);
+                boxes.push_back(box.value_or(FrameDamage::Box{}));
+                seen.whole = seen.whole || !box;
+            }
+        };
+        records(frame.sheep, sheepCount, seen.sheep, seen.sheepBoxes);
+        records(frame.glows, glowCount, seen.glows, seen.glowBoxes);
+        seen.sheepLight = {u.bounce, u.lightCool, u.lightWarm, u.sunRay, u.sunScreen};
+        seen.stack = frame.stack;
+        seen.layers = {frame.frontCloudStart, frame.skyGlows, frame.fieldGlows, frame.skySprites, frame.groundSprites,
+                       frame.dogIndex};
         for (int i = 0; i < spriteCount; ++i) add(FrameDamage::of(frame.sprites[static_cast<std::size_t>(i)]));
         if (frame.tree && meadow.tree) {
             const float s = static_cast<float>(into->width()) / static_cast<float>(meadow.plate->width());
@@ -297,6 +316,15 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
     }
     lastFrame_.parts = parts;
     if (parts) mainPass.colorAttachments[0].load = LoadAction::load;
+
+    // The plate grid's tiles, sorted before any pass of the frame so that sorting waits on nothing drawn.
+    const GridStages grid = plateGridFor(pipes, u);
+    const int gridRows = fieldRows - skyRows + 1;
+    const int across = (meadow.field->width() + tileColumns) / tileColumns;
+    workOutTiles(meadow.field, across, commandBuffer);
+    // A frame in parts picks each part's stages from the tiles the shadows reach, worked out on the processor.
+    const bool cutGrid = grid.cut && !parts && sortTiles(set, across, gridRows, commandBuffer);
+    lastFrame_.gridCut = cutGrid;
 
     // Cloud pictures: only the back clouds with keys are pictured.
     const int backClouds = std::min(cloudCount, std::max(frame.frontCloudStart, 0));
@@ -414,10 +442,18 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
                 std::min(across - 1, static_cast<int>(std::floor((right * fw / tw + 0.5f) / tileColumns)) + 1);
             const float tiled[4] = {static_cast<float>(across), static_cast<float>(tileColumns), 0, 0};
             e.setVertexBuffer(tiles_.get(), 0, 2);
-            use(*grid.whole);
-            e.setVertexBytes(tiled, sizeof tiled, 1);
+            const bool split = grid.cut && damage_.knowsShadows();
             for (int row = firstRow; row <= lastRow; ++row) {
-                strips(2 * (tileColumns + 1), (row - skyRows) * across + firstTile, lastTile - firstTile + 1);
+                // Runs of tiles alike: the shadow stage where a shadow may reach, the plate alone elsewhere.
+                for (int tile = firstTile; tile <= lastTile;) {
+                    const bool shaded = !split || damage_.shadowReaches(row, tile);
+                    int end = tile + 1;
+                    while (end <= lastTile && split && damage_.shadowReaches(row, end) == shaded) ++end;
+                    use(split && !shaded ? *pipes.plateGridTexel : *grid.whole);
+                    e.setVertexBytes(tiled, sizeof tiled, 1);
+                    strips(2 * (tileColumns + 1), (row - skyRows) * across + tile, end - tile);
+                    tile = end;
+                }
             }
         } else {
             // Each row in one piece.

@@ -228,6 +228,7 @@ void FrameDamage::tilesFor(const std::shared_ptr<Texture>& field) {
 std::optional<std::vector<FrameDamage::Rect>> FrameDamage::next(Frame frame, const std::shared_ptr<Texture>& field) {
     std::optional<Frame> last = std::move(last_);
     last_ = frame;
+    shadowedTiles_.clear();
     if (frame.whole || !last || last->whole || last->target != frame.target || last->width != frame.width ||
         last->height != frame.height || !sameOwner(last->plate, frame.plate) || !sameOwner(last->field, frame.field) ||
         !sameOwner(last->sunlight, frame.sunlight) || last->region != frame.region ||
@@ -237,6 +238,24 @@ std::optional<std::vector<FrameDamage::Rect>> FrameDamage::next(Frame frame, con
     tilesFor(field);
     std::vector<Box> boxes = std::move(frame.boxes);
     boxes.insert(boxes.end(), last->boxes.begin(), last->boxes.end());
+    // A changed record is repainted where it was and where it is; another order or light repaints them all.
+    const bool reordered = last->stack != frame.stack || last->layers != frame.layers;
+    bool relit = false;
+    for (std::size_t i = 0; i < frame.sheepLight.size(); ++i) {
+        relit = relit || !same(last->sheepLight[i], frame.sheepLight[i]);
+    }
+    auto changed = [&](const auto& then, const auto& now, const std::vector<Box>& thenBoxes,
+                       const std::vector<Box>& nowBoxes, bool all) {
+        const std::size_t most = std::max(then.size(), now.size());
+        for (std::size_t i = 0; i < most; ++i) {
+            const bool was = i < then.size(), is = i < now.size();
+            if (!all && was && is && std::memcmp(&then[i], &now[i], sizeof now[i]) == 0) continue;
+            if (was) boxes.push_back(thenBoxes[i]);
+            if (is) boxes.push_back(nowBoxes[i]);
+        }
+    };
+    changed(last->sheep, frame.sheep, last->sheepBoxes, frame.sheepBoxes, reordered || relit);
+    changed(last->glows, frame.glows, last->glowBoxes, frame.glowBoxes, reordered);
 
     // The ground the plate's changing light reaches: the shadows that moved, where they were and where they are.
     std::vector<GroundBox> shadowed;
@@ -282,6 +301,22 @@ std::optional<std::vector<FrameDamage::Rect>> FrameDamage::next(Frame frame, con
     }
 
     std::optional<std::vector<Rect>> rects = parts(boxes, frame.width, frame.height);
+    if (rects && !rects->empty() && showsNow && !tiles_.empty()) {
+        std::vector<GroundBox> now;
+        for (int i = 0; i < frame.shadowCount; ++i) {
+            if (auto box = shadowOnGround(frame.shadows[static_cast<std::size_t>(i)])) now.push_back(*box);
+        }
+        shadowedTiles_.assign(static_cast<std::size_t>(tiles_.rows()) * static_cast<std::size_t>(tiles_.across()), 0);
+        for (int row = std::max(frame.skyRows, 0); row < tiles_.rows(); ++row) {
+            for (int tile = 0; tile < tiles_.across(); ++tile) {
+                const FieldTiles::Tile& t = tiles_.at(row, tile);
+                bool any = false;
+                for (const GroundBox& box : now) any = any || reaches(t, box);
+                shadowedTiles_[static_cast<std::size_t>(row) * static_cast<std::size_t>(tiles_.across()) +
+                               static_cast<std::size_t>(tile)] = any ? 1 : 0;
+            }
+        }
+    }
     if (rects && frame.region) {
         const Rect& r = *frame.region;
         std::vector<Rect> inside;

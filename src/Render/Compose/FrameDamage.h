@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Frame/GpuRecords.h"
+#include "Frame/StackItem.h"
 #include "Render/Compose/FieldTiles.h"
 
 #include <algorithm>
@@ -86,7 +87,18 @@ public:
         std::array<float, 6> breeze{};
         // The grid's first row (the sky above it is plate alone).
         int skyRows = 0;
+        // The boxes of the records whose stages move with the clock (clouds, sprites, the tree): always damage.
         std::vector<Box> boxes;
+        // The sheep and the glows, whose pixels follow from their records alone (and, for the sheep, the light
+        // lanes below): one that stays as it was is not drawn again unless something else changes under it.
+        std::vector<frame::SheepInstance> sheep;
+        std::vector<Box> sheepBoxes;
+        std::vector<frame::GlowInstance> glows;
+        std::vector<Box> glowBoxes;
+        std::array<frame::float4, 5> sheepLight{};
+        // The draw order: the stack and the counts that split the records into layers.
+        std::vector<frame::StackItem> stack;
+        std::array<int, 6> layers{};
     };
 
     // The parts of the target the frame changes since the last frame drawn into the same target; nothing for a
@@ -98,6 +110,14 @@ public:
 
     // The tiles of the field last read, for the plate grid's parts.
     const FieldTiles& tiles() const { return tiles_; }
+    // After a frame in parts: whether its shadows were worked out per tile, and whether one may reach the tile (a
+    // grid row and a tile of it); the plate alone draws the tiles none reaches.
+    bool knowsShadows() const { return !shadowedTiles_.empty(); }
+    bool shadowReaches(int row, int tile) const {
+        if (row < 0 || row >= tiles_.rows() || tile < 0 || tile >= tiles_.across()) return true;
+        return shadowedTiles_[static_cast<std::size_t>(row) * static_cast<std::size_t>(tiles_.across()) +
+                              static_cast<std::size_t>(tile)] != 0;
+    }
 
     // The box of a plate grid tile (grid row, tile) in a target of width x height pixels.
     static Box tileBox(const FieldTiles& tiles, int row, int tile, int width, int height, int skyRows);
@@ -109,6 +129,7 @@ private:
     std::optional<Frame> last_;
     FieldTiles tiles_;
     std::weak_ptr<Texture> tilesField_;
+    std::vector<std::uint8_t> shadowedTiles_;
 };
 
 } // namespace fernlow::render

@@ -1,5 +1,6 @@
 #include "gl/Render/Compose/ComposeSupport.h"
 
+#include "Render/Compose/FieldBreeze.h"
 #include "Render/Compose/FrameDamage.h"
 #include "SceneBase/SplitMix64.h"
 
@@ -120,6 +121,9 @@ protected:
         kept = testing::drawable(W, H);
         reference = testing::drawable(W, H);
         damaged->setRetainedTarget(kept.get());
+        // The reference keeps its own target too (its cloud shadows step with the breeze as the host's do), and
+        // composes every frame whole.
+        whole->setRetainedTarget(reference.get());
     }
     void TearDown() override {
         Compositor::sparesBlades = false;
@@ -130,6 +134,7 @@ protected:
         return testing::compose(*damaged, frame, meadow, kept);
     }
     std::vector<std::uint8_t> drawWhole(const FrameData& frame) {
+        whole->redrawWhole();
         return testing::compose(*whole, frame, meadow, reference);
     }
 
@@ -170,6 +175,9 @@ TEST_F(ComposeDamage, WhatMovedIsRepaintedWhereItWentAndWhereItWas) {
          138, 118, 162, 142},
         {"a cloud's shadow moves over the field",
          [](FrameData& f, bool after) {
+             // At the breeze's next step, without a breeze.
+             f.uniforms.wind.z = 0;
+             f.uniforms.time = {after ? 0.5f : 0.0f, 0, 0, 0};
              f.uniforms.counts.x = 1;
              f.uniforms.cloudShadow[0] = {after ? 8.0f : -6.0f, after ? -40.0f : -14.0f, 0.25f, 0.9f};
          },
@@ -204,6 +212,25 @@ TEST_F(ComposeDamage, WhatMovedIsRepaintedWhereItWentAndWhereItWas) {
         for (const Rect& r : parts) area += r.width * r.height;
         EXPECT_LT(area, W * H) << "a part that is all of the target saves nothing";
     }
+}
+
+// Between two steps of the breeze's clock a drifting cloud shadow stays where the step put it, so the field is not
+// redrawn under it every frame; the next step moves it.
+TEST_F(ComposeDamage, CloudShadowsMoveWithTheBreezesSteps) {
+    FrameData frame = litFrame();
+    frame.uniforms.counts.x = 1;
+    frame.uniforms.cloudShadow[0] = {-6, -14, 0.25f, 0.9f};
+    const std::vector<std::uint8_t> first = drawKept(frame);
+    frame.uniforms.time.x = 0.05f;
+    frame.uniforms.cloudShadow[0] = {8, -40, 0.25f, 0.9f};
+    const std::vector<std::uint8_t> between = drawKept(frame);
+    ASSERT_TRUE(damaged->lastFrame().parts);
+    EXPECT_TRUE(damaged->lastFrame().parts->empty());
+    EXPECT_EQ(difference(first, between).pixels, 0);
+    frame.uniforms.time.x = 1.0f / FieldBreeze::rate + 0.01f;
+    const std::vector<std::uint8_t> stepped = drawKept(frame);
+    EXPECT_GT(difference(first, stepped).pixels, 100) << "the shadow moved at the step";
+    EXPECT_LE(difference(stepped, drawWhole(frame)).largest, 2);
 }
 
 TEST_F(ComposeDamage, AFrameThatChangesNothingDrawsNothing) {
@@ -284,6 +311,7 @@ TEST_P(ComposeDamageScene, FramesComposedInPartsAreTheWholeFrames) {
     auto kept = testing::drawable(W, H, *gpu);
     auto reference = testing::drawable(W, H, *gpu);
     damaged.setRetainedTarget(kept.get());
+    whole.setRetainedTarget(reference.get());
     auto live = testing::steppedScene(theme, W, H, 2.0f);
     std::vector<std::uint8_t> last;
     int inParts = 0;
@@ -293,6 +321,7 @@ TEST_P(ComposeDamageScene, FramesComposedInPartsAreTheWholeFrames) {
         live->step(1.0f / 30.0f);
         const FrameData frame = live->frame(1.0f);
         const std::vector<std::uint8_t> shown = testing::compose(damaged, frame, meadow, kept);
+        whole.redrawWhole();
         const std::vector<std::uint8_t> expected = testing::compose(whole, frame, meadow, reference);
         const Difference d = difference(shown, expected);
         EXPECT_LE(d.largest, 2) << d.pixels << " pixels differ from the whole frame";
