@@ -377,6 +377,8 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
 
     std::unique_ptr<RenderEncoder> encoder = commandBuffer.renderEncoder(mainPass);
     if (!encoder) {
+        // The target missed this frame: the next one cannot build on it.
+        if (into.get() == retained_) damage_.forget();
         finishBufferSet(set);
         return;
     }
