@@ -277,9 +277,11 @@ TEST_F(DesktopHostingTest, AWindowLeavingAStripMakesTheMeadowTrickleInThatStrip)
 // shows is still the whole of the last frame composed, with no part of an older one left on it.
 TEST_F(DesktopHostingTest, AShownMeadowPutsWhatItComposesInPartsOnTheWindow) {
     const long before = window().frames().framesInParts();
-    ASSERT_TRUE(DesktopSession::runUntil([&] { return window().frames().framesInParts() >= before + 8; }, 60s))
+    // Once the last frame's read is put, and until the next tick (the frame loop runs on this thread), the drawable
+    // holds the frame last put on the window.
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] { return window().frames().framesInParts() >= before + 8 && !window().frameOut(); }, 60s))
         << "the program's own host composes its frames in parts";
-    // The frame loop runs on this thread: until the next tick the drawable holds the frame last put on the window.
     auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_TRUE(native);
     XSync(native->display(), False);
