@@ -279,9 +279,13 @@ TEST_F(DesktopHostingTest, AShownMeadowPutsWhatItComposesInPartsOnTheWindow) {
     const long before = window().frames().framesInParts();
     // Once the last frame's read is put, and until the next tick (the frame loop runs on this thread), the drawable
     // holds the frame last put on the window.
-    ASSERT_TRUE(DesktopSession::runUntil(
-        [&] { return window().frames().framesInParts() >= before + 8 && !window().frameOut(); }, 60s))
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return window().frames().framesInParts() >= before + 8; }, 60s))
         << "the program's own host composes its frames in parts";
+    // A tick may start the next frame as the loop ends: the frame is looked at only once seen put here.
+    for (int tries = 0; tries < 50 && window().frameOut(); ++tries) {
+        DesktopSession::runUntil([&] { return !window().frameOut(); }, 2s);
+    }
+    ASSERT_FALSE(window().frameOut());
     auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_TRUE(native);
     XSync(native->display(), False);
