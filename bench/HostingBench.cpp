@@ -15,6 +15,7 @@
 #include "Platform/ScriptedSystemEvents.h"
 #include "Render/Bake/Baker.h"
 #include "Render/Bake/PlateCache.h"
+#include "Render/Compose/Compositor.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Hosting/X11/QtScreenList.h"
@@ -154,7 +155,11 @@ struct Session {
 
 // Runs the program for the span and reports its processor use and the frames drawn.
 void measure(benchmark::State& state, Session& session, std::chrono::duration<double> span) {
+    // With FERNLOW_BENCH_WHOLE_FRAMES set every frame is composed whole, to compare with frames composed in parts.
+    render::Compositor::drawsDamage = std::getenv("FERNLOW_BENCH_WHOLE_FRAMES") == nullptr;
+    auto* shown = dynamic_cast<QtScreenWindow*>(&session.host()->surface());
     for (auto _ : state) {
+        const long inParts = shown ? shown->frames().framesInParts() : 0;
         long frames = session.host()->framesDrawn();
         double cpu = processorSeconds();
         const long switches = voluntarySwitches();
@@ -172,6 +177,10 @@ void measure(benchmark::State& state, Session& session, std::chrono::duration<do
         state.counters["wakeups_per_second"] = static_cast<double>(voluntarySwitches() - switches - 1) / wall;
         const long drawn = session.host()->framesDrawn() - frames;
         state.counters["frames_per_second"] = static_cast<double>(drawn) / wall;
+        if (shown && drawn > 0) {
+            state.counters["share_in_parts"] =
+                static_cast<double>(shown->frames().framesInParts() - inParts) / static_cast<double>(drawn);
+        }
         // The processor's cost of one frame: what a higher or lower frame rate would cost in proportion.
         state.counters["core_seconds_per_frame"] = drawn > 0 ? used / static_cast<double>(drawn) : 0.0;
         // One while the frames reach the window through its own segment (re-made only on a resize), 0 on GL swaps.

@@ -348,6 +348,8 @@ struct Desktop {
     // thread, in one pass.
     bool start(bool cached) {
         mainLoop();
+        // With FERNLOW_BENCH_WHOLE_FRAMES set the desktop composes every frame whole, to compare with frames in parts.
+        render::Compositor::drawsDamage = std::getenv("FERNLOW_BENCH_WHOLE_FRAMES") == nullptr;
         const std::filesystem::path root = scratch() / (cached ? "desktop-plates" : "desktop-bake");
         render::PlateCache::setRoot(root);
         defaults.set("welcomed", platform::DefaultsValue(true));

@@ -2,6 +2,7 @@
 
 #include "Render/Bake/CloudPictureCache.h"
 #include "Render/Compose/ColliePortrait.h"
+#include "Render/Compose/FrameDamage.h"
 #include "Render/Gpu/DepthState.h"
 #include "Render/Gpu/Fence.h"
 #include "Render/Gpu/GPU.h"
@@ -127,6 +128,8 @@ public:
         bool gridCut = false;
         int bufferSet = -1;
         const Texture* target = nullptr;
+        // The rectangles the frame was composed in over the retained target; none when it was composed whole.
+        std::optional<std::vector<FrameDamage::Rect>> parts;
         std::vector<DrawCall> draws;
     };
     const FrameRecord& lastFrame() const { return lastFrame_; }
@@ -143,6 +146,19 @@ public:
     };
     void setRegion(std::optional<Region> region) { region_ = region; }
     const std::optional<Region>& region() const { return region_; }
+
+    // A target that keeps what the last frame composed into it (a host's one drawable): frames into it compose
+    // only what changed since that frame, each changed part under its scissor over the rest (see FrameDamage).
+    // Frames into any other texture (a still) are whole and leave what it compares with alone. Only the flat path
+    // draws parts; a deep frame, a visit and the first frame after one are whole.
+    void setRetainedTarget(const Texture* target) {
+        retained_ = target;
+        damage_.forget();
+    }
+    // The next frame into the retained target is whole.
+    void redrawWhole() { damage_.forget(); }
+    // Off, every frame is whole (to compare the two).
+    static inline bool drawsDamage = true;
 
     // The sheepdog's portrait renderer, made on the first frame with a dog.
     ColliePortrait& portrait();
@@ -192,6 +208,9 @@ public:
 private:
     Pipelines pipelines(bool deep) const;
     std::shared_ptr<RenderPipeline> pipeline(const RenderPipelineDescriptor& descriptor) const;
+    // On the retained target the cloud shadows step with the breeze's clock: the field is redrawn at its few steps a
+    // second, not under every drifting shadow each frame. Between two steps the frame keeps the step's shadows.
+    void holdShadows(frame::FrameUniforms& uniforms);
     // The tiles' ground bounds (plateTilesKernel) for this field, worked out when the field is not the last one's.
     void workOutTiles(const std::shared_ptr<Texture>& field, int across, CommandBuffer& commandBuffer);
     // Sorts the grid's tiles of this frame into the set's order and draw arguments; false when it could not.
@@ -225,6 +244,14 @@ private:
     long frameIndex_ = 0;
     FrameRecord lastFrame_;
     std::optional<Region> region_;
+    const Texture* retained_ = nullptr;
+    struct HeldShadows {
+        float clock = 0;
+        float count = 0;
+        std::array<frame::float4, 8> shadows{};
+    };
+    std::optional<HeldShadows> heldShadows_;
+    FrameDamage damage_{tileColumns};
 };
 
 } // namespace fernlow::render

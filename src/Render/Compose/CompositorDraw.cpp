@@ -137,6 +137,19 @@ bool Compositor::sortTiles(BufferSet& set, int across, int gridRows, CommandBuff
     return true;
 }
 
+void Compositor::holdShadows(frame::FrameUniforms& u) {
+    const float clock = FieldBreeze::clock(u.time.x);
+    const bool held = FieldBreeze::rate > 0 && heldShadows_ && heldShadows_->clock == clock &&
+                      heldShadows_->count == u.counts.x;
+    if (held) {
+        std::copy(heldShadows_->shadows.begin(), heldShadows_->shadows.end(), std::begin(u.cloudShadow));
+        return;
+    }
+    HeldShadows now{clock, u.counts.x, {}};
+    std::copy(std::begin(u.cloudShadow), std::end(u.cloudShadow), now.shadows.begin());
+    heldShadows_ = now;
+}
+
 ColliePortrait& Compositor::portrait() {
     if (!portrait_) portrait_ = std::make_unique<ColliePortrait>(gpu_, bundle_);
     return *portrait_;
@@ -238,6 +251,7 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
             std::min(frame.sheep.size(), static_cast<std::size_t>(frame::FrameCapacity::sheep));
         SheepPresses::add(u, std::span(frame.sheep).first(drawnSheep), *blades);
     }
+    if (into.get() == retained_ && retained_) holdShadows(u);
     std::memcpy(set.uniforms->contents(), &u, sizeof u);
 
     const int puffCount = upload(frame.puffs, *set.puffs, frame::FrameCapacity::puffs);
@@ -247,12 +261,69 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
     const int spriteCount = upload(frame.sprites, *set.sprites, frame::FrameCapacity::sprites);
     (void)puffCount;
 
+    // What changed on the retained target since its last frame: the frame is composed only there.
+    const bool hasDog = frame.dog.size() >= static_cast<std::size_t>(ColliePortrait::minPoseVectors);
+    std::optional<std::vector<FrameDamage::Rect>> parts;
+    if (into.get() == retained_ && retained_) {
+        FrameDamage::Frame seen;
+        seen.target = into.get();
+        seen.width = into->width();
+        seen.height = into->height();
+        seen.plate = meadow.plate;
+        seen.field = meadow.field;
+        seen.sunlight = meadow.sunlight;
+        if (region_) seen.region = FrameDamage::Rect{region_->x, region_->y, region_->width, region_->height};
+        seen.whole = !drawsDamage || deep || visitBackground != nullptr || hasDog;
+        seen.plateKey = {u.viewport.x, u.viewport.y, u.viewport.z, u.viewport.w, u.counts.y, u.counts.z,
+                         u.counts.w, u.sunScreen.w};
+        std::copy(std::begin(u.cloudShadow), std::end(u.cloudShadow), seen.shadows.begin());
+        seen.shadowCount =
+            std::isfinite(u.counts.x) ? std::clamp(static_cast<int>(std::clamp(u.counts.x, -16.0f, 16.0f)), 0, 8) : 8;
+        seen.shadowTint = u.shadowTint;
+        const std::array<float, 4> block = FieldBreeze::block(u, meadow, deep);
+        seen.breeze = {block[0], block[1], block[2], block[3], u.wind.x, u.wind.y};
+        seen.skyRows = skyRows;
+        seen.boxes.reserve(static_cast<std::size_t>(cloudCount + sheepCount + glowCount + spriteCount + 1));
+        auto add = [&](std::optional<FrameDamage::Box> box) {
+            if (box) seen.boxes.push_back(*box);
+            else seen.whole = true;
+        };
+        for (int i = 0; i < cloudCount; ++i) add(FrameDamage::of(frame.clouds[static_cast<std::size_t>(i)]));
+        auto records = [&](const auto& all, int count, auto& kept, std::vector<FrameDamage::Box>& boxes) {
+            kept.assign(all.begin(), all.begin() + count);
+            boxes.reserve(static_cast<std::size_t>(count));
+            for (const auto& record : kept) {
+                const std::optional<FrameDamage::Box> box = FrameDamage::of(record);
+                boxes.push_back(box.value_or(FrameDamage::Box{}));
+                seen.whole = seen.whole || !box;
+            }
+        };
+        records(frame.sheep, sheepCount, seen.sheep, seen.sheepBoxes);
+        records(frame.glows, glowCount, seen.glows, seen.glowBoxes);
+        seen.sheepLight = {u.bounce, u.lightCool, u.lightWarm, u.sunRay, u.sunScreen};
+        seen.stack = frame.stack;
+        seen.layers = {frame.frontCloudStart, frame.skyGlows, frame.fieldGlows, frame.skySprites, frame.groundSprites,
+                       frame.dogIndex};
+        for (int i = 0; i < spriteCount; ++i) add(FrameDamage::of(frame.sprites[static_cast<std::size_t>(i)]));
+        if (frame.tree && meadow.tree) {
+            const float s = static_cast<float>(into->width()) / static_cast<float>(meadow.plate->width());
+            const TreeBox& box = meadow.tree->box;
+            add(FrameDamage::ofTree({s * static_cast<float>(box.x), s * static_cast<float>(box.y),
+                                     s * static_cast<float>(box.width), s * static_cast<float>(box.height)},
+                                    frame.tree->bend));
+        }
+        parts = damage_.next(std::move(seen), meadow.field);
+    }
+    lastFrame_.parts = parts;
+    if (parts) mainPass.colorAttachments[0].load = LoadAction::load;
+
     // The plate grid's tiles, sorted before any pass of the frame so that sorting waits on nothing drawn.
     const GridStages grid = plateGridFor(pipes, u);
     const int gridRows = fieldRows - skyRows + 1;
     const int across = (meadow.field->width() + tileColumns) / tileColumns;
     workOutTiles(meadow.field, across, commandBuffer);
-    const bool cutGrid = grid.cut && sortTiles(set, across, gridRows, commandBuffer);
+    // A frame in parts picks each part's stages from the tiles the shadows reach, worked out on the processor.
+    const bool cutGrid = grid.cut && !parts && sortTiles(set, across, gridRows, commandBuffer);
     lastFrame_.gridCut = cutGrid;
 
     // Cloud pictures: only the back clouds with keys are pictured.
@@ -302,17 +373,17 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
     }
 
     // A pose shorter than the portrait reads is no dog at all, rather than reads past its end.
-    const bool hasDog = frame.dog.size() >= static_cast<std::size_t>(ColliePortrait::minPoseVectors);
     if (hasDog) portrait().draw(frame.dog, *set.uniforms, commandBuffer);
 
     std::unique_ptr<RenderEncoder> encoder = commandBuffer.renderEncoder(mainPass);
     if (!encoder) {
+        // The target missed this frame: the next one cannot build on it.
+        if (into.get() == retained_) damage_.forget();
         finishBufferSet(set);
         return;
     }
     lastFrame_.mainPass = true;
     RenderEncoder& e = *encoder;
-    if (region_ && !deep) e.setScissor(region_->x, region_->y, region_->width, region_->height);
     // The rest of the frame is encoded by the recipes below; they share the open encoder.
     const RenderPipeline* bound = nullptr;
     auto use = [&](const RenderPipeline& pipeline) {
@@ -328,49 +399,79 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         record(vertices, count, first);
     };
 
+    const std::vector<CloudPictureCache::Run> runs =
+        pictures ? cloudPictures.prepareBlits(frame, backClouds) : std::vector<CloudPictureCache::Run>{};
     const Texture* sunlight = meadow.sunlight ? meadow.sunlight.get() : meadow.plate.get();
-    e.setVertexBuffer(set.uniforms.get(), 0, 0);
-    e.setFragmentBuffer(set.uniforms.get(), 0, 0);
-    e.setDepthState(depthOff_);
-    e.setFragmentTexture(meadow.plate.get(), 0);
-    e.setFragmentTexture(sunlight, 2);
-    e.setVertexTexture(noise_.get(), 1);
-    e.setFragmentTexture(noise_.get(), 1);
+    // The whole frame, or the part of it under the scissor: the plate grid then draws only its tiles there.
+    auto composeScene = [&](const FrameDamage::Rect* part) {
+        e.setVertexBuffer(set.uniforms.get(), 0, 0);
+        e.setFragmentBuffer(set.uniforms.get(), 0, 0);
+        e.setDepthState(depthOff_);
+        e.setFragmentTexture(meadow.plate.get(), 0);
+        e.setFragmentTexture(sunlight, 2);
+        e.setVertexTexture(noise_.get(), 1);
+        e.setFragmentTexture(noise_.get(), 1);
 
-    if (skyRows >= 1) {
-        use(*pipes.plateSky);
-        strips(4, 0, 1);
-    }
-    e.setVertexTexture(meadow.field.get(), 0);
-    const std::array<float, 4> breezeBlock = FieldBreeze::block(u, meadow, deep);
-    e.setVertexBytes(breezeBlock.data(), sizeof breezeBlock, 3);
-    if (cutGrid) {
-        float cut[4] = {static_cast<float>(across), static_cast<float>(tileColumns), 1, 0};
-        e.setVertexBuffer(set.tileOrder.get(), 0, 2);
-        use(*pipes.plateGrid);
-        e.setVertexBytes(cut, sizeof cut, 1);
-        e.drawPrimitivesIndirect(PrimitiveType::triangleStrip, *set.tileDraws, 0);
-        record(2 * (tileColumns + 1), -1, 0);
-        cut[3] = static_cast<float>(gridRows * across);
-        use(*pipes.plateGridTexel);
-        e.setVertexBytes(cut, sizeof cut, 1);
-        e.drawPrimitivesIndirect(PrimitiveType::triangleStrip, *set.tileDraws, 4 * sizeof(std::uint32_t));
-        record(2 * (tileColumns + 1), -1, 0);
-    } else {
-        // Each row in one piece.
-        const float whole[4] = {1, static_cast<float>(meadow.field->width() + 1), 0, 0};
-        e.setVertexBuffer(tiles_.get(), 0, 2);
-        use(*grid.whole);
-        e.setVertexBytes(whole, sizeof whole, 1);
-        strips(2 * (meadow.field->width() + 2), 0, gridRows);
-    }
+        if (skyRows >= 1) {
+            use(*pipes.plateSky);
+            strips(4, 0, 1);
+        }
+        e.setVertexTexture(meadow.field.get(), 0);
+        const std::array<float, 4> breezeBlock = FieldBreeze::block(u, meadow, deep);
+        e.setVertexBytes(breezeBlock.data(), sizeof breezeBlock, 3);
+        if (cutGrid) {
+            float cut[4] = {static_cast<float>(across), static_cast<float>(tileColumns), 1, 0};
+            e.setVertexBuffer(set.tileOrder.get(), 0, 2);
+            use(*pipes.plateGrid);
+            e.setVertexBytes(cut, sizeof cut, 1);
+            e.drawPrimitivesIndirect(PrimitiveType::triangleStrip, *set.tileDraws, 0);
+            record(2 * (tileColumns + 1), -1, 0);
+            cut[3] = static_cast<float>(gridRows * across);
+            use(*pipes.plateGridTexel);
+            e.setVertexBytes(cut, sizeof cut, 1);
+            e.drawPrimitivesIndirect(PrimitiveType::triangleStrip, *set.tileDraws, 4 * sizeof(std::uint32_t));
+            record(2 * (tileColumns + 1), -1, 0);
+        } else if (part) {
+            // The tiles of the rows and columns that reach the part, a run of them per grid row.
+            const float fw = static_cast<float>(meadow.field->width()), fh = static_cast<float>(fieldRows);
+            const float tw = static_cast<float>(into->width()), th = static_cast<float>(into->height());
+            const float top = static_cast<float>(part->y), bottom = static_cast<float>(part->y + part->height);
+            const float left = static_cast<float>(part->x), right = static_cast<float>(part->x + part->width);
+            const int firstRow = std::max(skyRows, static_cast<int>(std::floor(top * fh / th - 0.5f)) - 1);
+            const int lastRow = std::min(fieldRows, static_cast<int>(std::ceil(bottom * fh / th + 0.5f)) + 1);
+            const int firstTile = std::max(0, static_cast<int>(std::floor((left * fw / tw + 0.5f) / tileColumns)) - 1);
+            const int lastTile =
+                std::min(across - 1, static_cast<int>(std::floor((right * fw / tw + 0.5f) / tileColumns)) + 1);
+            const float tiled[4] = {static_cast<float>(across), static_cast<float>(tileColumns), 0, 0};
+            e.setVertexBuffer(tiles_.get(), 0, 2);
+            const bool split = grid.cut && damage_.knowsShadows();
+            for (int row = firstRow; row <= lastRow; ++row) {
+                // Runs of tiles alike: the shadow stage where a shadow may reach, the plate alone elsewhere.
+                for (int tile = firstTile; tile <= lastTile;) {
+                    const bool shaded = !split || damage_.shadowReaches(row, tile);
+                    int end = tile + 1;
+                    while (end <= lastTile && split && damage_.shadowReaches(row, end) == shaded) ++end;
+                    use(split && !shaded ? *pipes.plateGridTexel : *grid.whole);
+                    e.setVertexBytes(tiled, sizeof tiled, 1);
+                    strips(2 * (tileColumns + 1), (row - skyRows) * across + tile, end - tile);
+                    tile = end;
+                }
+            }
+        } else {
+            // Each row in one piece.
+            const float whole[4] = {1, static_cast<float>(meadow.field->width() + 1), 0, 0};
+            e.setVertexBuffer(tiles_.get(), 0, 2);
+            use(*grid.whole);
+            e.setVertexBytes(whole, sizeof whole, 1);
+            strips(2 * (meadow.field->width() + 2), 0, gridRows);
+        }
 
-    auto glowDraw = [&](int lo, int hi) {
-        if (hi <= lo) return;
-        use(*pipes.glow);
-        e.setVertexBuffer(set.glows.get(), 0, 1);
-        e.setFragmentBuffer(set.glows.get(), 0, 1);
-        strips(4, lo, hi - lo);
+        auto glowDraw = [&](int lo, int hi) {
+            if (hi <= lo) return;
+            use(*pipes.glow);
+            e.setVertexBuffer(set.glows.get(), 0, 1);
+            e.setFragmentBuffer(set.glows.get(), 0, 1);
+            strips(4, lo, hi - lo);
     };
     const Texture* lodgePicture = u.sunRay.w > 1.5f ? lodge().get() : nullptr;
     auto spriteDraw = [&](int lo, int hi) {
@@ -431,7 +532,6 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
 
     int nextCloud = 0;
     if (pictures) {
-        const std::vector<CloudPictureCache::Run> runs = cloudPictures.prepareBlits(frame, backClouds);
         const std::span<const CloudPictureCache::Blit> blits = cloudPictures.blits();
         for (const CloudPictureCache::Run& run : runs) {
             cloudDraw(nextCloud, run.cloud);
@@ -510,6 +610,16 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
     if (g < glowCount) {
         e.setDepthState(deep ? depthSheep_ : depthOff_);
         glowDraw(g, glowCount);
+    }
+    };
+    if (parts) {
+        for (const FrameDamage::Rect& part : *parts) {
+            e.setScissor(part.x, part.y, part.width, part.height);
+            composeScene(&part);
+        }
+    } else {
+        if (region_ && !deep) e.setScissor(region_->x, region_->y, region_->width, region_->height);
+        composeScene(nullptr);
     }
     e.endEncoding();
     encoder.reset();

@@ -12,6 +12,7 @@ SurfaceFrames::SurfaceFrames(std::shared_ptr<const render::GPU> gpu, const rende
       compositor_(std::make_unique<render::Compositor>(gpu_, render::PixelFormat::bgra8UnormSrgb)) {
     drawable_ = gpu_->texture(render::PixelFormat::bgra8UnormSrgb, drawableSize.width, drawableSize.height,
                               render::TextureUsage::renderTarget | render::TextureUsage::shaderRead, "drawable");
+    compositor_->setRetainedTarget(drawable_.get());
 }
 
 SurfaceFrames::~SurfaceFrames() { releaseFences(); }
@@ -42,6 +43,20 @@ void SurfaceFrames::setRegion(std::optional<HostSurface::Region> region) {
     }
 }
 
+std::optional<HostSurface::Region> SurfaceFrames::presentedPart() const {
+    const std::optional<std::vector<render::FrameDamage::Rect>>& parts = compositor_->lastFrame().parts;
+    if (!parts) return region_;
+    if (parts->empty()) return HostSurface::Region{};
+    int x0 = drawable_->width(), y0 = drawable_->height(), x1 = 0, y1 = 0;
+    for (const render::FrameDamage::Rect& part : *parts) {
+        x0 = std::min(x0, part.x);
+        y0 = std::min(y0, part.y);
+        x1 = std::max(x1, part.x + part.width);
+        y1 = std::max(y1, part.y + part.height);
+    }
+    return HostSurface::Region{x0, y0, x1 - x0, y1 - y0};
+}
+
 bool SurfaceFrames::drawableReady() {
     while (static_cast<int>(inFlight_.size()) >= maxFramesInFlight) {
         auto sync = static_cast<GLsync>(inFlight_.front());
@@ -62,6 +77,7 @@ bool SurfaceFrames::compose(const frame::FrameData& frame, const render::Meadow&
                             const HostSurface::Drawable& drawable) {
     if (!commands_) return false;
     compositor_->draw(frame, meadow, drawable.texture, *commands_);
+    if (compositor_->lastFrame().parts) ++framesInParts_;
     commands_->commit();
     commands_.reset();
     hasFrame_ = true;

@@ -18,7 +18,8 @@ namespace fernlow::wallpaper {
 // The GPU side that every kind of host surface shares, whatever window system shows it: frames are composed with the
 // host's compositor into a texture of the drawable size, each frame's commands are committed at once, a fence marks
 // every frame still on its way to the screen (a host draws no regular frame while two are), and stills are drawn off
-// screen and read back once the GPU is done. Main thread only, with the GPU's context current.
+// screen and read back once the GPU is done. The drawable keeps the last frame, so each frame composes only what
+// changed since it (the compositor's retained target). Main thread only, with the GPU's context current.
 class SurfaceFrames {
 public:
     static constexpr int maxFramesInFlight = 2;
@@ -35,6 +36,9 @@ public:
     // The part of the drawable the frames that follow compose (none: all of it); stills are always whole.
     void setRegion(std::optional<HostSurface::Region> region);
     const std::optional<HostSurface::Region>& region() const { return region_; }
+    // The part of the drawable the last composed frame changed, to put on the window: the box round the parts it
+    // was composed in over the frame before (nothing changed gives an empty part), else the region, else all.
+    std::optional<HostSurface::Region> presentedPart() const;
     bool makeCommandBuffer();
     // Composes the frame into the drawable and commits it, then runs the handlers of completed GPU work (among them
     // the bake passes'); false when no command buffer was made for it.
@@ -46,6 +50,8 @@ public:
     void markPresented();
     void releaseFences();
 
+    // Frames composed only where they changed, over the frame before.
+    long framesInParts() const { return framesInParts_; }
     // A frame was composed, so there is something to show again.
     bool hasFrame() const { return hasFrame_; }
     const render::Texture& drawable() const { return *drawable_; }
@@ -59,6 +65,7 @@ private:
     // One mark per frame still on its way to the screen, oldest first.
     std::deque<void*> inFlight_;
     bool hasFrame_ = false;
+    long framesInParts_ = 0;
     std::optional<HostSurface::Region> region_;
 };
 

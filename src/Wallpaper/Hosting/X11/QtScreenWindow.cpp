@@ -92,7 +92,7 @@ bool QtScreenWindow::makeCommandBuffer() { return frames_.makeCommandBuffer(); }
 
 void QtScreenWindow::drawAndPresent(const frame::FrameData& frame, const render::Meadow& meadow,
                                     const Drawable& drawable) {
-    if (frames_.compose(frame, meadow, drawable)) present(frames_.region());
+    if (frames_.compose(frame, meadow, drawable)) present(frames_.presentedPart());
 }
 
 bool QtScreenWindow::drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,

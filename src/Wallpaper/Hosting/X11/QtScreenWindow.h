@@ -63,6 +63,7 @@ public:
     bool frameOut() const;
     // The part of the drawable the frames compose and present; none while they draw all of it.
     const std::optional<Region>& drawRegion() const { return frames_.region(); }
+    const SurfaceFrames& frames() const { return frames_; }
     // The shared-memory segments the window's frames went through so far; 0 while they go through GL swaps.
     long sharedMemorySegments() const;
 

@@ -21,6 +21,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include "ui/UndecoratedWindow.h"
 
@@ -270,6 +271,50 @@ TEST_F(DesktopHostingTest, AWindowLeavingAStripMakesTheMeadowTrickleInThatStrip)
     x.closeWindow(cover);
     ASSERT_TRUE(DesktopSession::runUntil([this] { return host().pace().kind() == Pace::Kind::running; }, 5s));
     EXPECT_FALSE(window().drawRegion());
+}
+
+// A shown meadow composes only what changed over the frame before and puts only that on the window: what the window
+// shows is still the whole of the last frame composed, with no part of an older one left on it.
+TEST_F(DesktopHostingTest, AShownMeadowPutsWhatItComposesInPartsOnTheWindow) {
+    const long before = window().frames().framesInParts();
+    // Once the last frame's read is put, and until the next tick (the frame loop runs on this thread), the drawable
+    // holds the frame last put on the window.
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return window().frames().framesInParts() >= before + 8; }, 60s))
+        << "the program's own host composes its frames in parts";
+    // A tick may start the next frame as the loop ends: the frame is looked at only once seen put here.
+    for (int tries = 0; tries < 50 && window().frameOut(); ++tries) {
+        DesktopSession::runUntil([&] { return !window().frameOut(); }, 2s);
+    }
+    ASSERT_FALSE(window().frameOut());
+    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(native);
+    XSync(native->display(), False);
+    const QWindow& shown = window().window();
+    const int width = shown.width();
+    const int height = shown.height();
+    ASSERT_EQ(window().frames().drawable().width(), width);
+    Display* own = XOpenDisplay(nullptr);
+    ASSERT_TRUE(own);
+    // Below the session's tray panel, which stands over the top right corner.
+    constexpr int top = 40;
+    XImage* image = XGetImage(own, windowId(), 0, top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height - top), AllPlanes, ZPixmap);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(window().frames().gpu().makeCurrent());
+    const std::vector<std::uint8_t> drawn = window().frames().drawable().read(0);
+    int differ = 0;
+    for (int y = top; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y - top);
+            const std::uint8_t* d = &drawn[(static_cast<std::size_t>(y) * width + x) * 4];
+            const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
+                      b = static_cast<int>(pixel & 0xFF);
+            if (std::abs(r - d[2]) > 1 || std::abs(g - d[1]) > 1 || std::abs(b - d[0]) > 1) ++differ;
+        }
+    }
+    XDestroyImage(image);
+    XCloseDisplay(own);
+    EXPECT_EQ(differ, 0) << "pixels of the window that are not the last frame composed";
 }
 
 } // namespace
