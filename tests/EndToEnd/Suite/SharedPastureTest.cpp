@@ -667,18 +667,20 @@ TEST_F(SharedPastureTest, TwoFriendsPairByCodeSeeEachOtherShareTheirSceneAndFloc
             return label["id"] == "reconnect" && label["text"] == "Reconnecting" && label.value("shown", false);
         });
     };
-    // His companion panel says so for Ann, dimmed, once it has rebuilt (every 10 s).
+    const json benLost = ben.until([&](const json& s) { return s.value("reconnecting", false) && reconnectNotice(s); });
+    EXPECT_TRUE(benLost.value("reconnecting", false)) << benLost.dump();
+    EXPECT_TRUE(reconnectNotice(benLost)) << benLost.dump();
+    // He opens the window to look: his companion panel, which reads the hub again as soon as it shows, says so for
+    // Ann, dimmed.
     const auto annReconnecting = [](const json& s) {
         const json* partner = row(s["companions"], "name", "Ann");
         return field(partner, "status") == "Reconnecting" && partner->value("dim", false);
     };
-    const json benLost = ben.until([&](const json& s) {
-        return s.value("reconnecting", false) && reconnectNotice(s) && annReconnecting(s);
-    });
-    EXPECT_TRUE(benLost.value("reconnecting", false)) << benLost.dump();
-    EXPECT_TRUE(reconnectNotice(benLost)) << benLost.dump();
-    EXPECT_TRUE(annReconnecting(benLost)) << benLost.dump();
-    EXPECT_EQ(field(row(benLost["friends"], "name", "Ann"), "status"), "Unconfirmed") << benLost.dump();
+    ben.ask("open", startLimit);
+    const json benLooks = ben.until(annReconnecting);
+    EXPECT_TRUE(annReconnecting(benLooks)) << benLooks.dump();
+    EXPECT_EQ(field(row(benLooks["friends"], "name", "Ann"), "status"), "Unconfirmed") << benLooks.dump();
+    ben.ask("close");
 
     ann.ask("open", startLimit);
     const auto benAsleep = [&](const json& s) {
