@@ -116,7 +116,7 @@ bool Simulation::isLively() const {
     if (isDragging()) return true;
     if (menu_.isOpen()) return true;
     if (sky_.isBusy()) return true;
-    if (cursorStir > 0.03f) return true;
+    if (pointer_.cursorStir() > 0.03f) return true;
     if (guests().isLively()) return true;
     if (stage_.isLively(time)) return true;
     if (contactBreeze) return true;

@@ -20,6 +20,7 @@
 #include "Scene/Live/PastureReports.h"
 #include "Scene/Guests/Guests.h"
 #include "Scene/Live/LiveScene.h"
+#include "Scene/Live/PointerTrack.h"
 #include "Scene/Visits/GlassVisits.h"
 #include "Scene/Visits/NoseVisit.h"
 #include "Scene/Play/Nuzzle.h"
@@ -235,6 +236,9 @@ public:
     // What the scene remembers of the members and of the shared room it follows.
     PastureMembers& members() { return members_; }
     const PastureMembers& members() const { return members_; }
+    // Where the pointer last touched the ground and how briskly it sweeps there.
+    PointerTrack& pointer() { return pointer_; }
+    const PointerTrack& pointer() const { return pointer_; }
     // Arms the sheep's drop from above.
     void scheduleDrop(Sheep& sheep, double delay);
     // True while the drop waits or is in flight; the sheep's own behaviour is skipped meanwhile.
@@ -322,10 +326,6 @@ public:
     int nextID = 1;
     std::optional<float2> brushStart;
     std::optional<float2> cursor;
-    float2 cursorGround{0, -1000};
-    std::optional<float2> lastCursorGround;
-    float cursorStir = 0;
-    float cursorSpeed = 0;
     std::optional<HitTarget> hovered;
     std::shared_ptr<Blob> dragging;
     std::shared_ptr<Sheep> heldSheep;
@@ -352,6 +352,7 @@ public:
 private:
     PastureSky sky_;
     PastureMembers members_;
+    PointerTrack pointer_;
     // Made again whenever the theme turns snowy, dropped when it has none.
     std::unique_ptr<PastureSnow> snowfall_;
     TouchStage stage_;

@@ -35,7 +35,8 @@ frame::FrameUniforms uniformsOf(const Simulation& scene, float scale) {
               static_cast<float>(fract(0.12936 * clock * wind.x)),
               static_cast<float>(fract(0.12936 * clock * wind.y))};
     u.wind = {wind.x, wind.y, scene.windStrength * (snow ? snow->wind().breeze : 1.0f), 2.4f};
-    u.cursor = {scene.cursorGround.x, scene.cursorGround.y, 1.15f, scene.cursorStir};
+    const PointerTrack& pointer = scene.pointer();
+    u.cursor = {pointer.cursorGround().x, pointer.cursorGround().y, 1.15f, pointer.cursorStir()};
     if (snow) {
         u.opening = lanes(snow->wind().opening);
         u.air = lanes(snow->wind().airflow);

@@ -430,7 +430,7 @@ bool Simulation::friendShow(Sheep& s, float dt) {
         s.target.reset();
         s.mode = Sheep::Mode::alert;
         s.timer = 2;
-        s.look = clamp((cursorGround.x - s.pos.x) / 1.5f, -1, 1);
+        s.look = clamp((pointer_.cursorGround().x - s.pos.x) / 1.5f, -1, 1);
     }
     return true;
 }

@@ -155,7 +155,7 @@ void Simulation::setMenuSheepMood(Mood mood) {
             s->heartAt = circleNow();
             s->mode = Sheep::Mode::alert;
             s->timer = 2.6f;
-            s->look = clamp((cursorGround.x - s->pos.x) / 1.5f, -1, 1);
+            s->look = clamp((pointer_.cursorGround().x - s->pos.x) / 1.5f, -1, 1);
             break;
         case Mood::tired:
             s->mode = Sheep::Mode::grazing;

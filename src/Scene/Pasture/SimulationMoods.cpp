@@ -94,7 +94,7 @@ void Simulation::showMood(Sheep& sheep, Mood mood, std::optional<Mood> was) {
         sheep.target.reset();
         sheep.mode = Sheep::Mode::alert;
         sheep.timer = 2.6f;
-        sheep.look = clamp((cursorGround.x - sheep.pos.x) / 1.5f, -1, 1);
+        sheep.look = clamp((pointer_.cursorGround().x - sheep.pos.x) / 1.5f, -1, 1);
         sheep.expressLeft = 8;
         sheep.expressGap = 3;
         sheep.expressTimer = 3.2f;

@@ -335,7 +335,7 @@ void Simulation::walkShared(Sheep& s, float2 position, float2 direction, bool wa
     const bool hoveredHere = hovered == HitTarget::sheep(s.id);
     const float grazeGoal = (hoveredHere || s.hop > 0) ? 0.0f : walks ? 0.15f : 1.0f;
     s.graze += std::min(4 * dt, 1.0f) * (grazeGoal - s.graze);
-    const float lookGoal = hoveredHere ? clamp((cursorGround.x - s.pos.x) / 1.5f, -1, 1) : 0.0f;
+    const float lookGoal = hoveredHere ? clamp((pointer_.cursorGround().x - s.pos.x) / 1.5f, -1, 1) : 0.0f;
     s.look += std::min(4 * dt, 1.0f) * (lookGoal - s.look);
 }
 

@@ -323,11 +323,12 @@ void SheepPass::startleByPointer(Sheep& s) {
             return;
         }
     }
-    if (!(scene.cursorSpeed > startlingSpeed) || !(distance(s.pos, scene.cursorGround) < 3.2f) ||
+    const PointerTrack& pointer = scene.pointer();
+    if (!(pointer.cursorSpeed() > startlingSpeed) || !(distance(s.pos, pointer.cursorGround()) < 3.2f) ||
         s.mode == Mode::fleeing || s.spawn < 1 || !(s.asleep < 0.5f)) {
         return;
     }
-    const float2 v = s.pos - scene.cursorGround;
+    const float2 v = s.pos - pointer.cursorGround();
     const float away = length(v);
     const float2 direction = away > 0.05f ? v / away : float2{1, 0};
     const float2 t = s.pos + direction * (scene.rng.unit() * 2 + 2.5f);
@@ -371,7 +372,7 @@ Stride SheepPass::decide(Sheep& s, bool hoveredNow) {
     case Mode::alert:
         if (hoveredNow) {
             s.timer = std::max(s.timer, 0.6f);
-            s.look = clamp((scene.cursorGround.x - s.pos.x) / 1.5f, -1, 1);
+            s.look = clamp((scene.pointer().cursorGround().x - s.pos.x) / 1.5f, -1, 1);
         }
         if (s.timer > 0) {
             return {};

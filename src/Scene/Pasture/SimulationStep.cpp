@@ -60,31 +60,20 @@ void Simulation::step(float dt) {
 }
 
 void Simulation::trackPointer(float dt) {
-    float speed = 0;
     std::optional<float3> ground;
     if (cursor) {
         ground = camera.groundPoint(*cursor / size);
     }
     if (ground) {
-        const float2 g{ground->x, ground->z};
-        if (lastCursorGround) {
-            speed = length(g - *lastCursorGround) / std::max(dt, 0.0001f);
-        }
-        lastCursorGround = g;
-        cursorGround = g;
+        pointer_.follow(float2{ground->x, ground->z}, dt);
         sweepSnow(*cursor, *ground, dt);
     } else {
         // Over the sky, or away: the next ground point starts a new sweep, not a jump.
         if (snowfall_) {
             snowfall_->endStroke();
         }
-        lastCursorGround.reset();
+        pointer_.follow(std::nullopt, dt);
     }
-    cursorSpeed = speed;
-    // The stir rises quickly with a brisk sweep and settles slowly.
-    const float target = std::min(speed / 9.0f, 1.0f);
-    const float rate = cursorStir < target ? 14.0f : 2.2f;
-    cursorStir += std::min(dt * rate, 1.0f) * (target - cursorStir);
 }
 
 void Simulation::hearGuests(const std::vector<Guests::News>& news) {

@@ -31,8 +31,8 @@ TEST(SimulationFrameUniforms, GoldenMeadowLanes) {
     Simulation scene(wide, Theme::golden(), 3);
     scene.time = 5000.25;
     scene.windStrength = 0.7f;
-    scene.cursorGround = {3, -20};
-    scene.cursorStir = 0.4f;
+    scene.pointer().setCursorGround({3, -20});
+    scene.pointer().setCursorStir(0.4f);
     const frame::FrameUniforms u = scene.frame(2).uniforms;
 
     EXPECT_EQ(u.viewport, (frame::float4{3840, 2160, 1.0f / 3840, 1.0f / 2160}));

@@ -29,17 +29,17 @@ TEST(SimulationStep, PointerRestingOverGrassSettlesTheStir) {
     Simulation scene(wide, Theme::golden(), 1);
     const float dt = 1.0f / 30;
     scene.cursor = overGrass;
-    scene.cursorStir = 0.5f;
+    scene.pointer().setCursorStir(0.5f);
     scene.step(dt);
     const std::optional<float3> ground = scene.camera.groundPoint(overGrass / wide);
     ASSERT_TRUE(ground);
-    EXPECT_EQ(scene.cursorGround, (float2{ground->x, ground->z}));
-    EXPECT_EQ(scene.lastCursorGround, scene.cursorGround);
+    EXPECT_EQ(scene.pointer().cursorGround(), (float2{ground->x, ground->z}));
+    EXPECT_EQ(scene.pointer().lastCursorGround(), scene.pointer().cursorGround());
     for (int i = 0; i < 3; ++i) {
-        const float before = scene.cursorStir;
+        const float before = scene.pointer().cursorStir();
         scene.step(dt);
-        EXPECT_EQ(scene.cursorSpeed, 0);
-        EXPECT_FLOAT_EQ(scene.cursorStir, before * (1 - std::min(2.2f * dt, 1.0f)));
+        EXPECT_EQ(scene.pointer().cursorSpeed(), 0);
+        EXPECT_FLOAT_EQ(scene.pointer().cursorStir(), before * (1 - std::min(2.2f * dt, 1.0f)));
     }
 }
 
@@ -49,26 +49,26 @@ TEST(SimulationStep, BriskSweepRaisesTheStirQuickly) {
     scene.cursor = overGrass;
     scene.step(dt);
     // The ground point a metre away one step ago: 30 m/s, well above the 9 m/s that counts as full.
-    scene.lastCursorGround = scene.cursorGround - float2{1, 0};
+    scene.pointer().setLastCursorGround(scene.pointer().cursorGround() - float2{1, 0});
     scene.step(dt);
-    EXPECT_NEAR(scene.cursorSpeed, 30, 0.01);
-    EXPECT_NEAR(scene.cursorStir, 14 * dt, 1e-6); // 46.7 % of the way to 1
+    EXPECT_NEAR(scene.pointer().cursorSpeed(), 30, 0.01);
+    EXPECT_NEAR(scene.pointer().cursorStir(), 14 * dt, 1e-6); // 46.7 % of the way to 1
 }
 
 TEST(SimulationStep, LeavingTheViewForgetsTheLastGroundPoint) {
     Simulation scene(wide, Theme::golden(), 1);
     scene.cursor = overGrass;
     scene.step(0.02f);
-    const float2 kept = scene.cursorGround;
+    const float2 kept = scene.pointer().cursorGround();
     scene.cursor.reset();
     scene.step(0.02f);
-    EXPECT_FALSE(scene.lastCursorGround);
-    EXPECT_EQ(scene.cursorSpeed, 0);
-    EXPECT_EQ(scene.cursorGround, kept);
+    EXPECT_FALSE(scene.pointer().lastCursorGround());
+    EXPECT_EQ(scene.pointer().cursorSpeed(), 0);
+    EXPECT_EQ(scene.pointer().cursorGround(), kept);
     // Back in the view far away: no jump in speed.
     scene.cursor = float2{200, 1000};
     scene.step(0.02f);
-    EXPECT_EQ(scene.cursorSpeed, 0);
+    EXPECT_EQ(scene.pointer().cursorSpeed(), 0);
 }
 
 TEST(SimulationStep, PointerOverTheSkyResetsTheSnowSweep) {

@@ -228,9 +228,9 @@ TEST(SimulationLiveliness, CalmWhileSheepOnlyGrazeAndTheSkyDrifts) {
     EXPECT_FALSE(scene.isLively());
     EXPECT_FALSE(scene.isDragging());
 
-    scene.cursorStir = 0.04f;
+    scene.pointer().setCursorStir(0.04f);
     EXPECT_TRUE(scene.isLively());
-    scene.cursorStir = 0;
+    scene.pointer().setCursorStir(0);
 
     scene.sheep[0]->spawn = 0.5f;
     EXPECT_TRUE(scene.isLively());

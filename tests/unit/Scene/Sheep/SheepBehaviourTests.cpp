@@ -37,9 +37,9 @@ TEST(SheepBehaviourStartle, AFastPointerSendsTheSheepAwayFromIt) {
         // Past the sheep at 0.6 m per thirtieth of a second, 18 m/s.
         const float2 from = sheep->pos + side * 1.2f + float2{-side.y, side.x} * 1.2f;
         sweep(*scene, from, float2{side.y, -side.x} * 0.6f, 3);
-        ASSERT_GT(scene->cursorSpeed, 9);
+        ASSERT_GT(scene->pointer().cursorSpeed(), 9);
         EXPECT_EQ(sheep->mode, Mode::fleeing) << side.x << ", " << side.y;
-        const float2 pointer = scene->cursorGround;
+        const float2 pointer = scene->pointer().cursorGround();
         const float before = distance(sheep->pos, pointer);
         scene->cursor.reset();
         advance(*scene, 3);

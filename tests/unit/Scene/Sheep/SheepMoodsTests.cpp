@@ -112,7 +112,7 @@ TEST(SimulationShowMood, MissingSendsThreeHeartsThatFadeOnThePastureClock) {
     MoodScene m;
     m.scene->time = 10;
     m.sheep->hearts = {1, 2, 3, 4};
-    m.scene->cursorGround = {3, -20};
+    m.scene->pointer().setCursorGround({3, -20});
     m.set(Mood::missing);
     EXPECT_EQ(m.sheep->hearts, (std::vector<double>{1010, 1010.35, 1010.7}));
     EXPECT_EQ(m.sheep->mode, Sheep::Mode::alert);
