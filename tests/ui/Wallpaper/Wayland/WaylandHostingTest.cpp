@@ -4,6 +4,7 @@
 // scene labels on the meadow's own surface.
 
 #include "ui/DesktopSession.h"
+#include "ui/SeedMeadow.h"
 #include "ui/Wallpaper/Wayland/HeadlessSway.h"
 #include "ui/Wallpaper/Wayland/ToplevelRole.h"
 #include "ui/Wallpaper/Wayland/VncInput.h"
@@ -15,7 +16,6 @@
 #include "Platform/Wayland/WaylandEventPump.h"
 #include "Platform/Wayland/WaylandShmBuffer.h"
 #include "Platform/Wayland/WaylandSurface.h"
-#include "Render/Bake/Baker.h"
 #include "Render/Gpu/Gl.h"
 #include "Render/Bake/PlateCache.h"
 #include "Records/CircleSnapshot.h"
@@ -224,21 +224,7 @@ protected:
         for (const ScreenInfo& screen : screens.screens()) seedMeadow(screen);
     }
     void seedMeadow(const ScreenInfo& screen) {
-        const scene::Theme& theme = desktop_->controller().theme();
-        render::BakeSettings settings = ScreenHost::bakeSettings(screen);
-        if (render::PlateCache::load(*desktop_->gpu(), settings, theme)) return;
-        render::BakeSettings quick = settings;
-        quick.passes = 1;
-        render::Baker baker(desktop_->gpu(), quick, theme);
-        while (!baker.isComplete()) {
-            auto buffer = baker.encode(1);
-            ASSERT_NE(buffer, nullptr);
-            buffer->waitUntilCompleted();
-        }
-        std::optional<bool> answer;
-        render::PlateCache::store(baker.meadow(), settings, theme, [&answer](bool ok) { answer = ok; },
-                                  &platform::RunLoop::main());
-        ASSERT_TRUE(DesktopSession::runUntil([&answer] { return answer.has_value(); }, 60s));
+        testing::seedMeadow(desktop_->gpu(), desktop_->controller().theme(), screen);
     }
 
     // Grim's picture of an output, in the output's own pixels.
