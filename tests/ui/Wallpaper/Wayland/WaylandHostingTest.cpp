@@ -170,6 +170,21 @@ private:
     std::uint32_t action_ = 0;
 };
 
+// The user and a friend, Amy, share the pasture, so that the scene has members' labels to show.
+void joinAmy(scene::Simulation& pasture) {
+    circle::CircleSnapshot snapshot;
+    snapshot.me = "me";
+    for (const char* id : {"me", "amy"}) {
+        circle::CircleMember member;
+        member.id = id;
+        member.name = id;
+        member.timeZone = "UTC";
+        member.updated = 1.7e9;
+        snapshot.members.push_back(member);
+    }
+    pasture.applyCircle(snapshot);
+}
+
 class WaylandHostingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -476,17 +491,7 @@ TEST_F(WaylandHostingTest, SceneLabelsShowOnTheMeadowsSurfaceAndLetPressesThroug
     ScreenHost& meadow = host("HEADLESS-1");
     auto* pasture = dynamic_cast<scene::Simulation*>(&meadow.scene());
     ASSERT_NE(pasture, nullptr);
-    circle::CircleSnapshot snapshot;
-    snapshot.me = "me";
-    for (const char* id : {"me", "amy"}) {
-        circle::CircleMember member;
-        member.id = id;
-        member.name = id;
-        member.timeZone = "UTC";
-        member.updated = 1.7e9;
-        snapshot.members.push_back(member);
-    }
-    pasture->applyCircle(snapshot);
+    joinAmy(*pasture);
     // One bubble of solid blocks, white on the meadow, where the test says.
     scene::float2 at{240, 200};
     bool wanted = true;
@@ -875,17 +880,7 @@ TEST_F(WaylandHostingTest, LabelsAndTheRingAreDrawnAtTheOutputsScale) {
 
     auto* pasture = dynamic_cast<scene::Simulation*>(&meadow.scene());
     ASSERT_NE(pasture, nullptr);
-    circle::CircleSnapshot snapshot;
-    snapshot.me = "me";
-    for (const char* id : {"me", "amy"}) {
-        circle::CircleMember member;
-        member.id = id;
-        member.name = id;
-        member.timeZone = "UTC";
-        member.updated = 1.7e9;
-        snapshot.members.push_back(member);
-    }
-    pasture->applyCircle(snapshot);
+    joinAmy(*pasture);
     const SceneLabelLayer::Source kept = SceneLabelLayer::source();
     SceneLabelLayer::source() = [](const scene::PastureControls&, bool) {
         SceneLabelLayer::Label label;

@@ -45,24 +45,13 @@ namespace {
 using Kind = PasturePanel::Action::Kind;
 using scene::Theme;
 
-class NoScreens : public wallpaper::ScreenList {
-public:
-    std::vector<wallpaper::ScreenInfo> screens() const override { return {}; }
-    void setOnChange(std::function<void()>) override {}
-};
-
 // A controller on a desktop without screens, in window-only mode unless told otherwise, and a panel over it that
 // records every action it sends.
 struct GalleryWorld {
     explicit GalleryWorld(bool windowOnly = false) {
         platform::RunLoop::setMain(&loop);
         settings.setWelcomed(true);
-        wallpaper::WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
-        services.usage = &usage;
+        wallpaper::WallpaperController::Services services = screenless.services(loop, &usage);
         wallpaper::WallpaperController::Options options;
         options.previewOnly = windowOnly;
         controller = std::make_unique<wallpaper::WallpaperController>(settings, std::move(services), options);
@@ -77,9 +66,7 @@ struct GalleryWorld {
     platform::MemoryDefaults defaults;
     scene::Settings settings{defaults};
     scene::WallpaperUsage usage{defaults, loop.clock()};
-    NoScreens screens;
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
+    testing::ScreenlessDesktop screenless;
     CircleMenu circle;
     std::unique_ptr<wallpaper::WallpaperController> controller;
     std::unique_ptr<PasturePanel> panel;

@@ -29,23 +29,12 @@ namespace {
 
 using scene::Theme;
 
-class NoScreens : public wallpaper::ScreenList {
-public:
-    std::vector<wallpaper::ScreenInfo> screens() const override { return {}; }
-    void setOnChange(std::function<void()>) override {}
-};
-
 // The gallery as the main window holds it, in a window of its own that has the keyboard.
 struct FocusWorld {
     FocusWorld() {
         platform::RunLoop::setMain(&loop);
         settings.setWelcomed(true);
-        wallpaper::WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
-        services.usage = &usage;
+        wallpaper::WallpaperController::Services services = screenless.services(loop, &usage);
         controller = std::make_unique<wallpaper::WallpaperController>(settings, std::move(services));
         panel = std::make_unique<PasturePanel>(settings, *controller, circle);
         gallery = std::make_unique<MeadowGallery>(*panel, nullptr);
@@ -79,9 +68,7 @@ struct FocusWorld {
     platform::MemoryDefaults defaults;
     scene::Settings settings{defaults};
     scene::WallpaperUsage usage{defaults, loop.clock()};
-    NoScreens screens;
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
+    testing::ScreenlessDesktop screenless;
     CircleMenu circle;
     std::unique_ptr<wallpaper::WallpaperController> controller;
     std::unique_ptr<PasturePanel> panel;
