@@ -38,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace fernlow::app {
 namespace {
@@ -421,6 +423,50 @@ TEST(DesktopSettingsTest, RowsSendTheirActionsAndDeferredOnesWaitForTheSheetToCl
     panel.setShowingSettings(true);
     ASSERT_TRUE(gallery.settingsSheet());
     EXPECT_EQ(gallery.settingsSheet()->section(), DesktopSettings::Section::general);
+}
+
+// The sheet's help link opens the website's support page by the one rule the menus' help follows: a secure address
+// with a host of its own, and nothing at all for any other website setting (the sheet once opened "https:///", and
+// "https://" once led both to the language's folder taken for a host).
+TEST(DesktopSettingsTest, TheHelpLinkOpensOnlyASecureSupportPageWithAHost) {
+    GalleryWorld world;
+    MeadowGallery gallery(*world.panel, nullptr);
+    world.panel->setShowingSettings(true);
+    ASSERT_TRUE(gallery.settingsSheet());
+    DesktopSettings& sheet = *gallery.settingsSheet();
+    std::vector<std::string> opened;
+    sheet.openPage = [&](const std::string& page) { opened.push_back(page); };
+
+    struct Case {
+        std::optional<std::string> website;
+        std::optional<std::string> opensUnder; // the page's start, or none when the link is refused
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "https://fernlow.app/"},
+        {"https://help.example.org", "https://help.example.org/"},
+        {"https://help.example.org/meadow/", "https://help.example.org/meadow/"},
+        {"http://example.org/", std::nullopt},
+        {"file:///etc/", std::nullopt},
+        {"javascript:alert(1)//", std::nullopt},
+        {"https:///", std::nullopt},
+        {"https://", std::nullopt},
+        {"https://help.example.org/?page=", std::nullopt},
+        {"https://help.example.org/#top", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.website.value_or("(unset)");
+        if (c.website) world.defaults.set(PasturePanel::websiteKey, platform::DefaultsValue(*c.website));
+        opened.clear();
+        sheet.helpButton().click();
+        if (!c.opensUnder) {
+            EXPECT_TRUE(opened.empty()) << name << " opened " << (opened.empty() ? "" : opened.front());
+            continue;
+        }
+        ASSERT_EQ(opened.size(), 1u) << name;
+        EXPECT_EQ(opened.front().rfind(*c.opensUnder, 0), 0u) << name << " opened " << opened.front();
+        EXPECT_TRUE(opened.front().ends_with("/support/")) << opened.front();
+    }
 }
 
 // The gallery at the window's first size, drawn for a person to look at; its column reaches the window's bottom

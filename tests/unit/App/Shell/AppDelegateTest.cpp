@@ -547,7 +547,8 @@ TEST_F(AppDelegateTest, TheHelpPageIsTheWebsitesSupportPageOnlyForASecureAddress
     EXPECT_TRUE(app.helpPage()->ends_with("/support/"));
     defaults().set(AppDelegate::websiteKey, "https://help.example.org");
     EXPECT_EQ(app.helpPage()->rfind("https://help.example.org/", 0), 0u);
-    for (const char* refused : {"http://example.org/", "file:///etc/", "javascript:alert(1)//", "https:///"}) {
+    for (const char* refused : {"http://example.org/", "file:///etc/", "javascript:alert(1)//", "https:///", "https://",
+                                "https://help.example.org/?page=", "https://help.example.org/#top"}) {
         defaults().set(AppDelegate::websiteKey, refused);
         EXPECT_FALSE(app.helpPage()) << refused;
     }
