@@ -4,6 +4,7 @@
 // scene labels on the meadow's own surface.
 
 #include "ui/DesktopSession.h"
+#include "ui/MeadowSheep.h"
 #include "ui/SeedMeadow.h"
 #include "ui/Wallpaper/Wayland/HeadlessSway.h"
 #include "ui/Wallpaper/Wayland/ToplevelRole.h"
@@ -62,6 +63,7 @@ using testing::DesktopSession;
 using testing::HeadlessSway;
 using testing::ToplevelRole;
 using testing::VncInput;
+using testing::sheepToPoint;
 
 // A plain window of another program: a connection of its own, one surface cleared to one colour.
 class OtherWindow {
@@ -170,6 +172,17 @@ private:
     std::uint32_t action_ = 0;
 };
 
+// The test's own labels stand in for the scene's while it lives.
+struct ScopedLabelSource {
+    explicit ScopedLabelSource(SceneLabelLayer::Source source) : kept(SceneLabelLayer::source()) {
+        SceneLabelLayer::source() = std::move(source);
+    }
+    ~ScopedLabelSource() { SceneLabelLayer::source() = kept; }
+    ScopedLabelSource(const ScopedLabelSource&) = delete;
+    ScopedLabelSource& operator=(const ScopedLabelSource&) = delete;
+    SceneLabelLayer::Source kept;
+};
+
 // The user and a friend, Amy, share the pasture, so that the scene has members' labels to show.
 void joinAmy(scene::Simulation& pasture) {
     circle::CircleSnapshot snapshot;
@@ -269,21 +282,6 @@ protected:
     }
     WaylandHostSurface& surface(const std::string& output) const {
         return *desktop_->surface(platform::DesktopProbe::displayNumberFor(output));
-    }
-
-    // The middle of a sheep the pointer can take, in the screen's own points (y down from its top left).
-    std::optional<std::pair<int, int>> sheepToPoint(ScreenHost& on) const {
-        auto* pasture = dynamic_cast<scene::Simulation*>(&on.scene());
-        if (!pasture) return std::nullopt;
-        for (const auto& sheep : pasture->sheep) {
-            scene::HitTarget target = scene::HitTarget::sheep(sheep->id);
-            std::optional<scene::ScreenRect> rect = pasture->rect(target);
-            if (!rect) continue;
-            scene::float2 middle{(rect->min.x + rect->max.x) / 2, (rect->min.y + rect->max.y) / 2};
-            if (middle.x < 8 || middle.y < 8 || pasture->hitTest(middle) != target) continue;
-            return std::pair{static_cast<int>(std::lround(middle.x)), static_cast<int>(std::lround(middle.y))};
-        }
-        return std::nullopt;
     }
 
     // Distinct colours, the share of the commonest, and the brightest channel of grim's picture of an output (the
@@ -495,8 +493,7 @@ TEST_F(WaylandHostingTest, SceneLabelsShowOnTheMeadowsSurfaceAndLetPressesThroug
     // One bubble of solid blocks, white on the meadow, where the test says.
     scene::float2 at{240, 200};
     bool wanted = true;
-    const SceneLabelLayer::Source kept = SceneLabelLayer::source();
-    SceneLabelLayer::source() = [&at, &wanted](const scene::PastureControls&, bool) {
+    const ScopedLabelSource labelSource([&at, &wanted](const scene::PastureControls&, bool) {
         std::vector<SceneLabelLayer::Label> labels;
         if (!wanted) return labels;
         SceneLabelLayer::Label label;
@@ -506,11 +503,7 @@ TEST_F(WaylandHostingTest, SceneLabelsShowOnTheMeadowsSurfaceAndLetPressesThroug
         label.style = SceneLabelLayer::Label::Style::bubble;
         labels.push_back(label);
         return labels;
-    };
-    struct Restore {
-        SceneLabelLayer::Source kept;
-        ~Restore() { SceneLabelLayer::source() = kept; }
-    } restore{kept};
+    });
 
     const WaylandLabelPanel* panel = nullptr;
     ASSERT_TRUE(DesktopSession::runUntil(
@@ -881,19 +874,14 @@ TEST_F(WaylandHostingTest, LabelsAndTheRingAreDrawnAtTheOutputsScale) {
     auto* pasture = dynamic_cast<scene::Simulation*>(&meadow.scene());
     ASSERT_NE(pasture, nullptr);
     joinAmy(*pasture);
-    const SceneLabelLayer::Source kept = SceneLabelLayer::source();
-    SceneLabelLayer::source() = [](const scene::PastureControls&, bool) {
+    const ScopedLabelSource labelSource([](const scene::PastureControls&, bool) {
         SceneLabelLayer::Label label;
         label.id = "bubble";
         label.text = "Sheep";
         label.at = {80, 70};
         label.style = SceneLabelLayer::Label::Style::bubble;
         return std::vector<SceneLabelLayer::Label>{label};
-    };
-    struct RestoreSource {
-        SceneLabelLayer::Source kept;
-        ~RestoreSource() { SceneLabelLayer::source() = kept; }
-    } restoreSource{kept};
+    });
 
     const WaylandLabelPanel* panel = nullptr;
     ASSERT_TRUE(DesktopSession::runUntil(
