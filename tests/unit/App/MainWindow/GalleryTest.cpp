@@ -1,4 +1,5 @@
 #include "unit/App/AppTestSupport.h"
+#include "unit/App/MainWindow/PanelWorld.h"
 
 #include "App/Circle/CircleMenu.h"
 #include "App/Circle/ConnectionPage.h"
@@ -47,31 +48,12 @@ namespace {
 using Kind = PasturePanel::Action::Kind;
 using scene::Theme;
 
-// A controller on a desktop without screens, in window-only mode unless told otherwise, and a panel over it that
-// records every action it sends.
-struct GalleryWorld {
-    explicit GalleryWorld(bool windowOnly = false) {
-        platform::RunLoop::setMain(&loop);
-        settings.setWelcomed(true);
-        wallpaper::WallpaperController::Services services = screenless.services(loop, &usage);
-        wallpaper::WallpaperController::Options options;
-        options.previewOnly = windowOnly;
-        controller = std::make_unique<wallpaper::WallpaperController>(settings, std::move(services), options);
-        panel = std::make_unique<PasturePanel>(settings, *controller, circle);
+// The panel world whose panel records every action it sends.
+struct GalleryWorld : testing::PanelWorld {
+    explicit GalleryWorld(bool windowOnly = false) : PanelWorld(windowOnly) {
         panel->perform = [this](const PasturePanel::Action& action) { sent.push_back(action); };
     }
-    ~GalleryWorld() { platform::RunLoop::setMain(nullptr); }
 
-    // Widgets need the application before anything else is made.
-    QApplication& application = testing::application();
-    platform::ManualRunLoop loop;
-    platform::MemoryDefaults defaults;
-    scene::Settings settings{defaults};
-    scene::WallpaperUsage usage{defaults, loop.clock()};
-    testing::ScreenlessDesktop screenless;
-    CircleMenu circle;
-    std::unique_ptr<wallpaper::WallpaperController> controller;
-    std::unique_ptr<PasturePanel> panel;
     std::vector<PasturePanel::Action> sent;
 };
 
