@@ -277,6 +277,18 @@ protected:
         return picture;
     }
 
+    // The host's label panel on the meadow's own surface once it shows and has painted, or none within ten seconds.
+    static const WaylandLabelPanel* shownLabelPanel(ScreenHost& meadow) {
+        const WaylandLabelPanel* panel = nullptr;
+        const bool shown = DesktopSession::runUntil(
+            [&] {
+                panel = dynamic_cast<const WaylandLabelPanel*>(meadow.labelPanel());
+                return panel && panel->isShown() && panel->framesPainted() > 0;
+            },
+            10s);
+        return shown ? panel : nullptr;
+    }
+
     ScreenHost& host(const std::string& output) const {
         return *desktop_->controller().hosts().at(platform::DesktopProbe::displayNumberFor(output));
     }
@@ -505,14 +517,8 @@ TEST_F(WaylandHostingTest, SceneLabelsShowOnTheMeadowsSurfaceAndLetPressesThroug
         return labels;
     });
 
-    const WaylandLabelPanel* panel = nullptr;
-    ASSERT_TRUE(DesktopSession::runUntil(
-        [&] {
-            panel = dynamic_cast<const WaylandLabelPanel*>(meadow.labelPanel());
-            return panel && panel->isShown() && panel->framesPainted() > 0;
-        },
-        10s))
-        << "the host made no Wayland label panel";
+    const WaylandLabelPanel* panel = shownLabelPanel(meadow);
+    ASSERT_NE(panel, nullptr) << "the host made no Wayland label panel";
     EXPECT_TRUE(panel->isStacked());
     ASSERT_NE(panel->surface(), nullptr);
     ASSERT_EQ(panel->labels().last().size(), 1u);
@@ -883,14 +889,8 @@ TEST_F(WaylandHostingTest, LabelsAndTheRingAreDrawnAtTheOutputsScale) {
         return std::vector<SceneLabelLayer::Label>{label};
     });
 
-    const WaylandLabelPanel* panel = nullptr;
-    ASSERT_TRUE(DesktopSession::runUntil(
-        [&] {
-            panel = dynamic_cast<const WaylandLabelPanel*>(meadow.labelPanel());
-            return panel && panel->isShown() && panel->framesPainted() > 0;
-        },
-        10s))
-        << "the host made no Wayland label panel";
+    const WaylandLabelPanel* panel = shownLabelPanel(meadow);
+    ASSERT_NE(panel, nullptr) << "the host made no Wayland label panel";
     EXPECT_EQ(panel->scale(), 2);
     EXPECT_EQ(panel->bufferSize(), QSize(320, 240));
 
