@@ -15,7 +15,6 @@
 #include "App/Tray/DockIconChoice.h"
 #include "App/Tray/CloudLambPainter.h"
 #include "App/Tray/CloudLambStatus.h"
-#include "SceneBase/AppLanguage.h"
 #include "SceneBase/Text.h"
 #include "Wallpaper/DesktopPicture/DesktopPicture.h"
 
@@ -140,6 +139,7 @@ DesktopSettings::DesktopSettings(PasturePanel& panel, QWidget* parent) : QDialog
     accountObserver_ = Commerce::shared().addObserver([this] {
         if (account_) update();
     });
+    openPage = [](const std::string& page) { QDesktopServices::openUrl(QUrl(qs(page))); };
     confirm = [this](const QString& title, const QString& message) {
         QMessageBox box(this);
         box.setWindowTitle(title);
@@ -229,11 +229,9 @@ DesktopSettings::DesktopSettings(PasturePanel& panel, QWidget* parent) : QDialog
     help->setIcon(PanelSymbol::icon(PanelSymbol::Name::arrowUpRight, secondaryText(*this), 10));
     help->setIconSize(QSize(10, 10));
     help->setCursor(Qt::PointingHandCursor);
+    help_ = help;
     connect(help, &QPushButton::clicked, this, [this] {
-        std::string root = panel_.settings().d.string(PasturePanel::websiteKey).value_or(PasturePanel::defaultWebsite);
-        if (root.empty() || root.back() != '/') root += '/';
-        const QUrl page(qs(root + scene::AppLanguage::supportPath()), QUrl::StrictMode);
-        if (page.isValid() && page.scheme() == QLatin1String("https")) QDesktopServices::openUrl(page);
+        if (auto page = PasturePanel::helpPage(panel_.settings()); page && openPage) openPage(*page);
     });
     footer->addWidget(help);
     layout->addLayout(footer);

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <string>
 
 class QButtonGroup;
 class QCheckBox;
@@ -55,6 +56,9 @@ public:
     ConnectionPage* connectionPage() const;
     // Answers the reset confirmation: the destructive button (true) or cancel. Replaced by tests.
     std::function<bool(const QString& title, const QString& message)> confirm;
+    // Opens a web page the help link leads to in the user's browser. Replaced by tests.
+    std::function<void(const std::string& page)> openPage;
+    QPushButton& helpButton() const { return *help_; }
 
 protected:
     void done(int result) override;
@@ -92,6 +96,7 @@ private:
     PreferenceRow* pause_ = nullptr;
     PreferenceRow* reset_ = nullptr;
     QPushButton* about_ = nullptr;
+    QPushButton* help_ = nullptr;
     QPointer<ConnectionPage> connectionPage_;
     bool updating_ = false;
     bool dismissed_ = false;

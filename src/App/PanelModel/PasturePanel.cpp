@@ -2,8 +2,12 @@
 
 #include "Circle/Hub/CircleHub.h"
 #include "Platform/RunLoop.h"
+#include "SceneBase/AppLanguage.h"
 #include "SceneBase/Text.h"
 #include "Wallpaper/Hosting/Screen/ScreenHost.h"
+
+#include <QString>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +18,22 @@ using scene::L;
 
 PasturePanel::PasturePanel(scene::Settings& settings, wallpaper::WallpaperController& controller, CircleMenu& circle)
     : settings_(settings), controller_(controller), circle_(circle), selection_(controller.theme()) {}
+
+std::optional<std::string> PasturePanel::helpPage(const scene::Settings& settings) {
+    std::string root = settings.d.string(websiteKey).value_or(defaultWebsite);
+    if (root.empty() || root.back() != '/') root += '/';
+    // The website is checked on its own before the page's path is added: a setting with no host of its own
+    // ("https://") would otherwise take the language's folder for one, and one with a query or a fragment would
+    // swallow the path.
+    const QUrl site(QString::fromStdString(root), QUrl::StrictMode);
+    if (!site.isValid() || site.scheme() != QLatin1String("https") || site.host().isEmpty() || site.hasQuery() ||
+        site.hasFragment()) {
+        return std::nullopt;
+    }
+    const QUrl url(QString::fromStdString(root + scene::AppLanguage::supportPath()), QUrl::StrictMode);
+    if (!url.isValid() || url.host() != site.host()) return std::nullopt;
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
 
 bool PasturePanel::hasFlockRoom() const { return circle::CircleHub::shared().snapshot().flock != nullptr; }
 

@@ -43,6 +43,9 @@ public:
     // menus and of the settings are made from it.
     static constexpr const char* websiteKey = "website";
     static constexpr const char* defaultWebsite = "https://fernlow.app/";
+    // The website's support page in the user's language, the one rule every help link follows: only a secure address
+    // with a host is opened, and any other setting is refused with nothing.
+    static std::optional<std::string> helpPage(const scene::Settings& settings);
     wallpaper::WallpaperController& controller() const { return controller_; }
     CircleMenu& circle() const { return circle_; }
 

@@ -20,7 +20,6 @@
 #include "Platform/RunLoop.h"
 #include "Platform/StoreNotice.h"
 #include "Platform/X11/X11StartupNotice.h"
-#include "SceneBase/AppLanguage.h"
 #include "SceneBase/Text.h"
 #include "Wallpaper/Notes/NotePasture.h"
 #include "Wallpaper/Notes/VisitMenus.h"
@@ -546,13 +545,7 @@ void AppDelegate::showAbout() {
     about.exec();
 }
 
-std::optional<std::string> AppDelegate::helpPage() const {
-    std::string root = settings_.d.string(websiteKey).value_or(defaultWebsite);
-    if (root.empty() || root.back() != '/') root += '/';
-    const QUrl url(QString::fromStdString(root + scene::AppLanguage::supportPath()), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return std::nullopt;
-    return url.toString(QUrl::FullyEncoded).toStdString();
-}
+std::optional<std::string> AppDelegate::helpPage() const { return PasturePanel::helpPage(settings_); }
 
 void AppDelegate::showHelpPage() {
     if (auto page = helpPage()) QDesktopServices::openUrl(QUrl(QString::fromStdString(*page)));

@@ -16,6 +16,8 @@ public:
     static QRect primaryGeometry();
     // A point of Qt's global coordinates in screen points.
     static ScreenInfo::Point screenPoint(QPoint global);
+    // A frame in screen points as a Qt window's geometry in Qt's global coordinates, rounded to whole points.
+    static QRect globalGeometry(const ScreenInfo::Rect& frame);
 };
 
 } // namespace fernlow::wallpaper

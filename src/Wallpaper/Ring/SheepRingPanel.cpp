@@ -85,11 +85,6 @@ private:
     SheepRingPanel& panel_;
 };
 
-ScreenInfo::Rect SheepRingPanel::globalGeometry(const ScreenInfo::Rect& frame) {
-    QRect p = QtScreenSpace::primaryGeometry();
-    return {frame.minX() + p.x(), p.y() + p.height() - frame.maxY(), frame.width, frame.height};
-}
-
 SheepRingPanel::SheepRingPanel(const ScreenInfo::Rect& frame)
     : view_(std::make_unique<CatchView>(*this)), elsewhere_(std::make_unique<RawPressWatch>()) {
     elsewhere_->onPress = [this](int button, ScreenInfo::Point pixel) { pressedSomewhere(button, pixel); };
@@ -109,9 +104,7 @@ SheepRingPanel::~SheepRingPanel() {
 
 void SheepRingPanel::setFrame(const ScreenInfo::Rect& frame) {
     frame_ = frame;
-    ScreenInfo::Rect g = globalGeometry(frame);
-    view_->setGeometry(static_cast<int>(std::lround(g.x)), static_cast<int>(std::lround(g.y)),
-                       static_cast<int>(std::lround(g.width)), static_cast<int>(std::lround(g.height)));
+    view_->setGeometry(QtScreenSpace::globalGeometry(frame));
 }
 
 void SheepRingPanel::orderFront() {

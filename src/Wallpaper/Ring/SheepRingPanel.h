@@ -44,9 +44,6 @@ public:
     // Whether presses elsewhere are being watched (a display with XInput 2, while catching clicks and shown).
     bool watchesElsewhere() const;
 
-    // The widget's geometry in Qt's global coordinates, for a frame in screen points.
-    static ScreenInfo::Rect globalGeometry(const ScreenInfo::Rect& frame);
-
 private:
     class CatchView;
 

@@ -1,5 +1,6 @@
 // The relay service over real sockets on loopback, spoken to by the program's own clients: pairing through the
 // HTTPS client, live links through the Beast WebSocket client, over TLS with a certificate made by the test.
+#include "net/PumpUntil.h"
 #include "net/RelayServer/RedisUnderTest.h"
 #include "net/RelayServer/RelayUnderTest.h"
 
@@ -60,14 +61,7 @@ protected:
 
     // Runs the main loop's posted work until the condition holds or a few seconds of real time have passed.
     bool pumpUntil(const std::function<bool()>& condition, double seconds = 5) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!condition()) {
-            loop.runPending();
-            if (condition()) break;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return fernlow::testing::pumpUntil(loop, condition, seconds);
     }
 
     template <class T, class Start> platform::Result<T> await(Start start) {

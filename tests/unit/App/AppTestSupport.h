@@ -2,6 +2,13 @@
 
 #include "unit/Platform/TemporaryFolder.h"
 
+#include "Platform/RunLoop.h"
+#include "Platform/ScriptedDesktopProbe.h"
+#include "Platform/ScriptedSystemEvents.h"
+#include "Scene/Settings/WallpaperUsage.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
+#include "Wallpaper/Hosting/Screen/ScreenList.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -39,5 +47,30 @@ inline bool runEventsUntil(const std::function<bool()>& done, int limitMs = 5000
 }
 
 using TemporaryFolder = platform::testing::TemporaryFolder;
+
+// A desktop with no screens, its system events and window probe scripted: a controller over it hosts no meadow,
+// which is all that the window's and the menus' tests need of one.
+struct ScreenlessDesktop {
+    class NoScreens : public wallpaper::ScreenList {
+    public:
+        std::vector<wallpaper::ScreenInfo> screens() const override { return {}; }
+        void setOnChange(std::function<void()>) override {}
+    };
+
+    // A controller's services over this desktop, run by the loop and counting into the usage when there is one.
+    wallpaper::WallpaperController::Services services(platform::RunLoop& loop, scene::WallpaperUsage* usage = nullptr) {
+        wallpaper::WallpaperController::Services made;
+        made.loop = &loop;
+        made.screens = &screens;
+        made.system = &system;
+        made.probe = &probe;
+        made.usage = usage;
+        return made;
+    }
+
+    NoScreens screens;
+    platform::ScriptedSystemEvents system;
+    platform::ScriptedDesktopProbe probe;
+};
 
 } // namespace fernlow::app::testing

@@ -1,3 +1,5 @@
+#include "unit/Records/FlowerMember.h"
+
 #include "Records/CircleFeed.h"
 #include "Records/CircleSnapshot.h"
 #include "Records/FlockRoom.h"
@@ -10,13 +12,7 @@ namespace {
 
 using scene::FlowerKind;
 
-CircleMember member(std::string id, std::optional<std::int64_t> flower = std::nullopt) {
-    CircleMember m;
-    m.id = std::move(id);
-    m.name = m.id;
-    m.flower = flower;
-    return m;
-}
+using testing::member;
 
 TEST(CircleSnapshotFlower, FallsThroughBookOwnChoicePairAndHash) {
     CircleSnapshot s;

@@ -1,3 +1,5 @@
+#include "unit/Records/FlowerMember.h"
+
 #include "Records/FlowerBook.h"
 #include "Records/MemberPath.h"
 #include "Platform/MemoryDefaults.h"
@@ -10,13 +12,7 @@
 namespace fernlow::circle {
 namespace {
 
-CircleMember member(std::string id, std::optional<std::int64_t> flower = std::nullopt) {
-    CircleMember m;
-    m.id = std::move(id);
-    m.name = m.id;
-    m.flower = flower;
-    return m;
-}
+using testing::member;
 
 TEST(FlowerBookSettle, OwnRoomFlowersAreRecordedAsChosen) {
     FlowerBook book;

@@ -10,7 +10,7 @@
 #include "Wallpaper/Pacing/SeenRegion.h"
 #include "Wallpaper/Hosting/Screen/ScreenList.h"
 #include "Wallpaper/Labels/SceneLabelPanel.h"
-#include "Wallpaper/Ring/SheepRingPanel.h"
+#include "Wallpaper/Geometry/QtScreenSpace.h"
 
 #include <QApplication>
 
@@ -362,11 +362,7 @@ void ScreenHost::renderFrame(double now, bool force) {
 namespace {
 
 // The label panel is a Qt window: its frame is in the desktop's top-down global coordinates.
-QRect labelFrame(const ScreenInfo& screen) {
-    const ScreenInfo::Rect g = SheepRingPanel::globalGeometry(screen.frame);
-    return QRect(static_cast<int>(std::lround(g.x)), static_cast<int>(std::lround(g.y)),
-                 static_cast<int>(std::lround(g.width)), static_cast<int>(std::lround(g.height)));
-}
+QRect labelFrame(const ScreenInfo& screen) { return QtScreenSpace::globalGeometry(screen.frame); }
 
 } // namespace
 

@@ -2,9 +2,6 @@
 
 #include "Scene/Pasture/PastureControls.h"
 #include "Wallpaper/Pacing/DesktopCoverage.h"
-#include "Wallpaper/Ring/SheepRingPanel.h"
-
-#include <QApplication>
 
 namespace fernlow::wallpaper {
 
@@ -57,11 +54,8 @@ void ScreenHost::attachRing() {
 
 RingPanel* ScreenHost::ringPanelMade() {
     if (ringPanelStore_) return ringPanelStore_.get();
-    if (env_.makeRingPanel) {
-        ringPanelStore_ = env_.makeRingPanel(screen_);
-    } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        ringPanelStore_ = std::make_unique<SheepRingPanel>(screen_.frame);
-    }
+    // The panel is the desktop's own kind of window: without one the ring stays closed.
+    if (env_.makeRingPanel) ringPanelStore_ = env_.makeRingPanel(screen_);
     if (!ringPanelStore_) return nullptr;
     std::weak_ptr<ScreenHost> weak = weak_from_this();
     ringPanelStore_->onMove = [weak](Point p) {

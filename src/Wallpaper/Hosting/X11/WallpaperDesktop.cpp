@@ -11,6 +11,9 @@
 #include "Wallpaper/Notes/DesktopNotes.h"
 #include "Wallpaper/Hosting/X11/QtScreenWindow.h"
 #include "Wallpaper/Pacing/X11WorkspaceWatch.h"
+#include "Wallpaper/Ring/SheepRingPanel.h"
+
+#include <QApplication>
 
 #include <QScreen>
 
@@ -78,6 +81,11 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
         QScreen* qscreen = self->screens_->screen(screen.displayNumber);
         if (!qscreen) return nullptr;
         return std::make_unique<DesktopNotes>(scene, audio, qscreen->geometry(), bottomInset);
+    };
+    // The ring is a shaped override-redirect window over the screen, a widget, so it needs Qt's widget application.
+    services.hosts.makeRingPanel = [](const ScreenInfo& screen) -> std::unique_ptr<RingPanel> {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+        return std::make_unique<SheepRingPanel>(screen.frame);
     };
     desktop->controller_ = std::make_unique<WallpaperController>(
         settings, std::move(services), WallpaperController::Options{.previewOnly = options.previewOnly, .noDesktopLayer = options.noDesktopLayer});

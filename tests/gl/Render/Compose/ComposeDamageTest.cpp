@@ -18,40 +18,19 @@ using Rect = FrameDamage::Rect;
 constexpr int W = 320;
 constexpr int H = 180;
 
+// Cloud shadows tinted as a theme tints them, so that a shadow that moved shows in the pixels.
 FrameData litFrame() {
-    FrameData frame;
-    frame::FrameUniforms& u = frame.uniforms;
-    u.viewport = {W, H, 1.0f / W, 1.0f / H};
-    const scene::Theme& golden = scene::Theme::golden();
-    u.lightWarm = {golden.spriteWarm.x, golden.spriteWarm.y, golden.spriteWarm.z, 1};
-    u.lightCool = {golden.spriteCool.x, golden.spriteCool.y, golden.spriteCool.z, 1};
-    u.bounce = {golden.spriteBounce.x, golden.spriteBounce.y, golden.spriteBounce.z, 1};
-    u.sunScreen = {0.8f, 0.55f, 0.2f, 1};
-    u.wind = {0.94f, 0.34f, 1, 2.4f};
-    u.shadowTint = {0.5f, 0.55f, 0.8f, 0.6f};
+    FrameData frame = testing::litFrame(W, H);
+    frame.uniforms.shadowTint = {0.5f, 0.55f, 0.8f, 0.6f};
     return frame;
 }
 
-frame::SheepInstance sheepAt(float x, float y, float ppm) {
-    frame::SheepInstance s{};
-    s.place = {x, y, ppm, 0};
-    s.pose = {1, 0, 0, 0};
-    s.state = {0, 1, 1, 0.3f};
-    s.extra = {0.1f, 0.4f, 0, 0};
-    s.tint = {0.95f, 0.93f, 0.9f, 0};
-    s.depth = {0.5f, 0.45f, 0, 0};
-    return s;
-}
+using testing::sheepAt;
 
 void addCloud(FrameData& frame, float x0, float y0, float x1, float y1) {
     const int first = static_cast<int>(frame.puffs.size());
     frame.puffs.push_back({{(x0 + x1) / 2, (y0 + y1) / 2, (y1 - y0) / 2.5f, 0}});
-    frame::CloudInstance c{};
-    c.rect = {x0, y0, x1, y1};
-    c.shape = {static_cast<float>(first), 1, 0, 0};
-    c.look = {2, 1, 0.5f, (x1 - x0) / 2};
-    c.origin = {(x0 + x1) / 2, (y0 + y1) / 2, (y1 - y0) / 2, 0};
-    frame.clouds.push_back(c);
+    frame.clouds.push_back(testing::cloudOver(x0, y0, x1, y1, first));
 }
 
 // The largest difference of any channel between two pictures, and how many pixels differ at all.

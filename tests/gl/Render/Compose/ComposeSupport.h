@@ -192,6 +192,45 @@ inline Meadow handMadeMeadow(int width, int height, bool withBlades = true) {
     return meadow;
 }
 
+// A frame with no scene in it, lit by the golden theme's sprite lights and a low sun: the draw and damage tests add
+// the sheep and clouds they look at.
+inline frame::FrameData litFrame(int width, int height) {
+    frame::FrameData frame;
+    frame::FrameUniforms& u = frame.uniforms;
+    u.viewport = {static_cast<float>(width), static_cast<float>(height), 1.0f / static_cast<float>(width),
+                  1.0f / static_cast<float>(height)};
+    const scene::Theme& golden = scene::Theme::golden();
+    u.lightWarm = {golden.spriteWarm.x, golden.spriteWarm.y, golden.spriteWarm.z, 1};
+    u.lightCool = {golden.spriteCool.x, golden.spriteCool.y, golden.spriteCool.z, 1};
+    u.bounce = {golden.spriteBounce.x, golden.spriteBounce.y, golden.spriteBounce.z, 1};
+    u.sunScreen = {0.8f, 0.55f, 0.2f, 1};
+    u.wind = {0.94f, 0.34f, 1, 2.4f};
+    return frame;
+}
+
+// A grown sheep standing at a point of the picture, `ppm` pixels to its metre, facing right.
+inline frame::SheepInstance sheepAt(float x, float y, float ppm) {
+    frame::SheepInstance s{};
+    s.place = {x, y, ppm, 0};
+    s.pose = {1, 0, 0, 0};
+    s.state = {0, 1, 1, 0.3f};
+    s.extra = {0.1f, 0.4f, 0, 0};
+    s.tint = {0.95f, 0.93f, 0.9f, 0};
+    s.depth = {0.5f, 0.45f, 0, 0};
+    return s;
+}
+
+// A still cloud over a box of the picture, drawn from the one puff at `firstPuff`.
+inline frame::CloudInstance cloudOver(float x0, float y0, float x1, float y1, int firstPuff) {
+    frame::CloudInstance c{};
+    c.rect = {x0, y0, x1, y1};
+    c.shape = {static_cast<float>(firstPuff), 1, 0, 0};
+    c.look = {2, 1, 0.5f, (x1 - x0) / 2};
+    c.anim = {0, 0, 0, 0};
+    c.origin = {(x0 + x1) / 2, (y0 + y1) / 2, (y1 - y0) / 2, 0};
+    return c;
+}
+
 inline std::shared_ptr<Texture> drawable(int width, int height, const GPU& gpu = *composeGpu()) {
     return gpu.texture(PixelFormat::bgra8UnormSrgb, width, height,
                                  TextureUsage::shaderRead | TextureUsage::renderTarget, "drawable");

@@ -17,39 +17,9 @@ using frame::StackItem;
 constexpr int W = 320;
 constexpr int H = 180;
 
-FrameData litFrame() {
-    FrameData frame;
-    frame::FrameUniforms& u = frame.uniforms;
-    u.viewport = {W, H, 1.0f / W, 1.0f / H};
-    const scene::Theme& golden = scene::Theme::golden();
-    u.lightWarm = {golden.spriteWarm.x, golden.spriteWarm.y, golden.spriteWarm.z, 1};
-    u.lightCool = {golden.spriteCool.x, golden.spriteCool.y, golden.spriteCool.z, 1};
-    u.bounce = {golden.spriteBounce.x, golden.spriteBounce.y, golden.spriteBounce.z, 1};
-    u.sunScreen = {0.8f, 0.55f, 0.2f, 1};
-    u.wind = {0.94f, 0.34f, 1, 2.4f};
-    return frame;
-}
-
-frame::SheepInstance sheepAt(float x, float y, float ppm) {
-    frame::SheepInstance s{};
-    s.place = {x, y, ppm, 0};
-    s.pose = {1, 0, 0, 0};
-    s.state = {0, 1, 1, 0.3f};
-    s.extra = {0.1f, 0.4f, 0, 0};
-    s.tint = {0.95f, 0.93f, 0.9f, 0};
-    s.depth = {0.5f, 0.45f, 0, 0};
-    return s;
-}
-
-frame::CloudInstance cloudOver(float x0, float y0, float x1, float y1, int firstPuff) {
-    frame::CloudInstance c{};
-    c.rect = {x0, y0, x1, y1};
-    c.shape = {static_cast<float>(firstPuff), 1, 0, 0};
-    c.look = {2, 1, 0.5f, (x1 - x0) / 2};
-    c.anim = {0, 0, 0, 0};
-    c.origin = {(x0 + x1) / 2, (y0 + y1) / 2, (y1 - y0) / 2, 0};
-    return c;
-}
+FrameData litFrame() { return testing::litFrame(W, H); }
+using testing::cloudOver;
+using testing::sheepAt;
 
 class CompositorDraw : public ::testing::Test {
 protected:

@@ -28,47 +28,120 @@ double median(std::vector<double> values) {
     return *middle;
 }
 
-// The median brightness of a picture's row over its middle three fifths (the corners are darkened on purpose).
-double rowLuma(const std::vector<std::uint8_t>& bgra, int y) {
-    std::vector<double> lumas;
-    for (int x = width / 5; x < width - width / 5; ++x) lumas.push_back(testing::pixelAt(bgra, width, x, y).luma());
-    return median(lumas);
-}
-
-// The picture row down whose middle the ground lies at a distance from the camera, if any.
-std::optional<int> rowAt(const scene::Camera& camera, float distance) {
-    for (int y = height - 1; y >= 0; --y) {
-        const std::optional<scene::float3> ground = camera.groundPoint({0.5f, (static_cast<float>(y) + 0.5f) / height});
-        if (!ground) continue;
-        const scene::float2 away = ground->xz() - camera.position.xz();
-        if (std::sqrt(away.x * away.x + away.y * away.y) >= distance) return y;
-    }
-    return std::nullopt;
-}
-
-// The meadow alone: no sheep, sprites or glows, which walk about and would stand in the rows measured.
-frame::FrameData bareFrame(const scene::Theme& theme) {
-    auto scene = testing::steppedScene(theme, width, height);
-    frame::FrameData frame = scene->frame(1.0f);
-    frame.sheep.clear();
-    frame.dog.clear();
-    frame.glows.clear();
-    frame.sprites.clear();
-    frame.stack.clear();
-    frame.uniforms.pressCount = {0, 0, 0, 0};
-    return frame;
-}
-
-struct Zone {
+// A picture of a theme's meadow at one size: the camera its bake sets up, the live zone that bake gives the live
+// blades (where they fade in, x to y, and where they fade back into the plate, z to w, in metres ahead), and the
+// meadow baked with one pass on either path. Each look test below measures rows of such a picture.
+struct LiveField {
+    const scene::Theme& theme;
+    int width, height;
     scene::Camera camera;
     scene::float4 live;
-};
 
-Zone zoneOf(const scene::Theme& theme) {
-    const BakeSettings settings{width, height, 1, 7, true};
-    scene::Camera camera = scene::Camera::scene(static_cast<float>(width) / height, theme);
-    return {camera, BakeUniforms::make(settings, theme, camera, std::nullopt).slot(BakeUniforms::liveZoneOffset)};
-}
+    static LiveField of(const scene::Theme& theme, int width, int height) {
+        const BakeSettings settings{width, height, 1, 7, width <= 640};
+        const scene::Camera camera = scene::Camera::scene(static_cast<float>(width) / height, theme);
+        return {theme, width, height, camera,
+                BakeUniforms::make(settings, theme, camera, std::nullopt).slot(BakeUniforms::liveZoneOffset)};
+    }
+
+    const Meadow& meadow(CompositionPath path) const { return testing::bakedMeadow(theme, width, height, 1, path); }
+
+    // The picture row down whose middle the ground lies at a distance from the camera, if any.
+    std::optional<int> rowAt(float distance) const {
+        for (int y = height - 1; y >= 0; --y) {
+            const std::optional<scene::float3> ground =
+                camera.groundPoint({0.5f, (static_cast<float>(y) + 0.5f) / static_cast<float>(height)});
+            if (!ground) continue;
+            const scene::float2 away = ground->xz() - camera.position.xz();
+            if (std::sqrt(away.x * away.x + away.y * away.y) >= distance) return y;
+        }
+        return std::nullopt;
+    }
+
+    // A frame of the theme's stepped scene with the meadow alone: no sheep, sprites or glows, which walk about and
+    // would stand in the rows measured, and nothing pressing the grass. The scene's last sheep, if it had one, is
+    // left in `sheep` for a test that places it itself.
+    frame::FrameData bareFrame(std::optional<frame::SheepInstance>* sheep = nullptr) const {
+        auto scene = testing::steppedScene(theme, width, height);
+        frame::FrameData frame = scene->frame(1.0f);
+        if (sheep && !frame.sheep.empty()) *sheep = frame.sheep.back();
+        frame.sheep.clear();
+        frame.dog.clear();
+        frame.glows.clear();
+        frame.sprites.clear();
+        frame.stack.clear();
+        frame.uniforms.pressCount = {0, 0, 0, 0};
+        return frame;
+    }
+
+    // The median brightness of rows y0 to y1 over their middle three fifths (the corners are darkened on purpose),
+    // every `step`th pixel.
+    double luma(const std::vector<std::uint8_t>& bgra, int y0, int y1, int step = 1) const {
+        std::vector<double> lumas;
+        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+            for (int x = width / 5; x < width - width / 5; x += step) {
+                lumas.push_back(testing::pixelAt(bgra, width, x, y).luma());
+            }
+        }
+        return median(lumas);
+    }
+
+    // One frame composed on both paths: the deep path's live blades over a plate without them, and the flat path's
+    // plate that holds those very blades baked, which is what the live blades must look like.
+    struct BothPaths {
+        std::vector<std::uint8_t> deep, flat;
+    };
+    BothPaths composeBoth(const frame::FrameData& frame) const {
+        return {testing::compose(testing::composeCompositor(), frame, meadow(CompositionPath::deep),
+                                 testing::drawable(width, height)),
+                testing::compose(testing::flatCompositor(), frame, meadow(CompositionPath::flat),
+                                 testing::drawable(width, height, *testing::flatGpu()))};
+    }
+
+    // A grazing sheep `distance` metres straight ahead, `size` times a grown sheep of the usual size, facing right
+    // with its head down in the grass and turned with the look by `turn` when one is given, in a frame of the meadow
+    // alone; with the point its feet stand on and its pixels to the metre.
+    struct Grazing {
+        frame::FrameData frame;
+        scene::float3 feet;
+        float ppm = 0;
+    };
+    std::optional<Grazing> grazing(float distance, float size, std::optional<float> turn) const {
+        std::optional<frame::SheepInstance> sheep;
+        Grazing g{bareFrame(&sheep), {}, 0};
+        if (!sheep) return std::nullopt;
+        const scene::float2 heading = scene::normalize(camera.forward.xz());
+        g.feet = scene::Terrain::point(camera.position.x + distance * heading.x,
+                                       camera.position.z + distance * heading.y);
+        const std::optional<scene::Camera::Projection> spot = camera.project(g.feet);
+        if (!spot) return std::nullopt;
+        g.ppm = camera.widthFractionPerMetre(spot->depth) * static_cast<float>(width) * size;
+        frame::SheepInstance& q = *sheep;
+        q.place = {spot->uv.x * static_cast<float>(width), spot->uv.y * static_cast<float>(height), g.ppm, 0};
+        q.pose = {1, 0, 1, 0};
+        q.state.y = 1;
+        q.extra.w = 0;
+        if (turn) q.extra.z = *turn;
+        q.depth = {camera.depthValue(spot->depth - 0.45f * size), camera.depthValue(spot->depth - 1.8f * size), 0, 0};
+        g.frame.sheep.push_back(q);
+        return g;
+    }
+
+    // The share of a box of radius r around a point that the live blades cover: the frame composed with them
+    // against the same frame with the blades spared around the sheep. Both are written as enlarged crops.
+    double coveredShare(const frame::FrameData& frame, int x, int y, int r, const std::string& name) const {
+        const Meadow& deep = meadow(CompositionPath::deep);
+        const std::vector<std::uint8_t> withGrass =
+            testing::compose(testing::composeCompositor(), frame, deep, testing::drawable(width, height));
+        Compositor::sparesBlades = true;
+        const std::vector<std::uint8_t> bare =
+            testing::compose(testing::composeCompositor(), frame, deep, testing::drawable(width, height));
+        Compositor::sparesBlades = false;
+        testing::writeCrop(withGrass, width, height, x - 6 * r, y - 4 * r, 12 * r, 8 * r, 4, name + "-grass");
+        testing::writeCrop(bare, width, height, x - 6 * r, y - 4 * r, 12 * r, 8 * r, 4, name + "-bare");
+        return testing::changedShare(withGrass, bare, width, height, x - r, y - r, x + r, y + r, 40);
+    }
+};
 
 // The live blades stand in for the baked ones and must look like them: the rows of the live zone on the deep path
 // (live blades over a plate without them) are no brighter than the same rows on the flat path, whose plate holds
@@ -78,27 +151,21 @@ class LiveGrass : public ::testing::TestWithParam<const scene::Theme*> {};
 TEST_P(LiveGrass, LiveBandIsLitLikeTheBakedGrassBesideIt) {
     ASSERT_TRUE(testing::composeGpu() && testing::flatGpu());
     const scene::Theme& theme = *GetParam();
-    const Zone zone = zoneOf(theme);
-    ASSERT_GT(zone.live.x, 0.0f);
-    const frame::FrameData frame = bareFrame(theme);
-    const Meadow& deepMeadow = testing::bakedMeadow(theme, width, height, 1, CompositionPath::deep);
-    const Meadow& flatMeadow = testing::bakedMeadow(theme, width, height, 1, CompositionPath::flat);
-    ASSERT_TRUE(deepMeadow.blades);
-    const std::vector<std::uint8_t> deep =
-        testing::compose(testing::composeCompositor(), frame, deepMeadow, testing::drawable(width, height));
-    const std::vector<std::uint8_t> flat = testing::compose(testing::flatCompositor(), frame, flatMeadow,
-                                                            testing::drawable(width, height, *testing::flatGpu()));
-    testing::writePng(deep, width, height, "live-grass-deep-" + theme.id);
-    testing::writePng(flat, width, height, "live-grass-flat-" + theme.id);
+    const LiveField field = LiveField::of(theme, width, height);
+    ASSERT_GT(field.live.x, 0.0f);
+    ASSERT_TRUE(field.meadow(CompositionPath::deep).blades);
+    const LiveField::BothPaths pictures = field.composeBoth(field.bareFrame());
+    testing::writePng(pictures.deep, width, height, "live-grass-deep-" + theme.id);
+    testing::writePng(pictures.flat, width, height, "live-grass-flat-" + theme.id);
 
     // The live band proper: past the blades that fade in, short of those that fade back into the plate.
-    const std::optional<int> top = rowAt(zone.camera, zone.live.z);
-    const std::optional<int> bottom = rowAt(zone.camera, zone.live.y + 0.5f);
+    const std::optional<int> top = field.rowAt(field.live.z);
+    const std::optional<int> bottom = field.rowAt(field.live.y + 0.5f);
     ASSERT_TRUE(top && bottom && *bottom - *top > 8);
     std::vector<double> deepRows, flatRows;
     for (int y = *top; y < *bottom; ++y) {
-        deepRows.push_back(rowLuma(deep, y));
-        flatRows.push_back(rowLuma(flat, y));
+        deepRows.push_back(field.luma(pictures.deep, y, y + 1));
+        flatRows.push_back(field.luma(pictures.flat, y, y + 1));
     }
     const double live = median(deepRows), baked = median(flatRows);
     std::printf("%s live band rows %d-%d: live %.1f, baked %.1f\n", theme.id.c_str(), *top, *bottom, live, baked);
@@ -116,58 +183,26 @@ INSTANTIATE_TEST_SUITE_P(Themes, LiveGrass, testing::everyTheme(), testing::them
 // it does within the live grass. The strip reaches into the picture only on larger screens (its far edge is where
 // the lens blur falls to a few pixels), so this one is drawn at 1920 x 1080.
 TEST(LiveGrassSeam, NearStripMeetsTheLiveBladesWithoutAHem) {
-    ASSERT_TRUE(testing::composeGpu());
-    constexpr int w = 1920, h = 1080;
-    const scene::Theme& theme = scene::Theme::golden();
-    const BakeSettings settings{w, h, 1, 7, false};
-    const scene::Camera camera = scene::Camera::scene(static_cast<float>(w) / h, theme);
-    const scene::float4 zone =
-        BakeUniforms::make(settings, theme, camera, std::nullopt).slot(BakeUniforms::liveZoneOffset);
-    auto rowOf = [&](float distance) -> std::optional<int> {
-        for (int y = h - 1; y >= 0; --y) {
-            const std::optional<scene::float3> ground = camera.groundPoint({0.5f, (static_cast<float>(y) + 0.5f) / h});
-            if (!ground) continue;
-            const scene::float2 away = ground->xz() - camera.position.xz();
-            if (std::sqrt(away.x * away.x + away.y * away.y) >= distance) return y;
-        }
-        return std::nullopt;
-    };
-    const std::optional<int> seam = rowOf(zone.x);
-    const std::optional<int> bandTop = rowOf(zone.z);
+    ASSERT_TRUE(testing::composeGpu() && testing::flatGpu());
+    const LiveField field = LiveField::of(scene::Theme::golden(), 1920, 1080);
+    const std::optional<int> seam = field.rowAt(field.live.x);
+    const std::optional<int> bandTop = field.rowAt(field.live.z);
     ASSERT_TRUE(seam && bandTop);
-    ASSERT_LT(*seam, h - 12) << "the near strip reaches into the picture";
+    ASSERT_LT(*seam, field.height - 12) << "the near strip reaches into the picture";
 
-    auto scene = testing::steppedScene(theme, w, h);
-    frame::FrameData frame = scene->frame(1.0f);
-    frame.sheep.clear();
-    frame.dog.clear();
-    frame.glows.clear();
-    frame.sprites.clear();
-    frame.stack.clear();
-    const Meadow& meadow = testing::bakedMeadow(theme, w, h, 1, CompositionPath::deep);
-    const Meadow& whole = testing::bakedMeadow(theme, w, h, 1, CompositionPath::flat);
-    ASSERT_TRUE(meadow.blades && testing::flatGpu());
-    const std::vector<std::uint8_t> deep =
-        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(w, h));
-    const std::vector<std::uint8_t> flat =
-        testing::compose(testing::flatCompositor(), frame, whole, testing::drawable(w, h, *testing::flatGpu()));
-    testing::writePng(deep, w, h, "live-grass-seam-deep-golden");
-    testing::writePng(flat, w, h, "live-grass-seam-flat-golden");
+    ASSERT_TRUE(field.meadow(CompositionPath::deep).blades);
+    const LiveField::BothPaths pictures = field.composeBoth(field.bareFrame());
+    testing::writePng(pictures.deep, field.width, field.height, "live-grass-seam-deep-golden");
+    testing::writePng(pictures.flat, field.width, field.height, "live-grass-seam-flat-golden");
     // The median brightness of eight rows, over the middle three fifths of the picture.
-    auto rows = [&](const std::vector<std::uint8_t>& picture, int y0) {
-        std::vector<double> lumas;
-        for (int y = std::max(y0, 0); y < std::min(y0 + 8, h); ++y) {
-            for (int x = w / 5; x < w - w / 5; x += 2) lumas.push_back(testing::pixelAt(picture, w, x, y).luma());
-        }
-        return median(lumas);
-    };
+    auto rows = [&](const std::vector<std::uint8_t>& picture, int y0) { return field.luma(picture, y0, y0 + 8, 2); };
     // Across the seam: the strip just below it against the grass just above it. The flat path's plate holds the
     // same grass with no seam at all, so its change across those rows is what the grass itself does.
-    const double deepStep = rows(deep, *seam + 4) - rows(deep, *seam - 12);
-    const double flatStep = rows(flat, *seam + 4) - rows(flat, *seam - 12);
-    std::printf("seam at row %d: deep %.1f -> %.1f, flat %.1f -> %.1f\n", *seam, rows(deep, *seam - 12),
-                rows(deep, *seam + 4), rows(flat, *seam - 12), rows(flat, *seam + 4));
-    EXPECT_LE(std::fabs(deepStep - flatStep), 0.06 * rows(flat, *seam - 12) + 2)
+    const double deepStep = rows(pictures.deep, *seam + 4) - rows(pictures.deep, *seam - 12);
+    const double flatStep = rows(pictures.flat, *seam + 4) - rows(pictures.flat, *seam - 12);
+    std::printf("seam at row %d: deep %.1f -> %.1f, flat %.1f -> %.1f\n", *seam, rows(pictures.deep, *seam - 12),
+                rows(pictures.deep, *seam + 4), rows(pictures.flat, *seam - 12), rows(pictures.flat, *seam + 4));
+    EXPECT_LE(std::fabs(deepStep - flatStep), 0.06 * rows(pictures.flat, *seam - 12) + 2)
         << "a hard hem where the near strip meets the live blades";
 }
 
@@ -179,54 +214,19 @@ class LiveGrassFadeIn : public ::testing::TestWithParam<const scene::Theme*> {};
 
 TEST_P(LiveGrassFadeIn, RowsWhereLiveBladesFadeInAreNoDarkerThanTheBakedGrass) {
     ASSERT_TRUE(testing::composeGpu() && testing::flatGpu());
-    constexpr int w = 1920, h = 1080;
     const scene::Theme& theme = *GetParam();
-    const BakeSettings settings{w, h, 1, 7, false};
-    const scene::Camera camera = scene::Camera::scene(static_cast<float>(w) / h, theme);
-    const scene::float4 zone =
-        BakeUniforms::make(settings, theme, camera, std::nullopt).slot(BakeUniforms::liveZoneOffset);
-    auto rowOf = [&](float distance) -> std::optional<int> {
-        for (int y = h - 1; y >= 0; --y) {
-            const std::optional<scene::float3> ground = camera.groundPoint({0.5f, (static_cast<float>(y) + 0.5f) / h});
-            if (!ground) continue;
-            const scene::float2 away = ground->xz() - camera.position.xz();
-            if (std::sqrt(away.x * away.x + away.y * away.y) >= distance) return y;
-        }
-        return std::nullopt;
-    };
-    const std::optional<int> nearEdge = rowOf(zone.x);
-    const std::optional<int> farEdge = rowOf(zone.y);
+    const LiveField field = LiveField::of(theme, 1920, 1080);
+    const std::optional<int> nearEdge = field.rowAt(field.live.x);
+    const std::optional<int> farEdge = field.rowAt(field.live.y);
     ASSERT_TRUE(nearEdge && farEdge);
     ASSERT_GT(*nearEdge - *farEdge, 8) << "the rows where the blades fade in are in the picture";
 
-    const frame::FrameData frame = [&] {
-        auto scene = testing::steppedScene(theme, w, h);
-        frame::FrameData f = scene->frame(1.0f);
-        f.sheep.clear();
-        f.dog.clear();
-        f.glows.clear();
-        f.sprites.clear();
-        f.stack.clear();
-        f.uniforms.pressCount = {0, 0, 0, 0};
-        return f;
-    }();
-    const Meadow& meadow = testing::bakedMeadow(theme, w, h, 1, CompositionPath::deep);
-    const Meadow& whole = testing::bakedMeadow(theme, w, h, 1, CompositionPath::flat);
-    ASSERT_TRUE(meadow.blades);
-    const std::vector<std::uint8_t> deep =
-        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(w, h));
-    const std::vector<std::uint8_t> flat =
-        testing::compose(testing::flatCompositor(), frame, whole, testing::drawable(w, h, *testing::flatGpu()));
-    testing::writePng(deep, w, h, "live-grass-fade-deep-" + theme.id);
-    testing::writePng(flat, w, h, "live-grass-fade-flat-" + theme.id);
-    auto band = [&](const std::vector<std::uint8_t>& picture) {
-        std::vector<double> lumas;
-        for (int y = *farEdge; y < *nearEdge; ++y) {
-            for (int x = w / 5; x < w - w / 5; x += 2) lumas.push_back(testing::pixelAt(picture, w, x, y).luma());
-        }
-        return median(lumas);
-    };
-    const double live = band(deep), baked = band(flat);
+    ASSERT_TRUE(field.meadow(CompositionPath::deep).blades);
+    const LiveField::BothPaths pictures = field.composeBoth(field.bareFrame());
+    testing::writePng(pictures.deep, field.width, field.height, "live-grass-fade-deep-" + theme.id);
+    testing::writePng(pictures.flat, field.width, field.height, "live-grass-fade-flat-" + theme.id);
+    const double live = field.luma(pictures.deep, *farEdge, *nearEdge, 2);
+    const double baked = field.luma(pictures.flat, *farEdge, *nearEdge, 2);
     std::printf("%s fade-in rows %d-%d: deep %.1f, flat %.1f\n", theme.id.c_str(), *farEdge, *nearEdge, live, baked);
     // The live blades there are still a little darker than the blurred baked ones (by about a twelfth in golden);
     // a band darker by a tenth or more is what the eye takes for a stripe.
@@ -243,53 +243,21 @@ INSTANTIATE_TEST_SUITE_P(Themes, LiveGrassFadeIn,
 // pixels look as they do with no live blades at all, instead of being buried under grass.
 TEST(SheepInLiveGrass, GrazingSheepShowsItsFace) {
     ASSERT_TRUE(testing::composeGpu());
-    const scene::Theme& theme = scene::Theme::golden();
-    const Zone zone = zoneOf(theme);
-    const Meadow& meadow = testing::bakedMeadow(theme, width, height, 1, CompositionPath::deep);
-    ASSERT_TRUE(meadow.blades);
-
-    auto scene = testing::steppedScene(theme, width, height);
-    frame::FrameData frame = scene->frame(1.0f);
-    ASSERT_FALSE(frame.sheep.empty());
-    frame::SheepInstance q = frame.sheep.back();
-    frame.sheep.clear();
-    frame.dog.clear();
-    frame.glows.clear();
-    frame.sprites.clear();
-    frame.stack.clear();
-    frame.uniforms.pressCount = {0, 0, 0, 0};
+    const LiveField field = LiveField::of(scene::Theme::golden(), width, height);
+    ASSERT_TRUE(field.meadow(CompositionPath::deep).blades);
 
     // Ten metres ahead, well inside the live zone, facing right with its head down in the grass.
-    const scene::Camera& camera = zone.camera;
-    const scene::float2 heading = scene::normalize(camera.forward.xz());
-    const scene::float3 feet =
-        scene::Terrain::point(camera.position.x + 10 * heading.x, camera.position.z + 10 * heading.y);
-    ASSERT_GT(10.0f, zone.live.y);
-    const std::optional<scene::Camera::Projection> spot = camera.project(feet);
-    ASSERT_TRUE(spot);
-    const float ppm = camera.widthFractionPerMetre(spot->depth) * width;
-    q.place = {spot->uv.x * width, spot->uv.y * height, ppm, 0};
-    q.pose = {1, 0, 1, 0};
-    q.state.y = 1;
-    q.extra.w = 0;
-    q.depth = {camera.depthValue(spot->depth - 0.45f), camera.depthValue(spot->depth - 1.8f), 0, 0};
-    frame.sheep.push_back(q);
-
-    const std::optional<scene::Camera::Projection> head = camera.project({feet.x + 0.62f, feet.y + 0.15f, feet.z});
+    ASSERT_GT(10.0f, field.live.y);
+    const std::optional<LiveField::Grazing> sheep = field.grazing(10, 1, std::nullopt);
+    ASSERT_TRUE(sheep);
+    const scene::float3 feet = sheep->feet;
+    const std::optional<scene::Camera::Projection> head =
+        field.camera.project({feet.x + 0.62f, feet.y + 0.15f, feet.z});
     ASSERT_TRUE(head);
     const int hx = static_cast<int>(head->uv.x * width), hy = static_cast<int>(head->uv.y * height);
-    const int r = std::max(3, static_cast<int>(0.1f * ppm));
+    const int r = std::max(3, static_cast<int>(0.1f * sheep->ppm));
 
-    const std::vector<std::uint8_t> withGrass =
-        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(width, height));
-    Compositor::sparesBlades = true;
-    const std::vector<std::uint8_t> bare =
-        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(width, height));
-    Compositor::sparesBlades = false;
-    testing::writeCrop(withGrass, width, height, hx - 6 * r, hy - 4 * r, 12 * r, 8 * r, 4, "sheep-face-grass");
-    testing::writeCrop(bare, width, height, hx - 6 * r, hy - 4 * r, 12 * r, 8 * r, 4, "sheep-face-bare");
-
-    const double buried = testing::changedShare(withGrass, bare, width, height, hx - r, hy - r, hx + r, hy + r, 40);
+    const double buried = field.coveredShare(sheep->frame, hx, hy, r, "sheep-face");
     std::printf("head at (%d, %d) radius %d: %.0f %% of its pixels covered\n", hx, hy, r, 100 * buried);
     EXPECT_LT(buried, 0.05) << "the live grass buries the grazing sheep's head";
 }
@@ -310,63 +278,26 @@ class SheepInLiveGrassFace : public ::testing::TestWithParam<GrazingCase> {};
 TEST_P(SheepInLiveGrassFace, GrazingSheepShowsItsMuzzle) {
     ASSERT_TRUE(testing::composeGpu());
     const GrazingCase& k = GetParam();
-    const int w = k.width, h = k.height;
-    const scene::Theme& theme = scene::Theme::golden();
-    const BakeSettings settings{w, h, 1, 7, false};
-    const scene::Camera camera = scene::Camera::scene(static_cast<float>(w) / h, theme);
-    const scene::float4 zone =
-        BakeUniforms::make(settings, theme, camera, std::nullopt).slot(BakeUniforms::liveZoneOffset);
-    const Meadow& meadow = testing::bakedMeadow(theme, w, h, 1, CompositionPath::deep);
-    ASSERT_TRUE(meadow.blades);
-
-    auto scene = testing::steppedScene(theme, w, h);
-    frame::FrameData frame = scene->frame(1.0f);
-    ASSERT_FALSE(frame.sheep.empty());
-    frame::SheepInstance q = frame.sheep.back();
-    frame.sheep.clear();
-    frame.dog.clear();
-    frame.glows.clear();
-    frame.sprites.clear();
-    frame.stack.clear();
-    frame.uniforms.pressCount = {0, 0, 0, 0};
+    const LiveField field = LiveField::of(scene::Theme::golden(), k.width, k.height);
+    ASSERT_TRUE(field.meadow(CompositionPath::deep).blades);
 
     // Well inside the live zone, facing right with its head down in the grass.
-    const scene::float2 heading = scene::normalize(camera.forward.xz());
-    const scene::float3 feet = scene::Terrain::point(camera.position.x + k.distance * heading.x,
-                                                     camera.position.z + k.distance * heading.y);
-    ASSERT_GT(k.distance, zone.y);
-    const std::optional<scene::Camera::Projection> spot = camera.project(feet);
-    ASSERT_TRUE(spot);
-    const float ppm = camera.widthFractionPerMetre(spot->depth) * w * k.size;
-    q.place = {spot->uv.x * w, spot->uv.y * h, ppm, 0};
-    q.pose = {1, 0, 1, 0};
-    q.state.y = 1;
-    q.extra.w = 0;
-    q.extra.z = k.turn;
-    q.depth = {camera.depthValue(spot->depth - 0.45f * k.size), camera.depthValue(spot->depth - 1.8f * k.size), 0, 0};
-    frame.sheep.push_back(q);
+    ASSERT_GT(k.distance, field.live.y);
+    const std::optional<LiveField::Grazing> sheep = field.grazing(k.distance, k.size, k.turn);
+    ASSERT_TRUE(sheep);
+    const scene::float3 feet = sheep->feet;
 
     // The muzzle of a grazing head, as the sheep's shape draws it: ahead of the feet and low, turned with the look.
     const float turn = 0.55f * k.turn;
     const float along = 0.55f + 0.095f * std::cos(turn), aside = 0.195f * std::sin(turn);
     const std::optional<scene::Camera::Projection> muzzle =
-        camera.project({feet.x + k.size * along, feet.y + k.size * 0.15f, feet.z + k.size * aside});
+        field.camera.project({feet.x + k.size * along, feet.y + k.size * 0.15f, feet.z + k.size * aside});
     ASSERT_TRUE(muzzle);
-    const int hx = static_cast<int>(muzzle->uv.x * w), hy = static_cast<int>(muzzle->uv.y * h);
+    const int hx = static_cast<int>(muzzle->uv.x * k.width), hy = static_cast<int>(muzzle->uv.y * k.height);
     // Within the muzzle: its radius is 0.1 of the sheep's metre, and the box's corners stay inside it.
-    const int r = std::max(3, static_cast<int>(0.06f * ppm));
+    const int r = std::max(3, static_cast<int>(0.06f * sheep->ppm));
 
-    const std::vector<std::uint8_t> withGrass =
-        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(w, h));
-    Compositor::sparesBlades = true;
-    const std::vector<std::uint8_t> bare =
-        testing::compose(testing::composeCompositor(), frame, meadow, testing::drawable(w, h));
-    Compositor::sparesBlades = false;
-    const std::string name = std::string("sheep-face-") + k.name;
-    testing::writeCrop(withGrass, w, h, hx - 6 * r, hy - 4 * r, 12 * r, 8 * r, 4, name + "-grass");
-    testing::writeCrop(bare, w, h, hx - 6 * r, hy - 4 * r, 12 * r, 8 * r, 4, name + "-bare");
-
-    const double buried = testing::changedShare(withGrass, bare, w, h, hx - r, hy - r, hx + r, hy + r, 40);
+    const double buried = field.coveredShare(sheep->frame, hx, hy, r, std::string("sheep-face-") + k.name);
     std::printf("%s: muzzle at (%d, %d) radius %d: %.0f %% of its pixels covered\n", k.name, hx, hy, r, 100 * buried);
     EXPECT_LT(buried, 0.05) << "the live grass buries the grazing sheep's muzzle";
 }
@@ -424,10 +355,10 @@ TEST_P(FieldBreezeTest, BakedGrassMovesInStepsAndTheSkyStaysStill) {
     const CompositionPath path = GetParam();
     ASSERT_TRUE(testing::gpuOf(path));
     const scene::Theme& theme = scene::Theme::golden();
-    const Zone zone = zoneOf(theme);
-    const Meadow& meadow = testing::bakedMeadow(theme, width, height, 1, path);
+    const LiveField field = LiveField::of(theme, width, height);
+    const Meadow& meadow = field.meadow(path);
     Compositor& compositor = path == CompositionPath::flat ? testing::flatCompositor() : testing::composeCompositor();
-    frame::FrameData frame = bareFrame(theme);
+    frame::FrameData frame = field.bareFrame();
     frame.clouds.clear();
     frame.puffs.clear();
     frame.uniforms.counts.x = 0; // no cloud shadows drifting over the field
@@ -444,7 +375,7 @@ TEST_P(FieldBreezeTest, BakedGrassMovesInStepsAndTheSkyStaysStill) {
 
     // The meadow below the far hills, down to the live blades on the deep path and to the bottom on the flat one.
     const int grassTop = height * 9 / 20;
-    const std::optional<int> liveTop = rowAt(zone.camera, zone.live.w + 4);
+    const std::optional<int> liveTop = field.rowAt(field.live.w + 4);
     ASSERT_TRUE(liveTop);
     std::printf("rows: grass from %d, live blades from %d\n", grassTop, *liveTop);
     ASSERT_GT(*liveTop, grassTop + 8);

@@ -26,13 +26,8 @@ struct Pose {
 };
 
 frame::SheepInstance plainSheep() {
-    frame::SheepInstance s{};
-    s.place = {W / 2.0f, H * 0.7f, 110, 0};
-    s.pose = {1, 0, 0, 0};
-    s.state = {0, 1, 1, 0.3f};
-    s.extra = {0.1f, 0.6f, 0, 0};
-    s.tint = {0.95f, 0.93f, 0.9f, 0};
-    s.depth = {0.5f, 0.45f, 0, 0};
+    frame::SheepInstance s = testing::sheepAt(W / 2.0f, H * 0.7f, 110);
+    s.extra.y = 0.6f;
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "net/Circle/Link/LoopbackRelay.h"
 #include "net/RelayServer/RelayUnderTest.h"
+#include "net/PumpUntil.h"
 #include "net/TestCertificate.h"
 
 #include "Circle/Link/LiveLink.h"
@@ -40,14 +41,7 @@ protected:
 
     // Runs the main loop's posted work until the condition holds or a few seconds have passed.
     bool pumpUntil(const std::function<bool()>& condition, double seconds = 5) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!condition()) {
-            loop.runPending();
-            if (condition()) break;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return fernlow::testing::pumpUntil(loop, condition, seconds);
     }
 
     std::shared_ptr<LiveLink> makeLink(const std::string& id, const std::string& url,

@@ -1,3 +1,4 @@
+#include "net/PumpUntil.h"
 #include "net/TestCertificate.h"
 
 #include "Platform/ManualRunLoop.h"
@@ -89,12 +90,7 @@ TEST(TlsCloseReason, TheRelaysReasonSurvivesATlsConnectionCutWithoutCloseNotify)
         auto task = client->makeTask({"wss://localhost:" + std::to_string(relay.port()) + "/v2", 5, {}, 2048});
         std::optional<Error> failure;
         task->resume([](WebSocketTask::Message) {}, [&](Error error) { failure = error; });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!failure && std::chrono::steady_clock::now() < deadline) {
-            loop.runPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(failure) << reason;
+        ASSERT_TRUE(fernlow::testing::pumpUntil(loop, [&] { return failure.has_value(); })) << reason;
         EXPECT_EQ(failure->code, NetError::closed) << reason << ": " << failure->message;
         EXPECT_EQ(task->closeCode(), 4000) << reason;
         EXPECT_EQ(task->closeReason(), std::string(reason));

@@ -1,4 +1,5 @@
 #include "net/Circle/Relay/LoopbackHttps.h"
+#include "net/PumpUntil.h"
 #include "net/RelayServer/RelayUnderTest.h"
 
 #include "Circle/Relay/Pairing.h"
@@ -43,12 +44,7 @@ protected:
 
     // Runs the main loop until the completion has come, for at most ten seconds of real time.
     template <class T> void waitFor(const std::optional<T>& slot) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!slot && std::chrono::steady_clock::now() < deadline) {
-            loop.runPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(slot) << "no completion within ten seconds";
+        ASSERT_TRUE(testing::pumpUntil(loop, [&] { return slot.has_value(); }, 10)) << "no completion within ten seconds";
     }
 
     Result<HttpResponse> fetch(platform::HttpClient& client, HttpRequest request) {

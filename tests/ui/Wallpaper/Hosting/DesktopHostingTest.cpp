@@ -9,11 +9,13 @@
 #include "Render/Bake/Baker.h"
 #include "Render/Bake/PlateCache.h"
 #include "Platform/ScriptedSystemEvents.h"
+#include "Scene/Pasture/Simulation.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Hosting/X11/QtScreenList.h"
 #include "Wallpaper/Hosting/X11/QtScreenWindow.h"
 #include "Wallpaper/Hosting/X11/WallpaperDesktop.h"
+#include "Wallpaper/Ring/SheepRingPanel.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -161,6 +163,34 @@ TEST_F(DesktopHostingTest, HostWindowIsTheDesktopBelowEveryOtherWindow) {
     EXPECT_LT(meadow, above);
     EXPECT_EQ(meadow, stacking.begin());
     x.closeWindow(other);
+}
+
+// The X11 desktop hands its hosts its own ring panel: a sheep's menu opens the ring in the shaped window over the
+// screen, which the host shared with the Wayland desktop does not make itself.
+TEST_F(DesktopHostingTest, ASheepsMenuOpensTheRingInTheDesktopsOwnPanel) {
+    auto* pasture = dynamic_cast<scene::Simulation*>(&host().scene());
+    ASSERT_NE(pasture, nullptr);
+    std::shared_ptr<scene::Sheep> chosen;
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] {
+            for (const auto& sheep : pasture->sheep) {
+                if (sheep == pasture->companion || !pasture->rect(scene::HitTarget::sheep(sheep->id))) continue;
+                chosen = sheep;
+                return true;
+            }
+            return false;
+        },
+        60s))
+        << "no sheep came to the meadow";
+    pasture->menu().open(chosen);
+    ASSERT_TRUE(DesktopSession::runUntil(
+        [&] {
+            const auto* panel = dynamic_cast<const SheepRingPanel*>(host().ringPanel());
+            return host().ring() && panel && panel->isVisible();
+        },
+        10s))
+        << "the menu opened no ring in an X11 ring panel";
+    EXPECT_EQ(host().ringPanel()->frame(), host().screen().frame);
 }
 
 TEST_F(DesktopHostingTest, PointerPassesThroughTheMeadow) {

@@ -2,6 +2,7 @@
 // click-catching panel, and a click there reaches the scene as a click on an animal.
 
 #include "ui/DesktopSession.h"
+#include "ui/MeadowSheep.h"
 #include "ui/RunningDesktop.h"
 
 #include "Scene/Pasture/Simulation.h"
@@ -39,19 +40,7 @@ protected:
     }
 
     // The middle of a sheep the pointer can take, in root pixels of a screen at the root's origin.
-    std::optional<std::pair<int, int>> sheepToPoint() const {
-        auto* pasture = dynamic_cast<scene::Simulation*>(&host().scene());
-        if (!pasture) return std::nullopt;
-        for (const auto& sheep : pasture->sheep) {
-            scene::HitTarget target = scene::HitTarget::sheep(sheep->id);
-            std::optional<scene::ScreenRect> rect = pasture->rect(target);
-            if (!rect) continue;
-            scene::float2 middle{(rect->min.x + rect->max.x) / 2, (rect->min.y + rect->max.y) / 2};
-            if (middle.x < 8 || middle.y < 8 || pasture->hitTest(middle) != target) continue;
-            return std::pair{static_cast<int>(std::lround(middle.x)), static_cast<int>(std::lround(middle.y))};
-        }
-        return std::nullopt;
-    }
+    std::optional<std::pair<int, int>> sheepToPoint() const { return testing::sheepToPoint(host()); }
 
     Display* x_ = nullptr;
 };

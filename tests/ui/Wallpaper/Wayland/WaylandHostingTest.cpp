@@ -4,6 +4,8 @@
 // scene labels on the meadow's own surface.
 
 #include "ui/DesktopSession.h"
+#include "ui/MeadowSheep.h"
+#include "ui/SeedMeadow.h"
 #include "ui/Wallpaper/Wayland/HeadlessSway.h"
 #include "ui/Wallpaper/Wayland/ToplevelRole.h"
 #include "ui/Wallpaper/Wayland/VncInput.h"
@@ -15,7 +17,6 @@
 #include "Platform/Wayland/WaylandEventPump.h"
 #include "Platform/Wayland/WaylandShmBuffer.h"
 #include "Platform/Wayland/WaylandSurface.h"
-#include "Render/Bake/Baker.h"
 #include "Render/Gpu/Gl.h"
 #include "Render/Bake/PlateCache.h"
 #include "Records/CircleSnapshot.h"
@@ -62,6 +63,7 @@ using testing::DesktopSession;
 using testing::HeadlessSway;
 using testing::ToplevelRole;
 using testing::VncInput;
+using testing::sheepToPoint;
 
 // A plain window of another program: a connection of its own, one surface cleared to one colour.
 class OtherWindow {
@@ -170,6 +172,32 @@ private:
     std::uint32_t action_ = 0;
 };
 
+// The test's own labels stand in for the scene's while it lives.
+struct ScopedLabelSource {
+    explicit ScopedLabelSource(SceneLabelLayer::Source source) : kept(SceneLabelLayer::source()) {
+        SceneLabelLayer::source() = std::move(source);
+    }
+    ~ScopedLabelSource() { SceneLabelLayer::source() = kept; }
+    ScopedLabelSource(const ScopedLabelSource&) = delete;
+    ScopedLabelSource& operator=(const ScopedLabelSource&) = delete;
+    SceneLabelLayer::Source kept;
+};
+
+// The user and a friend, Amy, share the pasture, so that the scene has members' labels to show.
+void joinAmy(scene::Simulation& pasture) {
+    circle::CircleSnapshot snapshot;
+    snapshot.me = "me";
+    for (const char* id : {"me", "amy"}) {
+        circle::CircleMember member;
+        member.id = id;
+        member.name = id;
+        member.timeZone = "UTC";
+        member.updated = 1.7e9;
+        snapshot.members.push_back(member);
+    }
+    pasture.applyCircle(snapshot);
+}
+
 class WaylandHostingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -224,21 +252,7 @@ protected:
         for (const ScreenInfo& screen : screens.screens()) seedMeadow(screen);
     }
     void seedMeadow(const ScreenInfo& screen) {
-        const scene::Theme& theme = desktop_->controller().theme();
-        render::BakeSettings settings = ScreenHost::bakeSettings(screen);
-        if (render::PlateCache::load(*desktop_->gpu(), settings, theme)) return;
-        render::BakeSettings quick = settings;
-        quick.passes = 1;
-        render::Baker baker(desktop_->gpu(), quick, theme);
-        while (!baker.isComplete()) {
-            auto buffer = baker.encode(1);
-            ASSERT_NE(buffer, nullptr);
-            buffer->waitUntilCompleted();
-        }
-        std::optional<bool> answer;
-        render::PlateCache::store(baker.meadow(), settings, theme, [&answer](bool ok) { answer = ok; },
-                                  &platform::RunLoop::main());
-        ASSERT_TRUE(DesktopSession::runUntil([&answer] { return answer.has_value(); }, 60s));
+        testing::seedMeadow(desktop_->gpu(), desktop_->controller().theme(), screen);
     }
 
     // Grim's picture of an output, in the output's own pixels.
@@ -263,26 +277,23 @@ protected:
         return picture;
     }
 
+    // The host's label panel on the meadow's own surface once it shows and has painted, or none within ten seconds.
+    static const WaylandLabelPanel* shownLabelPanel(ScreenHost& meadow) {
+        const WaylandLabelPanel* panel = nullptr;
+        const bool shown = DesktopSession::runUntil(
+            [&] {
+                panel = dynamic_cast<const WaylandLabelPanel*>(meadow.labelPanel());
+                return panel && panel->isShown() && panel->framesPainted() > 0;
+            },
+            10s);
+        return shown ? panel : nullptr;
+    }
+
     ScreenHost& host(const std::string& output) const {
         return *desktop_->controller().hosts().at(platform::DesktopProbe::displayNumberFor(output));
     }
     WaylandHostSurface& surface(const std::string& output) const {
         return *desktop_->surface(platform::DesktopProbe::displayNumberFor(output));
-    }
-
-    // The middle of a sheep the pointer can take, in the screen's own points (y down from its top left).
-    std::optional<std::pair<int, int>> sheepToPoint(ScreenHost& on) const {
-        auto* pasture = dynamic_cast<scene::Simulation*>(&on.scene());
-        if (!pasture) return std::nullopt;
-        for (const auto& sheep : pasture->sheep) {
-            scene::HitTarget target = scene::HitTarget::sheep(sheep->id);
-            std::optional<scene::ScreenRect> rect = pasture->rect(target);
-            if (!rect) continue;
-            scene::float2 middle{(rect->min.x + rect->max.x) / 2, (rect->min.y + rect->max.y) / 2};
-            if (middle.x < 8 || middle.y < 8 || pasture->hitTest(middle) != target) continue;
-            return std::pair{static_cast<int>(std::lround(middle.x)), static_cast<int>(std::lround(middle.y))};
-        }
-        return std::nullopt;
     }
 
     // Distinct colours, the share of the commonest, and the brightest channel of grim's picture of an output (the
@@ -490,22 +501,11 @@ TEST_F(WaylandHostingTest, SceneLabelsShowOnTheMeadowsSurfaceAndLetPressesThroug
     ScreenHost& meadow = host("HEADLESS-1");
     auto* pasture = dynamic_cast<scene::Simulation*>(&meadow.scene());
     ASSERT_NE(pasture, nullptr);
-    circle::CircleSnapshot snapshot;
-    snapshot.me = "me";
-    for (const char* id : {"me", "amy"}) {
-        circle::CircleMember member;
-        member.id = id;
-        member.name = id;
-        member.timeZone = "UTC";
-        member.updated = 1.7e9;
-        snapshot.members.push_back(member);
-    }
-    pasture->applyCircle(snapshot);
+    joinAmy(*pasture);
     // One bubble of solid blocks, white on the meadow, where the test says.
     scene::float2 at{240, 200};
     bool wanted = true;
-    const SceneLabelLayer::Source kept = SceneLabelLayer::source();
-    SceneLabelLayer::source() = [&at, &wanted](const scene::PastureControls&, bool) {
+    const ScopedLabelSource labelSource([&at, &wanted](const scene::PastureControls&, bool) {
         std::vector<SceneLabelLayer::Label> labels;
         if (!wanted) return labels;
         SceneLabelLayer::Label label;
@@ -515,20 +515,10 @@ TEST_F(WaylandHostingTest, SceneLabelsShowOnTheMeadowsSurfaceAndLetPressesThroug
         label.style = SceneLabelLayer::Label::Style::bubble;
         labels.push_back(label);
         return labels;
-    };
-    struct Restore {
-        SceneLabelLayer::Source kept;
-        ~Restore() { SceneLabelLayer::source() = kept; }
-    } restore{kept};
+    });
 
-    const WaylandLabelPanel* panel = nullptr;
-    ASSERT_TRUE(DesktopSession::runUntil(
-        [&] {
-            panel = dynamic_cast<const WaylandLabelPanel*>(meadow.labelPanel());
-            return panel && panel->isShown() && panel->framesPainted() > 0;
-        },
-        10s))
-        << "the host made no Wayland label panel";
+    const WaylandLabelPanel* panel = shownLabelPanel(meadow);
+    ASSERT_NE(panel, nullptr) << "the host made no Wayland label panel";
     EXPECT_TRUE(panel->isStacked());
     ASSERT_NE(panel->surface(), nullptr);
     ASSERT_EQ(panel->labels().last().size(), 1u);
@@ -889,39 +879,18 @@ TEST_F(WaylandHostingTest, LabelsAndTheRingAreDrawnAtTheOutputsScale) {
 
     auto* pasture = dynamic_cast<scene::Simulation*>(&meadow.scene());
     ASSERT_NE(pasture, nullptr);
-    circle::CircleSnapshot snapshot;
-    snapshot.me = "me";
-    for (const char* id : {"me", "amy"}) {
-        circle::CircleMember member;
-        member.id = id;
-        member.name = id;
-        member.timeZone = "UTC";
-        member.updated = 1.7e9;
-        snapshot.members.push_back(member);
-    }
-    pasture->applyCircle(snapshot);
-    const SceneLabelLayer::Source kept = SceneLabelLayer::source();
-    SceneLabelLayer::source() = [](const scene::PastureControls&, bool) {
+    joinAmy(*pasture);
+    const ScopedLabelSource labelSource([](const scene::PastureControls&, bool) {
         SceneLabelLayer::Label label;
         label.id = "bubble";
         label.text = "Sheep";
         label.at = {80, 70};
         label.style = SceneLabelLayer::Label::Style::bubble;
         return std::vector<SceneLabelLayer::Label>{label};
-    };
-    struct RestoreSource {
-        SceneLabelLayer::Source kept;
-        ~RestoreSource() { SceneLabelLayer::source() = kept; }
-    } restoreSource{kept};
+    });
 
-    const WaylandLabelPanel* panel = nullptr;
-    ASSERT_TRUE(DesktopSession::runUntil(
-        [&] {
-            panel = dynamic_cast<const WaylandLabelPanel*>(meadow.labelPanel());
-            return panel && panel->isShown() && panel->framesPainted() > 0;
-        },
-        10s))
-        << "the host made no Wayland label panel";
+    const WaylandLabelPanel* panel = shownLabelPanel(meadow);
+    ASSERT_NE(panel, nullptr) << "the host made no Wayland label panel";
     EXPECT_EQ(panel->scale(), 2);
     EXPECT_EQ(panel->bufferSize(), QSize(320, 240));
 

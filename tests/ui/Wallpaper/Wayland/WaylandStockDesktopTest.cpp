@@ -4,12 +4,12 @@
 // ending, not a fault.
 
 #include "ui/DesktopSession.h"
+#include "ui/SeedMeadow.h"
 #include "ui/Wallpaper/Wayland/HeadlessSway.h"
 
 #include "Platform/CapturedLog.h"
 #include "Platform/MemoryDefaults.h"
 #include "Platform/ScriptedSystemEvents.h"
-#include "Render/Bake/Baker.h"
 #include "Render/Bake/BakeThread.h"
 #include "Render/Gpu/GPUOptions.h"
 #include "Render/Bake/PlateCache.h"
@@ -143,22 +143,7 @@ protected:
         desktop_ = std::move(made).value();
         const scene::Theme& theme = desktop_->controller().theme();
         WaylandScreenList screens(desktop_->display());
-        for (const ScreenInfo& screen : screens.screens()) {
-            render::BakeSettings settings = ScreenHost::bakeSettings(screen);
-            if (render::PlateCache::load(*desktop_->gpu(), settings, theme)) continue;
-            render::BakeSettings quick = settings;
-            quick.passes = 1;
-            render::Baker baker(desktop_->gpu(), quick, theme);
-            while (!baker.isComplete()) {
-                auto buffer = baker.encode(1);
-                ASSERT_NE(buffer, nullptr);
-                buffer->waitUntilCompleted();
-            }
-            std::optional<bool> answer;
-            render::PlateCache::store(baker.meadow(), settings, theme, [&answer](bool ok) { answer = ok; },
-                                      &platform::RunLoop::main());
-            ASSERT_TRUE(DesktopSession::runUntil([&answer] { return answer.has_value(); }, 60s));
-        }
+        for (const ScreenInfo& screen : screens.screens()) testing::seedMeadow(desktop_->gpu(), theme, screen);
         desktop_->controller().start();
         ASSERT_EQ(desktop_->controller().hosts().size(), 1u);
         ASSERT_TRUE(DesktopSession::runUntil(

@@ -25,23 +25,13 @@
 namespace fernlow::app {
 namespace {
 
-class NoScreens : public wallpaper::ScreenList {
-public:
-    std::vector<wallpaper::ScreenInfo> screens() const override { return {}; }
-    void setOnChange(std::function<void()>) override {}
-};
-
 // A settings sheet over a panel and a controller on a desktop without screens; `prepare` sees the settings before
 // anything reads them.
 struct SheetWorld {
     explicit SheetWorld(const std::function<void(scene::Settings&)>& prepare = {}) {
         platform::RunLoop::setMain(&loop);
         if (prepare) prepare(settings);
-        wallpaper::WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
+        wallpaper::WallpaperController::Services services = screenless.services(loop);
         controller = std::make_unique<wallpaper::WallpaperController>(settings, std::move(services));
         panel = std::make_unique<PasturePanel>(settings, *controller, menu);
     }
@@ -62,9 +52,7 @@ struct SheetWorld {
     platform::ManualRunLoop loop;
     platform::MemoryDefaults defaults;
     scene::Settings settings{defaults};
-    NoScreens screens;
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
+    testing::ScreenlessDesktop screenless;
     std::unique_ptr<wallpaper::WallpaperController> controller;
     CircleMenu menu;
     std::unique_ptr<PasturePanel> panel;

@@ -43,12 +43,6 @@ using circle::CircleMember;
 using Mode = CompanionPasture::Mode;
 using Day = scene::CompanionDays::Day;
 
-class NoScreens : public wallpaper::ScreenList {
-public:
-    std::vector<wallpaper::ScreenInfo> screens() const override { return {}; }
-    void setOnChange(std::function<void()>) override {}
-};
-
 CircleMember member(std::string id, std::string name) {
     CircleMember m;
     m.id = std::move(id);
@@ -64,12 +58,7 @@ protected:
         testing::application();
         platform::RunLoop::setMain(&loop);
         SheepPortraitPainter::setRenderer(nullptr);
-        wallpaper::WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
-        services.usage = &usage;
+        wallpaper::WallpaperController::Services services = screenless.services(loop, &usage);
         controller = std::make_unique<wallpaper::WallpaperController>(settings, std::move(services));
         menu = std::make_unique<CircleMenu>();
         model = std::make_unique<PasturePanel>(settings, *controller, *menu);
@@ -123,9 +112,7 @@ protected:
     platform::MemoryDefaults store;
     scene::Settings settings{store};
     scene::WallpaperUsage usage{store, loop.clock()};
-    NoScreens screens;
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
+    testing::ScreenlessDesktop screenless;
     std::unique_ptr<wallpaper::WallpaperController> controller;
     std::unique_ptr<CircleMenu> menu;
     std::unique_ptr<PasturePanel> model;

@@ -64,7 +64,7 @@ TEST(BakeEstimateTest, TheTimeLeftIsThePassesToComeAtTheAveragePaceSinceTheBakes
 
 // One screen without a cached meadow, a controller that puts the meadow on the desktop, and the gallery over it,
 // told of every status change as the application tells its window.
-struct BakingWorld : wallpaper::testing::HostWorld {
+struct BakingWorld : wallpaper::testing::DesktopWorld {
     static constexpr int passes = 4;
 
     BakingWorld() {
@@ -73,13 +73,7 @@ struct BakingWorld : wallpaper::testing::HostWorld {
         bakery.passes = passes;
         settings.setWelcomed(true);
         screens.list = {wallpaper::testing::screenInfo(1, 1440, 900)};
-        wallpaper::WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
-        services.usage = &usage;
-        services.hosts = environment;
+        wallpaper::WallpaperController::Services services = desktopServices();
         controller = std::make_unique<wallpaper::WallpaperController>(settings, std::move(services));
         panel = std::make_unique<PasturePanel>(settings, *controller, circle);
         controller->onStatusChange = [this] { panel->refresh(); };
@@ -115,11 +109,6 @@ struct BakingWorld : wallpaper::testing::HostWorld {
 
     // Widgets need the application before anything else is made.
     QApplication& application = testing::application();
-    platform::MemoryDefaults defaults;
-    scene::Settings settings{defaults};
-    scene::WallpaperUsage usage{defaults, loop.clock()};
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
     CircleMenu circle;
     std::unique_ptr<wallpaper::WallpaperController> controller;
     std::unique_ptr<PasturePanel> panel;

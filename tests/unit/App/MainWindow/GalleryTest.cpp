@@ -1,4 +1,5 @@
 #include "unit/App/AppTestSupport.h"
+#include "unit/App/MainWindow/PanelWorld.h"
 
 #include "App/Circle/CircleMenu.h"
 #include "App/Circle/ConnectionPage.h"
@@ -38,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace fernlow::app {
 namespace {
@@ -45,44 +48,12 @@ namespace {
 using Kind = PasturePanel::Action::Kind;
 using scene::Theme;
 
-class NoScreens : public wallpaper::ScreenList {
-public:
-    std::vector<wallpaper::ScreenInfo> screens() const override { return {}; }
-    void setOnChange(std::function<void()>) override {}
-};
-
-// A controller on a desktop without screens, in window-only mode unless told otherwise, and a panel over it that
-// records every action it sends.
-struct GalleryWorld {
-    explicit GalleryWorld(bool windowOnly = false) {
-        platform::RunLoop::setMain(&loop);
-        settings.setWelcomed(true);
-        wallpaper::WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
-        services.usage = &usage;
-        wallpaper::WallpaperController::Options options;
-        options.previewOnly = windowOnly;
-        controller = std::make_unique<wallpaper::WallpaperController>(settings, std::move(services), options);
-        panel = std::make_unique<PasturePanel>(settings, *controller, circle);
+// The panel world whose panel records every action it sends.
+struct GalleryWorld : testing::PanelWorld {
+    explicit GalleryWorld(bool windowOnly = false) : PanelWorld(windowOnly) {
         panel->perform = [this](const PasturePanel::Action& action) { sent.push_back(action); };
     }
-    ~GalleryWorld() { platform::RunLoop::setMain(nullptr); }
 
-    // Widgets need the application before anything else is made.
-    QApplication& application = testing::application();
-    platform::ManualRunLoop loop;
-    platform::MemoryDefaults defaults;
-    scene::Settings settings{defaults};
-    scene::WallpaperUsage usage{defaults, loop.clock()};
-    NoScreens screens;
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
-    CircleMenu circle;
-    std::unique_ptr<wallpaper::WallpaperController> controller;
-    std::unique_ptr<PasturePanel> panel;
     std::vector<PasturePanel::Action> sent;
 };
 
@@ -434,6 +405,50 @@ TEST(DesktopSettingsTest, RowsSendTheirActionsAndDeferredOnesWaitForTheSheetToCl
     panel.setShowingSettings(true);
     ASSERT_TRUE(gallery.settingsSheet());
     EXPECT_EQ(gallery.settingsSheet()->section(), DesktopSettings::Section::general);
+}
+
+// The sheet's help link opens the website's support page by the one rule the menus' help follows: a secure address
+// with a host of its own, and nothing at all for any other website setting (the sheet once opened "https:///", and
+// "https://" once led both to the language's folder taken for a host).
+TEST(DesktopSettingsTest, TheHelpLinkOpensOnlyASecureSupportPageWithAHost) {
+    GalleryWorld world;
+    MeadowGallery gallery(*world.panel, nullptr);
+    world.panel->setShowingSettings(true);
+    ASSERT_TRUE(gallery.settingsSheet());
+    DesktopSettings& sheet = *gallery.settingsSheet();
+    std::vector<std::string> opened;
+    sheet.openPage = [&](const std::string& page) { opened.push_back(page); };
+
+    struct Case {
+        std::optional<std::string> website;
+        std::optional<std::string> opensUnder; // the page's start, or none when the link is refused
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, "https://fernlow.app/"},
+        {"https://help.example.org", "https://help.example.org/"},
+        {"https://help.example.org/meadow/", "https://help.example.org/meadow/"},
+        {"http://example.org/", std::nullopt},
+        {"file:///etc/", std::nullopt},
+        {"javascript:alert(1)//", std::nullopt},
+        {"https:///", std::nullopt},
+        {"https://", std::nullopt},
+        {"https://help.example.org/?page=", std::nullopt},
+        {"https://help.example.org/#top", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.website.value_or("(unset)");
+        if (c.website) world.defaults.set(PasturePanel::websiteKey, platform::DefaultsValue(*c.website));
+        opened.clear();
+        sheet.helpButton().click();
+        if (!c.opensUnder) {
+            EXPECT_TRUE(opened.empty()) << name << " opened " << (opened.empty() ? "" : opened.front());
+            continue;
+        }
+        ASSERT_EQ(opened.size(), 1u) << name;
+        EXPECT_EQ(opened.front().rfind(*c.opensUnder, 0), 0u) << name << " opened " << opened.front();
+        EXPECT_TRUE(opened.front().ends_with("/support/")) << opened.front();
+    }
 }
 
 // The gallery at the window's first size, drawn for a person to look at; its column reaches the window's bottom

@@ -1,4 +1,5 @@
 #include "unit/App/AppTestSupport.h"
+#include "unit/App/MainWindow/PanelWorld.h"
 
 #include "App/Circle/CircleMenu.h"
 #include "App/MainWindow/MeadowGallery.h"
@@ -29,25 +30,9 @@ namespace {
 
 using scene::Theme;
 
-class NoScreens : public wallpaper::ScreenList {
-public:
-    std::vector<wallpaper::ScreenInfo> screens() const override { return {}; }
-    void setOnChange(std::function<void()>) override {}
-};
-
 // The gallery as the main window holds it, in a window of its own that has the keyboard.
-struct FocusWorld {
+struct FocusWorld : testing::PanelWorld {
     FocusWorld() {
-        platform::RunLoop::setMain(&loop);
-        settings.setWelcomed(true);
-        wallpaper::WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
-        services.usage = &usage;
-        controller = std::make_unique<wallpaper::WallpaperController>(settings, std::move(services));
-        panel = std::make_unique<PasturePanel>(settings, *controller, circle);
         gallery = std::make_unique<MeadowGallery>(*panel, nullptr);
         gallery->resize(720, 800);
         // Another scene than the wallpaper's, so that the stage offers "Set as wallpaper".
@@ -56,10 +41,7 @@ struct FocusWorld {
         gallery->activateWindow();
         testing::runEventsUntil([this] { return gallery->isActiveWindow(); });
     }
-    ~FocusWorld() {
-        gallery.reset();
-        platform::RunLoop::setMain(nullptr);
-    }
+    ~FocusWorld() { gallery.reset(); }
 
     // Tab (or Shift-Tab) pressed where the focus is, as the keyboard delivers it.
     QWidget* tab(bool back = false) {
@@ -74,17 +56,6 @@ struct FocusWorld {
         return QApplication::focusWidget();
     }
 
-    QApplication& application = testing::application();
-    platform::ManualRunLoop loop;
-    platform::MemoryDefaults defaults;
-    scene::Settings settings{defaults};
-    scene::WallpaperUsage usage{defaults, loop.clock()};
-    NoScreens screens;
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
-    CircleMenu circle;
-    std::unique_ptr<wallpaper::WallpaperController> controller;
-    std::unique_ptr<PasturePanel> panel;
     std::unique_ptr<MeadowGallery> gallery;
 };
 

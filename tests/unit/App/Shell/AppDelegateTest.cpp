@@ -62,12 +62,6 @@ void press(QWidget& widget, int key, const QString& text = {}) {
     QApplication::sendEvent(&widget, &up);
 }
 
-class NoScreens : public wallpaper::ScreenList {
-public:
-    std::vector<wallpaper::ScreenInfo> screens() const override { return {}; }
-    void setOnChange(std::function<void()>) override {}
-};
-
 // The program's user defaults for the whole test program: installed before anything reads them, emptied for
 // every test.
 platform::MemoryDefaults& defaults() {
@@ -102,11 +96,7 @@ protected:
                                                      -> platform::Result<std::shared_ptr<wallpaper::WallpaperController>> {
             ++controllersMade;
             if (!hasGpu) return platform::Error("OpenGL 4.5 core is needed, the desktop offers 3.3");
-            wallpaper::WallpaperController::Services services;
-            services.loop = &loop;
-            services.screens = &screens;
-            services.system = &system;
-            services.probe = &probe;
+            wallpaper::WallpaperController::Services services = screenless.services(loop);
             wallpaper::WallpaperController::Options options;
             options.previewOnly = LaunchOptions::parse(launchArguments).previewOnly;
             return std::make_shared<wallpaper::WallpaperController>(settings, std::move(services), options);
@@ -118,9 +108,7 @@ protected:
 
     platform::ManualRunLoop loop;
     platform::MemoryKeychain keychain;
-    NoScreens screens;
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
+    testing::ScreenlessDesktop screenless;
     std::vector<std::string> launchArguments;
     std::unique_ptr<AppDelegate> delegate;
     std::vector<std::string> alerts;
@@ -559,7 +547,8 @@ TEST_F(AppDelegateTest, TheHelpPageIsTheWebsitesSupportPageOnlyForASecureAddress
     EXPECT_TRUE(app.helpPage()->ends_with("/support/"));
     defaults().set(AppDelegate::websiteKey, "https://help.example.org");
     EXPECT_EQ(app.helpPage()->rfind("https://help.example.org/", 0), 0u);
-    for (const char* refused : {"http://example.org/", "file:///etc/", "javascript:alert(1)//", "https:///"}) {
+    for (const char* refused : {"http://example.org/", "file:///etc/", "javascript:alert(1)//", "https:///", "https://",
+                                "https://help.example.org/?page=", "https://help.example.org/#top"}) {
         defaults().set(AppDelegate::websiteKey, refused);
         EXPECT_FALSE(app.helpPage()) << refused;
     }

@@ -1,3 +1,4 @@
+#include "unit/Circle/Hub/AwaitResult.h"
 #include "unit/Circle/Hub/HubFixture.h"
 
 #include "Circle/Hub/CloudBackend.h"
@@ -17,11 +18,7 @@ using testing::HubTest;
 class CloudStoreTest : public HubTest {
 protected:
     template <class T> platform::Result<T> await(std::function<void(std::function<void(platform::Result<T>)>)> start) {
-        std::optional<platform::Result<T>> result;
-        start([&](platform::Result<T> r) { result.emplace(std::move(r)); });
-        loop.runPending();
-        if (!result) return platform::Error("never completed");
-        return std::move(*result);
+        return testing::awaitResult<T>(loop, start);
     }
     // Ada's pasture, shared; Ben has accepted it.
     std::pair<std::shared_ptr<CloudBackend>, std::shared_ptr<CloudBackend>> sharedPasture() {

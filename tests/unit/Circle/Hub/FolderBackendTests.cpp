@@ -1,3 +1,5 @@
+#include "unit/Circle/Hub/AwaitResult.h"
+
 #include "Circle/Hub/FolderBackend.h"
 #include "Platform/Files.h"
 #include "Platform/ManualRunLoop.h"
@@ -24,11 +26,7 @@ protected:
         platform::RunLoop::setMain(nullptr);
     }
     template <class T> platform::Result<T> await(std::function<void(std::function<void(platform::Result<T>)>)> start) {
-        std::optional<platform::Result<T>> result;
-        start([&](platform::Result<T> r) { result.emplace(std::move(r)); });
-        loop.runPending();
-        if (!result) return platform::Error("never completed");
-        return std::move(*result);
+        return testing::awaitResult<T>(loop, start);
     }
     void put(const std::string& name, const std::string& text) {
         ASSERT_TRUE(platform::Files::writeAtomically(store->dir() / name, text));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unit/Circle/PlayEnvelopes.h"
+
 #include "Circle/Hub/CircleHub.h"
 #include "Circle/Link/PathWatch.h"
 #include "Records/CircleFeed.h"
@@ -197,15 +199,7 @@ protected:
     }
     // What the hub's link wrote, opened as play envelopes.
     std::vector<PlayWire::Envelope> envelopes(const std::string& secret) {
-        std::vector<PlayWire::Envelope> out;
-        for (const auto& text : socket().written()) {
-            auto plain = PlayWire(secret).open(text);
-            if (!plain) continue;
-            auto json = nlohmann::json::parse(plain->begin(), plain->end(), nullptr, false);
-            auto envelope = PlayWire::Envelope::fromJson(json);
-            if (envelope) out.push_back(envelope.value());
-        }
-        return out;
+        return openedEnvelopes(socket().written(), secret);
     }
 
     platform::ManualRunLoop loop{1.7e9};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unit/Circle/PlayEnvelopes.h"
+
 #include "Circle/Link/LiveLink.h"
 #include "Circle/Link/PathWatch.h"
 #include "Wire/PlayWire.h"
@@ -81,15 +83,7 @@ protected:
 
     // What the link wrote on the current socket, opened (records come back as none).
     std::vector<PlayWire::Envelope> sentEnvelopes() {
-        std::vector<PlayWire::Envelope> out;
-        for (const auto& text : socket().written()) {
-            auto plain = PlayWire(secret).open(text);
-            if (!plain) continue;
-            auto json = nlohmann::json::parse(plain->begin(), plain->end(), nullptr, false);
-            auto envelope = PlayWire::Envelope::fromJson(json);
-            if (envelope) out.push_back(envelope.value());
-        }
-        return out;
+        return openedEnvelopes(socket().written(), secret);
     }
     std::optional<PlayWire::Envelope> lastSent() {
         auto all = sentEnvelopes();

@@ -18,7 +18,7 @@ using testing::screenInfo;
 using Kind = FileScene::Kind;
 
 // Two 1000-point screens side by side whose scenes record file events, and a controller with drag input over them.
-struct DragWorld : testing::HostWorld {
+struct DragWorld : testing::DesktopWorld {
     DragWorld() {
         settings.setWelcomed(true);
         screens.list = {screenInfo(1, 1000, 1000), screenInfo(2, 1000, 1000, 1, 1000)};
@@ -32,13 +32,7 @@ struct DragWorld : testing::HostWorld {
             return scene;
         };
         environment.pointerLocation = [this] { return std::optional(pointer); };
-        WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
-        services.usage = &usage;
-        services.hosts = environment;
+        WallpaperController::Services services = desktopServices();
         services.drags = &board;
         controller = std::make_unique<WallpaperController>(settings, std::move(services));
     }
@@ -48,11 +42,6 @@ struct DragWorld : testing::HostWorld {
         board.press(b);
     }
 
-    platform::MemoryDefaults defaults;
-    scene::Settings settings{defaults};
-    scene::WallpaperUsage usage{defaults, loop.clock()};
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
     platform::ScriptedDragInput board;
     ScreenInfo::Point pointer;
     std::vector<FileScene*> fileScenes;

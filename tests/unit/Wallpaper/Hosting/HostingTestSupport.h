@@ -7,8 +7,13 @@
 #include "Frame/FrameData.h"
 #include "Platform/ManualRunLoop.h"
 #include "Platform/MemoryDefaults.h"
+#include "Platform/ScriptedDesktopProbe.h"
+#include "Platform/ScriptedSystemEvents.h"
 #include "SceneBase/Theme.h"
+#include "Scene/Settings/Settings.h"
+#include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Bake/MeadowBakery.h"
+#include "Wallpaper/Hosting/Controller/WallpaperController.h"
 #include "Wallpaper/Hosting/Screen/BakeQueue.h"
 #include "Wallpaper/Hosting/Screen/HostEnvironment.h"
 #include "Wallpaper/Hosting/Screen/HostSurface.h"
@@ -310,6 +315,28 @@ struct HostWorld {
     std::map<std::uint32_t, std::vector<FakeSurface*>> surfaces;
     std::vector<FakeScene*> scenes;
     std::vector<std::uint64_t> seeds;
+};
+
+// A host world with what a controller takes of the desktop besides its hosts: the user's store and settings, the
+// usage counters, the system's events and the window probe, the last two scripted by the test.
+struct DesktopWorld : HostWorld {
+    // The controller's services over this world: its loop, screens, events, probe, usage and host environment.
+    WallpaperController::Services desktopServices() {
+        WallpaperController::Services services;
+        services.loop = &loop;
+        services.screens = &screens;
+        services.system = &system;
+        services.probe = &probe;
+        services.usage = &usage;
+        services.hosts = environment;
+        return services;
+    }
+
+    platform::MemoryDefaults defaults;
+    scene::Settings settings{defaults};
+    scene::WallpaperUsage usage{defaults, loop.clock()};
+    platform::ScriptedSystemEvents system;
+    platform::ScriptedDesktopProbe probe;
 };
 
 } // namespace fernlow::wallpaper::testing

@@ -14,12 +14,11 @@ namespace {
 
 using platform::DesktopProbe;
 using platform::SystemEvents;
-using testing::HostWorld;
 using testing::screenInfo;
 using Event = SystemEvents::Event;
 
 // Two screens side by side, 1000 x 1000 points each, with cached meadows, and a controller over them.
-struct ControllerWorld : HostWorld {
+struct ControllerWorld : testing::DesktopWorld {
     explicit ControllerWorld(bool welcomed = true, WallpaperController::Options options = {}) {
         settings.setWelcomed(welcomed);
         screens.list = {screenInfo(1, 1000, 1000), screenInfo(2, 1000, 1000, 1, 1000)};
@@ -29,13 +28,7 @@ struct ControllerWorld : HostWorld {
                 bakery.putInCache(ScreenHost::bakeSettings(screen), theme, static_cast<int>(screen.displayNumber));
             }
         }
-        WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
-        services.usage = &usage;
-        services.hosts = environment;
+        WallpaperController::Services services = desktopServices();
         controller = std::make_unique<WallpaperController>(settings, std::move(services), options);
         controller->onStatusChange = [this] { ++statusChanges; };
         controller->onCompanionSample = [this](bool active, const std::set<std::string>& online, double, double) {
@@ -62,11 +55,6 @@ struct ControllerWorld : HostWorld {
         std::set<std::string> online;
     };
 
-    platform::MemoryDefaults defaults;
-    scene::Settings settings{defaults};
-    scene::WallpaperUsage usage{defaults, loop.clock()};
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
     int statusChanges = 0;
     std::vector<Sample> samples;
     // Last, so that its last accounting at destruction still finds the samples.
@@ -258,13 +246,7 @@ TEST(WallpaperControllerTest, StoredThemeIsKeptOnlyWhenOffered) {
     for (const Case& c : cases) {
         ControllerWorld world;
         world.settings.setThemeID(c.stored);
-        WallpaperController::Services services;
-        services.loop = &world.loop;
-        services.screens = &world.screens;
-        services.system = &world.system;
-        services.probe = &world.probe;
-        services.usage = &world.usage;
-        services.hosts = world.environment;
+        WallpaperController::Services services = world.desktopServices();
         WallpaperController controller(world.settings, std::move(services));
         EXPECT_EQ(controller.theme().id, c.chosen) << c.stored;
     }

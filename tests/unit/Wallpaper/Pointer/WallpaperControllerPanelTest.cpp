@@ -18,11 +18,10 @@ namespace {
 
 using scene::HitTarget;
 using testing::FakePanel;
-using testing::HostWorld;
 using testing::RectScene;
 using testing::screenInfo;
 
-struct PanelWorld : HostWorld {
+struct PanelWorld : testing::DesktopWorld {
     explicit PanelWorld(bool withMaker = true) {
         settings.setWelcomed(true);
         screens.list = {screenInfo(1, 1000, 800), screenInfo(2, 1000, 800, 1, 1000)};
@@ -37,13 +36,7 @@ struct PanelWorld : HostWorld {
             made->targets = {{HitTarget::sheep(1), {{100, 200}, {140, 230}}}};
             return made;
         };
-        WallpaperController::Services services;
-        services.loop = &loop;
-        services.screens = &screens;
-        services.system = &system;
-        services.probe = &probe;
-        services.usage = &usage;
-        services.hosts = environment;
+        WallpaperController::Services services = desktopServices();
         if (withMaker) {
             services.makeProxy = [this](const ScreenInfo& screen) {
                 auto panel = std::make_unique<FakePanel>();
@@ -55,11 +48,6 @@ struct PanelWorld : HostWorld {
         controller->onAnimalTouch = [this] { ++touches; };
     }
 
-    platform::MemoryDefaults defaults;
-    scene::Settings settings{defaults};
-    scene::WallpaperUsage usage{defaults, loop.clock()};
-    platform::ScriptedSystemEvents system;
-    platform::ScriptedDesktopProbe probe;
     std::map<std::uint32_t, FakePanel*> panels;
     int touches = 0;
     std::unique_ptr<WallpaperController> controller;

@@ -44,7 +44,8 @@ public:
 
 // A revealed host of a 1440 x 900 screen over a real pasture, with a click-catching panel and a ring panel.
 struct RingHostWorld : testing::HostWorld {
-    RingHostWorld() {
+    // Without `ringPanels` the desktop hands its hosts no ring panel, as one without a window for it would.
+    explicit RingHostWorld(bool ringPanels = true) {
         testing::offscreenApplication();
         ScreenInfo screen = testing::screenInfo(1, 1440, 900);
         screens.list = {screen};
@@ -54,12 +55,14 @@ struct RingHostWorld : testing::HostWorld {
             sim = made.get();
             return made;
         };
-        environment.makeRingPanel = [this](const ScreenInfo& s) {
-            auto made = std::make_unique<FakeRingPanel>(s.frame);
-            panel = made.get();
-            ++panelsMade;
-            return made;
-        };
+        if (ringPanels) {
+            environment.makeRingPanel = [this](const ScreenInfo& s) {
+                auto made = std::make_unique<FakeRingPanel>(s.frame);
+                panel = made.get();
+                ++panelsMade;
+                return made;
+            };
+        }
         host = ScreenHost::make(environment, screen, scene::Theme::standard(), false, std::nullopt);
         auto owned = std::make_unique<testing::FakePanel>();
         proxy = owned.get();
@@ -120,6 +123,17 @@ TEST(ScreenHostRing, AMenuOpenedWithoutAPressIsAClickMenu) {
     EXPECT_EQ(world.host->ring()->highlighted(), std::nullopt);
     EXPECT_EQ(world.panel->cursor, RingPanel::Cursor::arrow);
     EXPECT_EQ(world.panelsMade, 1);
+}
+
+// The ring's panel is the desktop's own kind of window, which only the desktop makes: a host shared by every desktop
+// makes none of its own, even where Qt's widgets would let it make an X11 one, and the ring stays closed.
+TEST(ScreenHostRing, WithoutTheDesktopsRingPanelTheRingStaysClosed) {
+    RingHostWorld world(false);
+    ASSERT_TRUE(world.host->isRevealed());
+    ASSERT_TRUE(world.openMenu());
+    world.loop.advance(0.1);
+    EXPECT_FALSE(world.host->ring());
+    EXPECT_EQ(world.host->ringPanel(), nullptr);
 }
 
 TEST(ScreenHostRing, AnOpenRingKeepsTheSceneMovingWhileDrawablesStall) {
