@@ -90,7 +90,22 @@ void QtScreenWindow::drawAndPresent(const frame::FrameData& frame, const render:
 
 bool QtScreenWindow::drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
                                StillDone done) {
-    return frames_.drawStill(frame, meadow, width, height, std::move(done));
+    if (!shm_) return frames_.drawStill(frame, meadow, width, height, std::move(done));
+    // The presenter's thread reads the still too, and the pixels and the still come back through the main loop.
+    QObject* notices = putNotices_.get();
+    auto reader = [this, notices](std::shared_ptr<render::Texture> still, StillDone stillDone) {
+        shm_->readStill(std::move(still), [notices, stillDone](std::shared_ptr<render::Texture> texture,
+                                                               std::vector<std::uint8_t> bytes) {
+            QMetaObject::invokeMethod(
+                notices,
+                [texture = std::move(texture), bytes = std::move(bytes), stillDone]() mutable {
+                    texture.reset();
+                    stillDone(std::move(bytes));
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    return frames_.drawStill(frame, meadow, width, height, std::move(done), reader);
 }
 
 bool QtScreenWindow::drawableReady() {

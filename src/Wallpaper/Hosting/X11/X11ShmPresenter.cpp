@@ -90,8 +90,12 @@ X11ShmPresenter::~X11ShmPresenter() {
     }
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
-    // A frame never taken: its fence belongs to the share group, whose main context is current here.
+    // A frame or still never taken: their fences belong to the share group, whose main context is current here.
     if (waiting_) glDeleteSync(static_cast<GLsync>(waiting_->fence));
+    for (StillJob& job : stills_) {
+        if (job.fence) glDeleteSync(static_cast<GLsync>(job.fence));
+    }
+    stills_.clear();
     detach();
     if (gc_) XFreeGC(display_, gc_);
     XCloseDisplay(display_);
@@ -232,6 +236,16 @@ bool X11ShmPresenter::present(const render::Texture& frame, std::optional<Part> 
     return true;
 }
 
+void X11ShmPresenter::readStill(std::shared_ptr<render::Texture> still, StillRead done) {
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    {
+        std::lock_guard lock(mutex_);
+        stills_.push_back(StillJob{std::move(still), std::move(done), fence});
+    }
+    wake_.notify_one();
+}
+
 bool X11ShmPresenter::putWhenRead() {
     const long done = done_;
     if (done == seenDone_) return false;
@@ -246,16 +260,35 @@ void X11ShmPresenter::run(std::unique_ptr<render::GlContextOwner> context) {
     const bool current = static_cast<bool>(context->makeCurrent());
     if (!current) broken_ = true;
     for (;;) {
-        Job job;
+        std::optional<Job> job;
+        std::optional<StillJob> still;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || waiting_.has_value(); });
+            // Without a context no still can be read: they stay to be let go of on the main thread.
+            wake_.wait(lock, [&] { return stop_ || waiting_.has_value() || (current && !stills_.empty()); });
             if (stop_) break;
-            job = *waiting_;
-            waiting_.reset();
+            if (waiting_) {
+                job = *waiting_;
+                waiting_.reset();
+            } else {
+                still = std::move(stills_.front());
+                stills_.pop_front();
+            }
         }
-        const bool put = !broken_ && serve(job);
-        if (job.fence && current) glDeleteSync(static_cast<GLsync>(job.fence));
+        if (still) {
+            const bool drawn = waitFor(still->fence);
+            still->fence = nullptr;
+            if (drawn) {
+                std::vector<std::uint8_t> bytes = still->still->read(0);
+                still->done(std::move(still->still), std::move(bytes));
+            } else {
+                std::lock_guard lock(mutex_);
+                stills_.push_front(std::move(*still));
+            }
+            continue;
+        }
+        const bool put = !broken_ && serve(*job);
+        if (job->fence && current) glDeleteSync(static_cast<GLsync>(job->fence));
         if (put) ++put_;
         ++done_;
         if (readDone_) readDone_();
@@ -264,17 +297,22 @@ void X11ShmPresenter::run(std::unique_ptr<render::GlContextOwner> context) {
     context->doneCurrent();
 }
 
-bool X11ShmPresenter::serve(Job& job) {
+bool X11ShmPresenter::waitFor(void* fence) {
     // Waited in slices, so that a window going away is not held for the rest of a long frame.
     GLenum state = GL_TIMEOUT_EXPIRED;
     const auto slice = static_cast<GLuint64>(std::chrono::nanoseconds(waitSlice).count());
     while (state == GL_TIMEOUT_EXPIRED && !stopping_) {
-        state = glClientWaitSync(static_cast<GLsync>(job.fence), 0, slice);
+        state = glClientWaitSync(static_cast<GLsync>(fence), 0, slice);
     }
-    glDeleteSync(static_cast<GLsync>(job.fence));
+    glDeleteSync(static_cast<GLsync>(fence));
+    return !stopping_ && (state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED);
+}
+
+bool X11ShmPresenter::serve(Job& job) {
+    const bool drawn = waitFor(job.fence);
     job.fence = nullptr;
     // A failed wait leaves the frame's state unknown: the window keeps its picture until the next frame.
-    if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED) return false;
+    if (!drawn) return false;
     if (!image_ || image_->width != job.width || image_->height != job.height) {
         waitForPut();
         if (!attach(job.width, job.height)) {

@@ -6,11 +6,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace fernlow::render {
 class GlContextOwner;
@@ -66,6 +69,13 @@ public:
     // presenter's context failed; the presenter is then of no further use.
     bool present(const render::Texture& frame, std::optional<Part> part = std::nullopt);
 
+    // Called on the presenter's thread with a still's pixels and the still itself, which must go back to the main
+    // thread to be let go of there.
+    using StillRead = std::function<void(std::shared_ptr<render::Texture> still, std::vector<std::uint8_t> bytes)>;
+    // Reads a whole still picture on the presenter's thread once the GPU has drawn what was issued so far; never
+    // waits. A read of a screen-sized picture holds a software rasteriser's caller for a tenth of a second and more.
+    void readStill(std::shared_ptr<render::Texture> still, StillRead done);
+
     // Learns of the frames the presenter's thread has finished since the last ask, without waiting; true when one
     // of them was put on the window.
     bool putWhenRead();
@@ -85,6 +95,12 @@ private:
         void* fence = nullptr;
     };
 
+    struct StillJob {
+        std::shared_ptr<render::Texture> still;
+        StillRead done;
+        void* fence = nullptr;
+    };
+
     X11ShmPresenter(Display* display, Window window, Visual* visual, int depth, Read read,
                     std::function<void()> readDone);
     bool attach(int width, int height);
@@ -92,6 +108,8 @@ private:
     // Presenter's thread: reads and puts one frame; true when it was put.
     bool serve(Job& job);
     void run(std::unique_ptr<render::GlContextOwner> context);
+    // Presenter's thread: waits for a fence in slices; false when it failed or the presenter is stopping.
+    bool waitFor(void* fence);
     // Presenter's thread: waits until the server has copied the last put out of the segment.
     void waitForPut();
     // Takes the X events of the own connection; an error ends the put it answers. True when one was an error.
@@ -115,6 +133,9 @@ private:
     std::condition_variable wake_;
     // Handed over and not yet taken by the presenter's thread.
     std::optional<Job> waiting_;
+    // Stills handed over and not yet read; one the thread gave up at its end goes back here, so that the main
+    // thread lets go of its texture.
+    std::deque<StillJob> stills_;
     bool stop_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> broken_{false};

@@ -23,9 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace fernlow::wallpaper {
 namespace {
@@ -271,6 +273,50 @@ TEST_F(X11ShmPresenterTest, TheMainThreadDoesNotWaitWhileAFrameIsReadAndFramesAr
     EXPECT_EQ(presenter_->segmentsMade(), 1);
     // Its read counts on this test's own counter.
     presenter_.reset();
+}
+
+TEST_F(X11ShmPresenterTest, AStillIsReadOnThePresentersThreadOnceTheGpuHasDrawnIt) {
+    auto still = gpu_->texture(render::PixelFormat::bgra8UnormSrgb, side, side,
+                               render::TextureUsage::renderTarget | render::TextureUsage::shaderRead, "still");
+    const std::array<std::uint8_t, 4> greenPixel{0, 255, 0, 255};
+    glClearTexImage(still->id(), 0, GL_BGRA, GL_UNSIGNED_BYTE, greenPixel.data());
+    // The GPU is still busy with a long frame when the still is handed over.
+    drawSlowly(20000);
+
+    std::mutex mutex;
+    std::optional<std::vector<std::uint8_t>> read;
+    std::shared_ptr<render::Texture> returned;
+    std::thread::id readOn;
+    const auto asked = Clock::now();
+    presenter_->readStill(still, [&](std::shared_ptr<render::Texture> texture, std::vector<std::uint8_t> bytes) {
+        std::lock_guard lock(mutex);
+        readOn = std::this_thread::get_id();
+        returned = std::move(texture);
+        read = std::move(bytes);
+    });
+    const double askSeconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    still.reset();
+    const auto deadline = Clock::now() + 60s;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (read || Clock::now() > deadline) break;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    const double readSeconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(read) << "the still was read";
+    EXPECT_LT(askSeconds, readSeconds / 4) << "handing the still over does not wait for the GPU";
+    EXPECT_NE(readOn, std::this_thread::get_id()) << "read on the presenter's thread";
+    ASSERT_TRUE(returned) << "the still comes back to be let go of on the main thread";
+    ASSERT_EQ(read->size(), static_cast<std::size_t>(side) * side * 4);
+    for (const std::size_t at : {std::size_t{0}, read->size() / 2, read->size() - 4}) {
+        EXPECT_EQ((std::array<std::uint8_t, 4>{(*read)[at], (*read)[at + 1], (*read)[at + 2], (*read)[at + 3]}),
+                  greenPixel)
+            << at;
+    }
+    returned.reset();
 }
 
 } // namespace
