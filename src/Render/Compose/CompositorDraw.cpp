@@ -104,7 +104,7 @@ void Compositor::workOutTiles(const std::shared_ptr<Texture>& field, int across,
     compute->setBuffer(tiles.get(), 0, 0);
     compute->setBytes(shape, sizeof shape, 1);
     compute->dispatchThreadgroups(static_cast<int>((count + 63) / 64));
-    compute->endEncoding();
+    compute->endEncodingForDraws();
     tiles_ = std::move(tiles);
     tilesField_ = field;
     lastFrame_.tilesWorkedOut = true;
@@ -133,7 +133,7 @@ bool Compositor::sortTiles(BufferSet& set, int across, int gridRows, CommandBuff
     compute->setBuffer(set.tileOrder.get(), 0, 3);
     compute->setBuffer(set.tileDraws.get(), 0, 4);
     compute->dispatchThreadgroups(static_cast<int>((count + 63) / 64));
-    compute->endEncoding();
+    compute->endEncodingForDraws();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "Render/Gpu/Bindings.h"
 #include "Render/Gpu/Buffer.h"
 #include "Render/Gpu/CommandBuffer.h"
+#include "Render/Gpu/GPU.h"
 #include "Render/Gpu/Gl.h"
 #include "Render/Gpu/RenderPipeline.h"
 #include "Render/Gpu/Texture.h"
@@ -55,10 +56,22 @@ void ComputeEncoder::dispatchThreadgroups(int x, int y, int z) {
     glDispatchCompute(static_cast<GLuint>(x), static_cast<GLuint>(y), static_cast<GLuint>(z));
 }
 
-void ComputeEncoder::endEncoding() {
+void ComputeEncoder::endEncoding() { end(GL_ALL_BARRIER_BITS); }
+
+void ComputeEncoder::endEncodingForDraws() {
+    const std::shared_ptr<const GPU> gpu = owner_.gpu_.lock();
+    if (gpu && gpu->capabilities().software) {
+        end(0);
+        return;
+    }
+    end(GL_SHADER_STORAGE_BARRIER_BIT | GL_COMMAND_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT |
+        GL_ELEMENT_ARRAY_BARRIER_BIT | GL_UNIFORM_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT);
+}
+
+void ComputeEncoder::end(unsigned barrier) {
     if (ended_) return;
     ended_ = true;
-    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    if (barrier != 0) glMemoryBarrier(barrier);
     glUseProgram(0);
     if (!transientBuffers_.empty()) {
         glDeleteBuffers(static_cast<GLsizei>(transientBuffers_.size()), transientBuffers_.data());

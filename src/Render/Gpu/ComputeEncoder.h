@@ -25,10 +25,16 @@ public:
     // Groups of the pipeline's declared size; a group count of 0 dispatches nothing.
     void dispatchThreadgroups(int x, int y = 1, int z = 1);
     void endEncoding();
+    // Ends dispatches whose writes only later draws and dispatches read, and whose inputs no earlier draw still
+    // writes. On Mesa's software rasterisers a dispatch has run to its end when it returns, so no barrier is set:
+    // llvmpipe turns any barrier into a wait for everything the context has queued, which on the main thread held
+    // the loop behind the frames still being filled.
+    void endEncodingForDraws();
 
 private:
     friend class CommandBuffer;
     explicit ComputeEncoder(CommandBuffer& owner) : owner_(owner) {}
+    void end(unsigned barrier);
 
     CommandBuffer& owner_;
     const ComputePipeline* pipeline_ = nullptr;

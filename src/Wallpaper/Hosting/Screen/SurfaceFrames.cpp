@@ -86,7 +86,7 @@ bool SurfaceFrames::compose(const frame::FrameData& frame, const render::Meadow&
 }
 
 bool SurfaceFrames::drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
-                              HostSurface::StillDone done) {
+                              HostSurface::StillDone done, const StillReader& reader) {
     std::shared_ptr<render::CommandBuffer> commands = gpu_->queue().commandBuffer();
     if (!commands) return false;
     auto still = gpu_->texture(render::PixelFormat::bgra8UnormSrgb, width, height,
@@ -97,6 +97,11 @@ bool SurfaceFrames::drawStill(const frame::FrameData& frame, const render::Meado
     compositor_->setRegion(std::nullopt);
     compositor_->draw(frame, meadow, still, *commands);
     compositor_->setRegion(part);
+    if (reader) {
+        commands->commit();
+        reader(std::move(still), std::move(done));
+        return true;
+    }
     // GL reads a texture back on the thread whose context drew it, so the pixels are copied out in the completion
     // handler on the main thread, once the fence says the GPU is done; only the encoding leaves it.
     commands->addCompletedHandler([still, done = std::move(done)](render::CommandBuffer& buffer) {

@@ -6,6 +6,7 @@
 #include "Wallpaper/Hosting/Screen/HostSurface.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,8 +44,11 @@ public:
     // Composes the frame into the drawable and commits it, then runs the handlers of completed GPU work (among them
     // the bake passes'); false when no command buffer was made for it.
     bool compose(const frame::FrameData& frame, const render::Meadow& meadow, const HostSurface::Drawable& drawable);
+    // Reads a drawn still back somewhere else than in its completion handler on this thread (a surface's own
+    // reading thread); it is handed the still right after its commands.
+    using StillReader = std::function<void(std::shared_ptr<render::Texture> still, HostSurface::StillDone done)>;
     bool drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
-                   HostSurface::StillDone done);
+                   HostSurface::StillDone done, const StillReader& reader = {});
 
     // After the drawable was copied to the window's buffer: the frame is on its way until the GPU passes this mark.
     void markPresented();

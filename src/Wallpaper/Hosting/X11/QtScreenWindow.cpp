@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 // Xlib's macros would clash with Qt's headers, so the presenter comes last.
@@ -21,10 +20,6 @@ namespace {
 // desktop type.
 constexpr const char* windowTypeProperty = "_q_xcb_wm_window_type";
 constexpr int desktopWindowType = 2;
-
-// How often a frame being read is asked after: short beside a frame on a software rasteriser, long enough that the
-// asking costs nothing.
-constexpr int putPollMilliseconds = 2;
 
 } // namespace
 
@@ -53,17 +48,15 @@ QtScreenWindow::QtScreenWindow(std::shared_ptr<const render::GPU> gpu, QtGlConte
     window_->setTitle(QString::fromStdString("Fernlow meadow " + info.name));
     window_->setGeometry(screen.geometry());
     window_->create();
-    putTimer_ = std::make_unique<QTimer>();
-    putTimer_->setTimerType(Qt::PreciseTimer);
-    putTimer_->setInterval(putPollMilliseconds);
-    QObject::connect(putTimer_.get(), &QTimer::timeout, putTimer_.get(), [this] { putWhenRead(); });
+    putNotices_ = std::make_unique<QObject>();
 }
 
 QtScreenWindow::~QtScreenWindow() {
-    putTimer_.reset();
-    // The presenter's buffer and fence belong to the renderer's context.
+    // The presenter's fence belongs to the renderer's context; its thread ends here, after the read it is making.
     if (shm_) (void)gpu_->makeCurrent();
     shm_.reset();
+    // Notices of reads still queued for the main loop go with it.
+    putNotices_.reset();
     frames_.releaseFences();
     window_->destroy();
 }
@@ -97,7 +90,22 @@ void QtScreenWindow::drawAndPresent(const frame::FrameData& frame, const render:
 
 bool QtScreenWindow::drawStill(const frame::FrameData& frame, const render::Meadow& meadow, int width, int height,
                                StillDone done) {
-    return frames_.drawStill(frame, meadow, width, height, std::move(done));
+    if (!shm_) return frames_.drawStill(frame, meadow, width, height, std::move(done));
+    // The presenter's thread reads the still too, and the pixels and the still come back through the main loop.
+    QObject* notices = putNotices_.get();
+    auto reader = [this, notices](std::shared_ptr<render::Texture> still, StillDone stillDone) {
+        shm_->readStill(std::move(still), [notices, stillDone](std::shared_ptr<render::Texture> texture,
+                                                               std::vector<std::uint8_t> bytes) {
+            QMetaObject::invokeMethod(
+                notices,
+                [texture = std::move(texture), bytes = std::move(bytes), stillDone]() mutable {
+                    texture.reset();
+                    stillDone(std::move(bytes));
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    return frames_.drawStill(frame, meadow, width, height, std::move(done), reader);
 }
 
 bool QtScreenWindow::drawableReady() {
@@ -109,16 +117,11 @@ bool QtScreenWindow::drawableReady() {
 }
 
 void QtScreenWindow::putWhenRead() {
-    if (!shm_ || !shm_->frameInFlight()) {
-        putTimer_->stop();
-        return;
-    }
-    if (!gpu_->makeCurrent()) return;
+    if (!shm_ || !shm_->frameInFlight()) return;
     if (shm_->putWhenRead()) {
         ++presented_;
         if (frameDone_) frameDone_();
     }
-    if (shm_ && !shm_->frameInFlight()) putTimer_->stop();
 }
 
 bool QtScreenWindow::frameOut() const { return shm_ && shm_->frameInFlight(); }
@@ -134,8 +137,17 @@ bool QtScreenWindow::presentThroughSharedMemory(std::optional<Region> part) {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         if (x11 && gpu_->capabilities().software) {
             const render::Texture& frame = frames_.drawable();
-            shm_ = X11ShmPresenter::make(x11->display(), static_cast<::Window>(window_->winId()), frame.width(),
-                                         frame.height());
+            // The presenter reads frames on a thread of its own, with a context of the renderer's share group.
+            auto reader = gpu_->context().makeShared();
+            QObject* notices = putNotices_.get();
+            // Told on the presenter's thread; the main loop then learns what was put.
+            auto readDone = [this, notices] {
+                QMetaObject::invokeMethod(notices, [this] { putWhenRead(); }, Qt::QueuedConnection);
+            };
+            if (reader) {
+                shm_ = X11ShmPresenter::make(x11->display(), static_cast<::Window>(window_->winId()), frame.width(),
+                                             frame.height(), std::move(reader).value(), readDone);
+            }
             platform::logInfo("wallpaper", shm_ ? "Frames reach the desktop window through shared memory"
                                                 : "Frames reach the desktop window through GL buffer swaps");
         }
@@ -143,12 +155,9 @@ bool QtScreenWindow::presentThroughSharedMemory(std::optional<Region> part) {
     if (!shm_) return false;
     std::optional<X11ShmPresenter::Part> put;
     if (part) put = X11ShmPresenter::Part{part->x, part->y, part->width, part->height};
-    if (shm_->present(frames_.drawable(), put)) {
-        // The frame is put once the GPU has drawn it, by the timer or the host's next tick; until then the loop
-        // handles input and the window keeps its picture.
-        if (shm_->frameInFlight() && !putTimer_->isActive()) putTimer_->start();
-        return true;
-    }
+    // The frame is put by the presenter's thread once the GPU has drawn it; until then the loop handles input and
+    // the window keeps its picture.
+    if (shm_->present(frames_.drawable(), put)) return true;
     platform::logError("wallpaper", "The desktop window's shared memory could not be remade; presenting through GL");
     shm_.reset();
     return false;

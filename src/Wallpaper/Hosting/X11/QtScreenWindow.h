@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QScreen;
-class QTimer;
 class QWindow;
 
 namespace fernlow::wallpaper {
@@ -25,9 +25,10 @@ class X11ShmPresenter;
 // drawable size, then presented: the GPU context is made current on the window for the copy to its back buffer (the
 // one place the picture is turned to the window's bottom-up rows) and the buffer swap. On a software rasteriser the
 // frame is put on the window through one shared-memory segment of the window's own instead (X11ShmPresenter), since
-// the swap there allocates and attaches a new one every frame. That path never waits for the GPU: a frame is put
-// once its fence has passed (a short timer asks while one is out), the host is told then, and a frame still out
-// holds the next back, so the loop answers input and the window manager's pings while the rasteriser fills it.
+// the swap there allocates and attaches a new one every frame. That path never waits for the GPU: the presenter's
+// own thread puts a frame once its fence has passed and tells the main loop, the host is told then, and a frame
+// still out holds the next back, so the loop answers input and the window manager's pings while the rasteriser
+// fills and the presenter reads it.
 // Main thread only.
 //
 // A window at alpha 0 is kept unmapped: without a compositing manager X11 ignores a window's opacity, and a mapped
@@ -73,7 +74,7 @@ private:
     // Puts the drawable on the window: all of it, or only the part a frame composed.
     void present(std::optional<Region> part = std::nullopt);
     bool presentThroughSharedMemory(std::optional<Region> part);
-    // Puts a frame read for the shared-memory segment once the GPU has finished it; the timer asks again until then.
+    // Learns from the shared-memory presenter whether the frame it was handed is put; its thread says when to ask.
     void putWhenRead();
 
     std::shared_ptr<const render::GPU> gpu_;
@@ -85,7 +86,8 @@ private:
     long presented_ = 0;
     std::unique_ptr<X11ShmPresenter> shm_;
     bool shmTried_ = false;
-    std::unique_ptr<QTimer> putTimer_;
+    // The main-thread receiver of the presenter thread's notices.
+    std::unique_ptr<QObject> putNotices_;
     std::function<void()> frameDone_;
 };
 

@@ -34,11 +34,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fernlow::wallpaper {
@@ -260,6 +263,33 @@ TEST_F(DesktopHostingTest, AFrameIsPutAfterItsTickReturnsNotWaitedForInIt) {
     std::printf("%d of %d ticks of the test's drew a frame\n", ticked, attempts);
     ASSERT_EQ(ticked, 5);
     EXPECT_EQ(putInTheTick, 0) << "frames were waited for in their tick";
+}
+
+// A still of the shown meadow is read by the window's presenter thread and handed back through the main loop, with
+// the meadow's pixels in it.
+TEST_F(DesktopHostingTest, AStillOfTheShownMeadowComesBackThroughTheLoopWithItsPixels) {
+    ASSERT_GT(window().sharedMemorySegments(), 0) << "the window presents through shared memory";
+    const std::optional<ScreenHost::ReadyMeadow> source = host().sceneSource();
+    ASSERT_TRUE(source);
+    constexpr int width = 320;
+    constexpr int height = 180;
+    std::optional<std::vector<std::uint8_t>> bgra;
+    std::thread::id doneOn;
+    ASSERT_TRUE(window().drawStill(host().scene().frame(static_cast<float>(host().drawableScale())), source->meadow,
+                                   width, height, [&](std::vector<std::uint8_t> bytes) {
+                                       doneOn = std::this_thread::get_id();
+                                       bgra = std::move(bytes);
+                                   }));
+    EXPECT_FALSE(bgra) << "the still is handed back at a later turn of the loop";
+    ASSERT_TRUE(DesktopSession::runUntil([&] { return bgra.has_value(); }, 30s));
+    EXPECT_EQ(doneOn, std::this_thread::get_id()) << "handed back on the main thread";
+    ASSERT_EQ(bgra->size(), static_cast<std::size_t>(width) * height * 4);
+    std::set<std::uint32_t> colours;
+    for (std::size_t at = 0; at + 3 < bgra->size(); at += 4) {
+        colours.insert(static_cast<std::uint32_t>((*bgra)[at]) | static_cast<std::uint32_t>((*bgra)[at + 1]) << 8 |
+                       static_cast<std::uint32_t>((*bgra)[at + 2]) << 16);
+    }
+    EXPECT_GT(colours.size(), 50u) << "a meadow, not an empty picture";
 }
 
 TEST_F(DesktopHostingTest, CoveringWindowStopsTheFrames) {

@@ -1,6 +1,7 @@
 // The shared-memory presenter on a real X server: frames reach a window through one segment, a part of a frame
 // changes only that part, and a frame the GPU has not finished is not waited for: the window keeps its old picture
-// until the frame is done.
+// until the frame is done; the read itself runs on the presenter's thread, so the main thread never waits for it,
+// and frames handed over during a read are put after it, in order.
 
 #include "ui/DesktopSession.h"
 
@@ -16,13 +17,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace fernlow::wallpaper {
 namespace {
@@ -70,8 +75,18 @@ protected:
         XWindowEvent(display_, window_, ExposureMask, &event);
         frame_ = gpu_->texture(render::PixelFormat::bgra8UnormSrgb, side, side,
                                render::TextureUsage::renderTarget | render::TextureUsage::shaderRead, "frame");
-        presenter_ = X11ShmPresenter::make(display_, window_, side, side);
+        presenter_ = makePresenter(X11ShmPresenter::readTexture);
         ASSERT_NE(presenter_, nullptr) << "the test's X server offers MIT-SHM";
+    }
+
+    std::unique_ptr<X11ShmPresenter> makePresenter(X11ShmPresenter::Read read) {
+        auto context = gpu_->context().makeShared();
+        if (!context) {
+            ADD_FAILURE() << context.error().message;
+            return nullptr;
+        }
+        return X11ShmPresenter::make(display_, window_, side, side, std::move(context).value(),
+                                     [this] { ++readsDone_; }, std::move(read));
     }
 
     void TearDown() override {
@@ -80,10 +95,12 @@ protected:
         if (display_) XCloseDisplay(display_);
     }
 
-    void fill(unsigned long rgb) {
+    void fill(unsigned long rgb, std::optional<X11ShmPresenter::Part> part = std::nullopt) {
         const std::array<std::uint8_t, 4> pixel{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
                                                 static_cast<std::uint8_t>(rgb >> 16), 255};
-        glClearTexImage(frame_->id(), 0, GL_BGRA, GL_UNSIGNED_BYTE, pixel.data());
+        const X11ShmPresenter::Part area = part.value_or(X11ShmPresenter::Part{0, 0, side, side});
+        glClearTexSubImage(frame_->id(), 0, area.x, area.y, 0, area.width, area.height, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                           pixel.data());
     }
 
     // Paints the frame blue through the slow fragment stage; the GPU is handed the work and left to it.
@@ -148,6 +165,7 @@ protected:
     std::shared_ptr<render::Texture> frame_;
     std::unique_ptr<X11ShmPresenter> presenter_;
     GLuint program_ = 0;
+    std::atomic<int> readsDone_{0};
 };
 
 TEST_F(X11ShmPresenterTest, FramesAndTheirPartsReachTheWindowThroughOneSegment) {
@@ -175,6 +193,8 @@ TEST_F(X11ShmPresenterTest, FramesAndTheirPartsReachTheWindowThroughOneSegment) 
     EXPECT_EQ(shown(5, 5), blue);
     EXPECT_EQ(shown(205, 205), blue);
     EXPECT_EQ(presenter_->segmentsMade(), 1);
+    // Its read counts on this test's own counter.
+    presenter_.reset();
 }
 
 TEST_F(X11ShmPresenterTest, ASlowFrameIsNotWaitedForAndTheOldPictureStaysUntilItIsDone) {
@@ -199,6 +219,104 @@ TEST_F(X11ShmPresenterTest, ASlowFrameIsNotWaitedForAndTheOldPictureStaysUntilIt
     EXPECT_EQ(shown(100, 100), blue);
     std::printf("the frame was put after %.3f s\n", frameSeconds);
     EXPECT_LT(presentSeconds, frameSeconds / 4) << "present does not wait for the frame's rendering";
+}
+
+TEST_F(X11ShmPresenterTest, TheMainThreadDoesNotWaitWhileAFrameIsReadAndFramesArePutInOrder) {
+    // A read as slow as llvmpipe's at its worst, after the frame's fence has passed: the pixels are taken at once,
+    // the read returns long after.
+    constexpr auto readTime = 400ms;
+    std::atomic<int> readsStarted{0};
+    presenter_ = makePresenter([&](unsigned texture, const X11ShmPresenter::Part& part, int rowLength,
+                                   std::size_t room, char* into) {
+        X11ShmPresenter::readTexture(texture, part, rowLength, room, into);
+        ++readsStarted;
+        std::this_thread::sleep_for(readTime);
+    });
+    ASSERT_NE(presenter_, nullptr);
+
+    fill(red);
+    ASSERT_TRUE(presenter_->present(*frame_));
+    ASSERT_TRUE(putWithin(5s));
+    ASSERT_EQ(shown(100, 100), red);
+
+    fill(green);
+    double longestCall = 0;
+    const auto timed = [&](auto&& call) {
+        const auto from = Clock::now();
+        const bool result = call();
+        longestCall = std::max(longestCall, std::chrono::duration<double>(Clock::now() - from).count());
+        return result;
+    };
+    ASSERT_TRUE(timed([&] { return presenter_->present(*frame_); }));
+    const auto handed = Clock::now();
+    while (readsStarted < 2 && Clock::now() - handed < 5s) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(readsStarted, 2) << "the presenter's thread reads the frame";
+    EXPECT_EQ(shown(5, 5), red) << "the frame is put only once its read is over";
+    // The frame is being read: the main thread draws the next part of the picture and hands it over meanwhile.
+    EXPECT_FALSE(timed([&] { return presenter_->putWhenRead(); })) << "the read is not over yet";
+    EXPECT_TRUE(presenter_->frameInFlight());
+    fill(blue, X11ShmPresenter::Part{0, 0, 16, 16});
+    ASSERT_TRUE(timed([&] { return presenter_->present(*frame_, X11ShmPresenter::Part{0, 0, 16, 16}); }));
+    EXPECT_FALSE(timed([&] { return presenter_->putWhenRead(); }));
+    EXPECT_LT(longestCall, 0.05) << "no call of the main thread waits for the read";
+
+    const auto deadline = Clock::now() + 10s;
+    while (presenter_->frameInFlight() && Clock::now() < deadline) {
+        (void)timed([&] { return presenter_->putWhenRead(); });
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(presenter_->frameInFlight());
+    EXPECT_LT(longestCall, 0.05);
+    EXPECT_EQ(readsDone_, 3) << "the first frame, the whole green one and the blue part, each read once";
+    EXPECT_EQ(shown(5, 5), blue) << "the later part is put after the frame read before it";
+    EXPECT_EQ(shown(100, 100), green);
+    EXPECT_EQ(presenter_->segmentsMade(), 1);
+    // Its read counts on this test's own counter.
+    presenter_.reset();
+}
+
+TEST_F(X11ShmPresenterTest, AStillIsReadOnThePresentersThreadOnceTheGpuHasDrawnIt) {
+    auto still = gpu_->texture(render::PixelFormat::bgra8UnormSrgb, side, side,
+                               render::TextureUsage::renderTarget | render::TextureUsage::shaderRead, "still");
+    const std::array<std::uint8_t, 4> greenPixel{0, 255, 0, 255};
+    glClearTexImage(still->id(), 0, GL_BGRA, GL_UNSIGNED_BYTE, greenPixel.data());
+    // The GPU is still busy with a long frame when the still is handed over.
+    drawSlowly(20000);
+
+    std::mutex mutex;
+    std::optional<std::vector<std::uint8_t>> read;
+    std::shared_ptr<render::Texture> returned;
+    std::thread::id readOn;
+    const auto asked = Clock::now();
+    presenter_->readStill(still, [&](std::shared_ptr<render::Texture> texture, std::vector<std::uint8_t> bytes) {
+        std::lock_guard lock(mutex);
+        readOn = std::this_thread::get_id();
+        returned = std::move(texture);
+        read = std::move(bytes);
+    });
+    const double askSeconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    still.reset();
+    const auto deadline = Clock::now() + 60s;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (read || Clock::now() > deadline) break;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    const double readSeconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(read) << "the still was read";
+    EXPECT_LT(askSeconds, readSeconds / 4) << "handing the still over does not wait for the GPU";
+    EXPECT_NE(readOn, std::this_thread::get_id()) << "read on the presenter's thread";
+    ASSERT_TRUE(returned) << "the still comes back to be let go of on the main thread";
+    ASSERT_EQ(read->size(), static_cast<std::size_t>(side) * side * 4);
+    for (const std::size_t at : {std::size_t{0}, read->size() / 2, read->size() - 4}) {
+        EXPECT_EQ((std::array<std::uint8_t, 4>{(*read)[at], (*read)[at + 1], (*read)[at + 2], (*read)[at + 3]}),
+                  greenPixel)
+            << at;
+    }
+    returned.reset();
 }
 
 } // namespace
