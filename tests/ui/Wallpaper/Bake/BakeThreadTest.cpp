@@ -301,5 +301,30 @@ TEST(BakeThread, ARunningBakeLetGoOfMidBakeStopsAtOnceAndLeavesNothing) {
     render::PlateCache::setRoot(std::nullopt);
 }
 
+// A bake told to run whose thread has no context goes on by itself on the main thread, pass by pass, with a
+// report after each, and finishes as it would there.
+TEST(BakeThread, ARunningBakeWhoseThreadHasNoContextGoesOnOnTheMainThread) {
+    auto gpu = desktopGpu();
+    ASSERT_TRUE(gpu);
+    auto thread = std::make_shared<render::BakeThread>(nullptr, render::GPUOptions{}, "Fernlow.nobake");
+    render::BakeSettings settings;
+    settings.width = 80;
+    settings.height = 45;
+    settings.passes = 3;
+    platform::RunLoop& loop = platform::RunLoop::main();
+    auto bake = std::make_shared<ThreadedMeadowBake>(thread, gpu, loop, settings, scene::Theme::standard());
+    std::vector<float> seen;
+    ASSERT_TRUE(bake->run([&] { seen.push_back(bake->progress()); }));
+    // A pass baked on the main thread counts once encoded; its report comes once the GPU has done it.
+    EXPECT_TRUE(testing::DesktopSession::runUntil([&] { return seen.size() >= 3; }, std::chrono::seconds(120)));
+    testing::DesktopSession::run(std::chrono::milliseconds(100));
+    ASSERT_TRUE(bake->isComplete());
+    EXPECT_TRUE(thread->unavailable());
+    EXPECT_EQ(seen, (std::vector<float>{1.0f / 3, 2.0f / 3, 1.0f})) << "one report a pass, the last when complete";
+    const render::Meadow meadow = bake->meadow();
+    ASSERT_TRUE(meadow.plate);
+    EXPECT_EQ(meadow.plate->width(), settings.width);
+}
+
 } // namespace
 } // namespace fernlow::wallpaper
