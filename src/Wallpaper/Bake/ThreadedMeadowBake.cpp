@@ -76,8 +76,10 @@ render::Meadow ThreadedMeadowBake::meadow() const {
 }
 
 bool ThreadedMeadowBake::encodePass(std::function<void()> completion) {
+    // A running bake feeds itself, on the thread or through its fallback.
+    if (running_) return false;
     if (fallback_) return fallback_->encodePass(std::move(completion));
-    if (complete_ || inFlight_ || running_) return false;
+    if (complete_ || inFlight_) return false;
     inFlight_ = true;
     platform::RunLoop* loop = &loop_;
     std::weak_ptr<bool> alive = alive_;

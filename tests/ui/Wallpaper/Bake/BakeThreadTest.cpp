@@ -315,6 +315,8 @@ TEST(BakeThread, ARunningBakeWhoseThreadHasNoContextGoesOnOnTheMainThread) {
     auto bake = std::make_shared<ThreadedMeadowBake>(thread, gpu, loop, settings, scene::Theme::standard());
     std::vector<float> seen;
     ASSERT_TRUE(bake->run([&] { seen.push_back(bake->progress()); }));
+    ASSERT_TRUE(testing::DesktopSession::runUntil([&] { return !seen.empty(); }, std::chrono::seconds(120)));
+    EXPECT_FALSE(bake->encodePass([] {})) << "a running bake is not fed as well, on the main thread either";
     // A pass baked on the main thread counts once encoded; its report comes once the GPU has done it.
     EXPECT_TRUE(testing::DesktopSession::runUntil([&] { return seen.size() >= 3; }, std::chrono::seconds(120)));
     testing::DesktopSession::run(std::chrono::milliseconds(100));
