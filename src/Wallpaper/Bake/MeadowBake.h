@@ -22,6 +22,14 @@ public:
     // False when nothing was encoded (the bake is complete, or the GPU gave no command buffer): the completion is
     // then never called.
     virtual bool encodePass(std::function<void()> completion) = 0;
+    // Bakes the passes that remain one after another by itself, with no turn of the main loop between them, and
+    // runs `progress` on the main thread after passes were done (several at a time when the main loop is slow to
+    // take them) and once the bake is complete. A bake that runs is not fed with encodePass. False when this bake
+    // cannot go on by itself: the caller then feeds it pass by pass.
+    virtual bool run(std::function<void()> progress) {
+        (void)progress;
+        return false;
+    }
     // The finished plate set; only once complete.
     virtual render::Meadow meadow() const = 0;
     // A rough plate set of the first passes, once, for a screen that has nothing of this theme to show while the

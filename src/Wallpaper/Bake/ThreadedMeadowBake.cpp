@@ -1,10 +1,14 @@
 #include "Wallpaper/Bake/ThreadedMeadowBake.h"
 
+#include "Platform/Log.h"
 #include "Render/Bake/Baker.h"
 #include "Render/Bake/PlateCache.h"
 #include "Wallpaper/Bake/GpuMeadowBake.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <utility>
 
 namespace fernlow::wallpaper {
@@ -17,9 +21,26 @@ struct ThreadedMeadowBake::Work {
     // The passes it counts (none when its scene pass could not be encoded).
     int inFlightPasses = 0;
     bool draftMade = false;
+    // Written by the bake thread after each pass, read anywhere.
+    std::atomic<int> passesFinished{0};
     // Set by the main thread when the bake is let go of.
     std::atomic<bool> cancelled{false};
+    // Where the thread's time went, in seconds, for the log line of a finished bake: issuing the passes (on a
+    // software rasteriser this is their vertex work), waiting for the GPU, the draft, and the whole span from the
+    // first pass; what is left of the span the thread spent between passes.
+    std::chrono::steady_clock::time_point firstPass;
+    double issuing = 0;
+    double waiting = 0;
+    double drafting = 0;
 };
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+} // namespace
 
 ThreadedMeadowBake::ThreadedMeadowBake(std::shared_ptr<render::BakeThread> thread,
                                        std::shared_ptr<const render::GPU> mainGpu, platform::RunLoop& loop,
@@ -55,6 +76,8 @@ render::Meadow ThreadedMeadowBake::meadow() const {
 }
 
 bool ThreadedMeadowBake::encodePass(std::function<void()> completion) {
+    // A running bake feeds itself, on the thread or through its fallback.
+    if (running_) return false;
     if (fallback_) return fallback_->encodePass(std::move(completion));
     if (complete_ || inFlight_) return false;
     inFlight_ = true;
@@ -77,65 +100,170 @@ bool ThreadedMeadowBake::encodePass(std::function<void()> completion) {
                 completion();
             } else {
                 // The GPU gave no command buffer: the bake keeps its place and is asked again a little later.
-                loop->after(1.0, std::move(completion));
+                loop->after(retryDelay, std::move(completion));
             }
         });
     };
     thread_->async([work = work_, settings = settings_, theme = theme_,
                     reply = std::move(reply)](const std::shared_ptr<const render::GPU>& gpu) mutable {
-        Report report;
-        if (!gpu) {
-            reply(std::move(report));
-            return;
-        }
-        report.ranOnThread = true;
-        if (work->cancelled) return;
-        if (!work->baker) work->baker = std::make_unique<render::Baker>(gpu, settings, theme);
-        render::Baker& baker = *work->baker;
-        // The next pass goes in before the wait for the one in flight, so that its vertex work overlaps that pass's
-        // pixels; the last one, which resolves the plates, is waited for at once.
-        const int before = baker.passesDone();
-        std::shared_ptr<render::CommandBuffer> next = baker.encode(1);
-        if (work->inFlight) {
-            // Waiting here is what the thread is for: the main loop goes on meanwhile.
-            work->inFlight->waitUntilCompleted();
-            work->inFlight.reset();
-            report.encoded = true;
-        }
-        if (next) {
-            report.encoded = true;
-            if (baker.isComplete()) {
-                next->waitUntilCompleted();
-            } else {
-                work->inFlight = std::move(next);
-                work->inFlightPasses = baker.passesDone() - before;
-            }
-        }
-        if (!work->draftMade && !baker.isComplete() && settings.passes > draftPasses &&
-            baker.passesDone() >= draftPasses) {
-            work->draftMade = true;
-            if (std::optional<render::Baker::Draft> draft = baker.encodeDraft()) {
-                // The draft's resolve follows the pass in flight in the command stream: both are done after this.
-                draft->commands->waitUntilCompleted();
-                if (draft->commands->status() == render::CommandBuffer::Status::completed) {
-                    report.draft = std::move(draft->meadow);
-                }
-            }
-        }
-        report.passesDone = baker.passesDone() - (work->inFlight ? work->inFlightPasses : 0);
-        report.complete = baker.isComplete() && !work->inFlight;
-        report.sound = baker.isSound();
-        if (report.complete) {
-            report.meadow = baker.meadow();
-            // The pass targets, shadow maps and means are not part of the plate set: they go now, not when the
-            // host lets go of the bake.
-            work->baker.reset();
-            render::BakeThread::returnFreedMemory();
-        }
-        reply(std::move(report));
+        if (std::optional<Report> report = bakeStep(*work, gpu, settings, theme)) reply(std::move(*report));
     });
     return true;
 }
+
+struct ThreadedMeadowBake::Runner {
+    std::shared_ptr<Work> work;
+    render::BakeSettings settings;
+    scene::Theme theme;
+    // Outlives the task: the bake holds the thread while it lives, and a bake let go of stops queueing here.
+    render::BakeThread* thread;
+    std::function<void(Report)> post;
+
+    void operator()(const std::shared_ptr<const render::GPU>& gpu) const {
+        std::optional<Report> report = bakeStep(*work, gpu, settings, theme);
+        if (!report) return;
+        // The next pass is queued before this one's report goes up, so the thread never waits for the main loop;
+        // tasks queued meanwhile (a finished bake's store, another meadow's pass) take their turn in between.
+        if (report->ranOnThread && report->encoded && !report->complete && !work->cancelled) thread->async(*this);
+        post(std::move(*report));
+    }
+};
+
+std::optional<ThreadedMeadowBake::Report> ThreadedMeadowBake::bakeStep(Work& work,
+                                                                      const std::shared_ptr<const render::GPU>& gpu,
+                                                                      const render::BakeSettings& settings,
+                                                                      const scene::Theme& theme) {
+    Report report;
+    if (!gpu) return report;
+    report.ranOnThread = true;
+    if (work.cancelled) return std::nullopt;
+    if (!work.baker) {
+        work.firstPass = std::chrono::steady_clock::now();
+        work.baker = std::make_unique<render::Baker>(gpu, settings, theme);
+    }
+    render::Baker& baker = *work.baker;
+    // The next pass goes in before the wait for the one in flight, so that its vertex work overlaps that pass's
+    // pixels; the last one, which resolves the plates, is waited for at once.
+    const int before = baker.passesDone();
+    auto mark = std::chrono::steady_clock::now();
+    std::shared_ptr<render::CommandBuffer> next = baker.encode(1);
+    work.issuing += secondsSince(mark);
+    mark = std::chrono::steady_clock::now();
+    if (work.inFlight) {
+        // Waiting here is what the thread is for: the main loop goes on meanwhile.
+        work.inFlight->waitUntilCompleted();
+        work.inFlight.reset();
+        report.encoded = true;
+    }
+    if (next) {
+        report.encoded = true;
+        if (baker.isComplete()) {
+            next->waitUntilCompleted();
+        } else {
+            work.inFlight = std::move(next);
+            work.inFlightPasses = baker.passesDone() - before;
+        }
+    }
+    work.waiting += secondsSince(mark);
+    if (!work.draftMade && !baker.isComplete() && settings.passes > draftPasses && baker.passesDone() >= draftPasses) {
+        work.draftMade = true;
+        const auto draftFrom = std::chrono::steady_clock::now();
+        if (std::optional<render::Baker::Draft> draft = baker.encodeDraft()) {
+            // The draft's resolve follows the pass in flight in the command stream: both are done after this.
+            draft->commands->waitUntilCompleted();
+            if (draft->commands->status() == render::CommandBuffer::Status::completed) {
+                report.draft = std::move(draft->meadow);
+            }
+        }
+        work.drafting += secondsSince(draftFrom);
+    }
+    report.passesDone = baker.passesDone() - (work.inFlight ? work.inFlightPasses : 0);
+    report.complete = baker.isComplete() && !work.inFlight;
+    report.sound = baker.isSound();
+    work.passesFinished = report.passesDone;
+    if (report.complete) {
+        const double span = secondsSince(work.firstPass);
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "Bake of %d passes at %dx%d on the bake thread: %.1f s, issuing %.1f s, waiting for the GPU "
+                      "%.1f s, the draft %.1f s, between passes %.1f s",
+                      settings.passes, settings.width, settings.height, span, work.issuing, work.waiting,
+                      work.drafting, std::max(0.0, span - work.issuing - work.waiting - work.drafting));
+        platform::logInfo("wallpaper", line);
+        report.meadow = baker.meadow();
+        // The pass targets, shadow maps and means are not part of the plate set: they go now, not when the host
+        // lets go of the bake.
+        work.baker.reset();
+        render::BakeThread::returnFreedMemory();
+    }
+    return report;
+}
+
+bool ThreadedMeadowBake::run(std::function<void()> progress) {
+    if (complete_ || inFlight_ || running_) return false;
+    running_ = true;
+    progress_ = std::move(progress);
+    if (fallback_) {
+        feedFallback();
+    } else {
+        queueRun();
+    }
+    return true;
+}
+
+void ThreadedMeadowBake::queueRun() {
+    platform::RunLoop* loop = &loop_;
+    std::weak_ptr<bool> alive = alive_;
+    auto post = [loop, alive, this](Report report) {
+        loop->post([alive, this, report = std::move(report)]() mutable {
+            if (!alive.expired()) advance(std::move(report));
+        });
+    };
+    thread_->async(Runner{work_, settings_, theme_, thread_.get(), std::move(post)});
+}
+
+void ThreadedMeadowBake::advance(Report report) {
+    const bool encoded = report.encoded;
+    const bool onThread = report.ranOnThread;
+    apply(std::move(report));
+    if (!onThread) {
+        feedFallback();
+        return;
+    }
+    if (!encoded) {
+        // The GPU gave no command buffer: the thread stopped, and goes on a little later from where it was.
+        std::weak_ptr<bool> alive = alive_;
+        loop_.after(retryDelay, [alive, this] {
+            if (!alive.expired()) queueRun();
+        });
+        return;
+    }
+    notify();
+}
+
+void ThreadedMeadowBake::feedFallback() {
+    if (!fallback_ || fallback_->isComplete()) return;
+    std::weak_ptr<bool> alive = alive_;
+    auto again = [alive, this] {
+        if (!alive.expired()) feedFallback();
+    };
+    platform::RunLoop* loop = &loop_;
+    const bool encoded = fallback_->encodePass([alive, this, loop, again] {
+        if (alive.expired()) return;
+        // A short gap gives the main loop its turn between passes baked on the main thread.
+        loop->after(fallbackGap, again);
+        notify();
+    });
+    if (!encoded) loop_.after(retryDelay, again);
+}
+
+void ThreadedMeadowBake::notify() {
+    // The caller may let go of this bake from its progress, and with it of progress_.
+    std::function<void()> progress = progress_;
+    if (progress) progress();
+}
+
+int ThreadedMeadowBake::passesFinished() const { return work_->passesFinished.load(); }
 
 void ThreadedMeadowBake::apply(Report report) {
     inFlight_ = false;
@@ -168,8 +296,12 @@ void ThreadedMeadowBake::store() {
                     hold = hold_](const std::shared_ptr<const render::GPU>& gpu) {
         if (!gpu) return;
         // The read-back copies go to the cache's writer; what this thread held of them goes back now.
+        const auto from = std::chrono::steady_clock::now();
         render::PlateCache::store(meadow, settings, theme);
         render::BakeThread::returnFreedMemory();
+        char line[120];
+        std::snprintf(line, sizeof line, "Meadow plates read back for the plate cache in %.2f s", secondsSince(from));
+        platform::logInfo("wallpaper", line);
     });
 }
 

@@ -215,6 +215,7 @@ void ScreenHost::updateFrameRate(double now) {
     // Asked no faster than the renderer draws; a trickle only a share of that.
     wanted = pace_.kind() == Pace::Kind::trickle ? rendererPace_.trickleRateFor(wanted, now)
                                                  : rendererPace_.rateFor(wanted, now);
+    if (isDraft_ && bake_) wanted = std::min(wanted, bakingFramesPerSecond);
     if (wanted <= 0 || wanted == appliedFPS_ || !clock_) return;
     appliedFPS_ = wanted;
     clock_->setFramesPerSecond(wanted);

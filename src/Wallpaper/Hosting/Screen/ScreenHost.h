@@ -74,6 +74,9 @@ public:
     static constexpr double maxStallBackoff = 15;
     // Seconds from a bake pass's completion to the next pass, so the live frames of every screen keep running.
     static constexpr double passGap = 0.006;
+    // The most frames a second of a draft shown while its bake runs: the draft's frames and the bake share one
+    // software rasteriser, and every frame not drawn brings the finished meadow sooner.
+    static constexpr int bakingFramesPerSecond = 5;
     // Seconds before a pass that the GPU could not take is tried again.
     static constexpr double passRetry = 1;
     // Seconds before a bake that the memory did not allow is planned again.
@@ -247,6 +250,10 @@ private:
     void prepareMeadow(const std::optional<SceneSource>& draft);
     void beginBake();
     void bakeNextPass();
+    // The bake did passes: its progress, and a draft for a screen with nothing to show.
+    void bakeAdvanced();
+    // Stores, installs and reports the bake just completed.
+    void finishBake();
     void leaveBakeQueue();
     void stillAfter(double seconds);
     void cancelBake();

@@ -50,7 +50,27 @@ void ScreenHost::beginBake() {
     }
     bake_ = env_.bakery->start(bakeSettings_, themeToBake());
     bakeStarted_ = env_.wallClock().now();
-    bakeNextPass();
+    std::weak_ptr<ScreenHost> weakHost = weak_from_this();
+    std::weak_ptr<MeadowBake> weakBake = bake_;
+    // A bake that goes on by itself only tells the host how far it is; one that cannot is fed pass by pass.
+    const bool runs = bake_->run([weakHost, weakBake] {
+        auto host = weakHost.lock();
+        auto bake = weakBake.lock();
+        if (!host || !bake || host->bake_ != bake || host->invalidated_) return;
+        host->bakeAdvanced();
+        if (host->bake_ == bake && bake->isComplete()) host->finishBake();
+    });
+    if (!runs) bakeNextPass();
+}
+
+void ScreenHost::bakeAdvanced() {
+    bakeProgress_ = bake_->progress();
+    // A screen with nothing of this theme to show takes the bake's draft; the finished set replaces it in place,
+    // the scene going on as it was.
+    if (std::optional<render::Meadow> draft = bake_->takeDraft(); draft && (!meadow_ || pendingWeather_)) {
+        install(*draft, true);
+    }
+    if (onBakeProgress) onBakeProgress();
 }
 
 void ScreenHost::bakeNextPass() {
@@ -71,14 +91,7 @@ void ScreenHost::bakeNextPass() {
             loop->after(passGap, [current] {
                 auto host = current();
                 if (!host) return;
-                host->bakeProgress_ = host->bake_->progress();
-                // A screen with nothing of this theme to show takes the bake's draft; the finished set replaces it
-                // in place, the scene going on as it was.
-                if (std::optional<render::Meadow> draft = host->bake_->takeDraft();
-                    draft && (!host->meadow_ || host->pendingWeather_)) {
-                    host->install(*draft, true);
-                }
-                if (host->onBakeProgress) host->onBakeProgress();
+                host->bakeAdvanced();
                 host->bakeNextPass();
             });
         });
@@ -93,7 +106,10 @@ void ScreenHost::bakeNextPass() {
         }
         return;
     }
+    finishBake();
+}
 
+void ScreenHost::finishBake() {
     render::Meadow meadow = bake_->meadow();
     bake_->store();
     char message[160];

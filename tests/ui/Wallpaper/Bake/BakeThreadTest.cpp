@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace fernlow::wallpaper {
@@ -192,6 +193,139 @@ TEST(BakeThread, ABakeHandsUpOneDraftAfterItsFirstPassesAndKeepsOnlyTheFinishedS
     render::PlateCache::io().waitUntilIdle();
     EXPECT_TRUE(bakery.cached(settings, theme));
     render::PlateCache::setRoot(std::nullopt);
+}
+
+// Waits, without turning the main loop, until the bake thread has finished `passes` passes of the bake.
+bool waitForPassesOnTheThread(const ThreadedMeadowBake& bake, int passes, std::chrono::seconds limit) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (bake.passesFinished() < passes) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A bake that runs by itself goes from pass to pass on the bake thread while the main loop is held still (as when
+// the main thread composes a draft's frame on the same rasteriser); the progress, the draft and the finished set
+// reach the main thread once its loop turns, and the plates are those of a bake fed pass by pass.
+TEST(BakeThread, ARunningBakeGoesFromPassToPassWhileTheMainLoopIsHeldAndBakesTheSamePlates) {
+    auto gpu = desktopGpu();
+    ASSERT_TRUE(gpu);
+    render::PlateCache::setRoot(testing::DesktopSession::folder() + "/bake-thread-runs");
+    render::BakeSettings settings;
+    settings.width = 160;
+    settings.height = 90;
+    settings.passes = ThreadedMeadowBake::draftPasses + 3;
+    const scene::Theme& theme = scene::Theme::named("meadow-dusk");
+
+    platform::RunLoop& loop = platform::RunLoop::main();
+    GpuMeadowBakery bakery(gpu, loop);
+    std::shared_ptr<MeadowBake> bake = bakery.start(settings, theme);
+    auto* threaded = dynamic_cast<ThreadedMeadowBake*>(bake.get());
+    ASSERT_TRUE(threaded);
+    std::vector<float> seen;
+    std::optional<render::Meadow> draft;
+    ASSERT_TRUE(bake->run([&] {
+        seen.push_back(bake->progress());
+        if (std::optional<render::Meadow> d = bake->takeDraft()) draft = d;
+    }));
+    EXPECT_FALSE(bake->encodePass([] {})) << "a running bake is not fed as well";
+
+    // The main loop does not turn here: every pass is baked all the same.
+    ASSERT_TRUE(waitForPassesOnTheThread(*threaded, settings.passes, std::chrono::seconds(240)));
+    EXPECT_TRUE(seen.empty()) << "reports wait for the main loop";
+    EXPECT_FALSE(bake->isComplete()) << "the main thread learns of the finished set from its loop only";
+
+    EXPECT_TRUE(testing::DesktopSession::runUntil([&] { return bake->isComplete(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(bake->isComplete());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FLOAT_EQ(seen.back(), 1.0f);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    ASSERT_TRUE(draft) << "the draft came up with a report";
+    EXPECT_TRUE(draft->draft);
+
+    const render::Meadow meadow = bake->meadow();
+    ASSERT_TRUE(meadow.plate && meadow.field);
+    render::Baker baker(gpu, settings, theme);
+    while (!baker.isComplete()) {
+        auto buffer = baker.encode(1);
+        ASSERT_TRUE(buffer);
+        buffer->waitUntilCompleted();
+    }
+    const render::Meadow reference = baker.meadow();
+    EXPECT_TRUE(meadow.plate->read(0) == reference.plate->read(0)) << "the plate differs from a bake fed by pass";
+    EXPECT_TRUE(meadow.field->read(0) == reference.field->read(0)) << "the field differs from a bake fed by pass";
+
+    bake->store();
+    bakery.bakeThread()->waitUntilIdle();
+    render::PlateCache::io().waitUntilIdle();
+    EXPECT_TRUE(bakery.cached(settings, theme));
+    render::PlateCache::setRoot(std::nullopt);
+}
+
+// A running bake let go of in the middle (a theme switch, a screen removed, quitting) stops within the pass it is
+// in: the thread is idle soon after, no report reaches the main thread, and nothing of it is cached.
+TEST(BakeThread, ARunningBakeLetGoOfMidBakeStopsAtOnceAndLeavesNothing) {
+    auto gpu = desktopGpu();
+    ASSERT_TRUE(gpu);
+    render::PlateCache::setRoot(testing::DesktopSession::folder() + "/bake-thread-cancel");
+    render::BakeSettings settings;
+    settings.width = 160;
+    settings.height = 90;
+    settings.passes = 40;
+    const scene::Theme theme = scene::Theme::standard();
+
+    platform::RunLoop& loop = platform::RunLoop::main();
+    GpuMeadowBakery bakery(gpu, loop);
+    std::shared_ptr<MeadowBake> bake = bakery.start(settings, theme);
+    auto* threaded = dynamic_cast<ThreadedMeadowBake*>(bake.get());
+    ASSERT_TRUE(threaded);
+    int reports = 0;
+    ASSERT_TRUE(bake->run([&reports] { ++reports; }));
+    ASSERT_TRUE(waitForPassesOnTheThread(*threaded, 2, std::chrono::seconds(120)));
+    const Clock::time_point perPassFrom = Clock::now();
+    const int from = threaded->passesFinished();
+    ASSERT_TRUE(waitForPassesOnTheThread(*threaded, from + 1, std::chrono::seconds(120)));
+    const double pass = std::chrono::duration<double>(Clock::now() - perPassFrom).count();
+
+    bake.reset();
+    const Clock::time_point dropped = Clock::now();
+    bakery.bakeThread()->waitUntilIdle();
+    const double stopped = std::chrono::duration<double>(Clock::now() - dropped).count();
+    testing::DesktopSession::run(std::chrono::milliseconds(100));
+    std::printf("a pass took %.3f s; the let-go bake stopped after %.3f s\n", pass, stopped);
+    EXPECT_LT(stopped, 3 * pass + 1.0) << "the bake thread went on with a let-go bake";
+    EXPECT_EQ(reports, 0) << "a let-go bake reports nothing";
+    render::PlateCache::io().waitUntilIdle();
+    EXPECT_FALSE(bakery.cached(settings, theme)) << "nothing half-baked is kept";
+    render::PlateCache::setRoot(std::nullopt);
+}
+
+// A bake told to run whose thread has no context goes on by itself on the main thread, pass by pass, with a
+// report after each, and finishes as it would there.
+TEST(BakeThread, ARunningBakeWhoseThreadHasNoContextGoesOnOnTheMainThread) {
+    auto gpu = desktopGpu();
+    ASSERT_TRUE(gpu);
+    auto thread = std::make_shared<render::BakeThread>(nullptr, render::GPUOptions{}, "Fernlow.nobake");
+    render::BakeSettings settings;
+    settings.width = 80;
+    settings.height = 45;
+    settings.passes = 3;
+    platform::RunLoop& loop = platform::RunLoop::main();
+    auto bake = std::make_shared<ThreadedMeadowBake>(thread, gpu, loop, settings, scene::Theme::standard());
+    std::vector<float> seen;
+    ASSERT_TRUE(bake->run([&] { seen.push_back(bake->progress()); }));
+    ASSERT_TRUE(testing::DesktopSession::runUntil([&] { return !seen.empty(); }, std::chrono::seconds(120)));
+    EXPECT_FALSE(bake->encodePass([] {})) << "a running bake is not fed as well, on the main thread either";
+    // A pass baked on the main thread counts once encoded; its report comes once the GPU has done it.
+    EXPECT_TRUE(testing::DesktopSession::runUntil([&] { return seen.size() >= 3; }, std::chrono::seconds(120)));
+    testing::DesktopSession::run(std::chrono::milliseconds(100));
+    ASSERT_TRUE(bake->isComplete());
+    EXPECT_TRUE(thread->unavailable());
+    EXPECT_EQ(seen, (std::vector<float>{1.0f / 3, 2.0f / 3, 1.0f})) << "one report a pass, the last when complete";
+    const render::Meadow meadow = bake->meadow();
+    ASSERT_TRUE(meadow.plate);
+    EXPECT_EQ(meadow.plate->width(), settings.width);
 }
 
 } // namespace

@@ -19,7 +19,9 @@
 #include "Wallpaper/Hosting/Screen/HostSurface.h"
 #include "Wallpaper/Hosting/Screen/ScreenList.h"
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -137,6 +139,7 @@ public:
     bool isComplete() const override { return done >= passes; }
     float progress() const override { return static_cast<float>(done) / static_cast<float>(passes); }
     bool encodePass(std::function<void()> completion) override;
+    bool run(std::function<void()> onProgress) override;
     render::Meadow meadow() const override { return markedMeadow(mark); }
     // The draft, marked with the bake's mark plus 1000, once `draftAfter` passes are done.
     std::optional<render::Meadow> takeDraft() override {
@@ -157,6 +160,8 @@ public:
     int encoded = 0;
     std::optional<int> draftAfter;
     bool draftTaken = false;
+    // Set while the bake runs by itself.
+    std::function<void()> reportProgress;
 };
 
 class ScriptedBakery : public MeadowBakery {
@@ -179,6 +184,22 @@ public:
         bake->draftAfter = draftAfter;
         bakes.push_back(bake);
         return bake;
+    }
+
+    // The bakes that run by themselves do `count` passes more, as a bake thread does while the main loop is held,
+    // and then tell their hosts once; false when none runs.
+    bool bakeOnTheirOwn(int count) {
+        bool ran = false;
+        // A host may start another bake from a report: only those running before are told.
+        const std::vector<std::shared_ptr<ScriptedBake>> running = bakes;
+        for (const std::shared_ptr<ScriptedBake>& bake : running) {
+            if (!bake->reportProgress || bake->isComplete()) continue;
+            ran = true;
+            bake->done = std::min(bake->passes, bake->done + count);
+            std::function<void()> report = bake->reportProgress;
+            report();
+        }
+        return ran;
     }
 
     // The GPU finishes the oldest pass in flight; false when none is.
@@ -209,7 +230,15 @@ public:
     int cacheLookups = 0;
     // The GPU takes no pass while set.
     bool refusesPasses = false;
+    // The bakes go on by themselves (as on a bake thread) rather than pass by pass.
+    bool bakesRun = false;
 };
+
+inline bool ScriptedBake::run(std::function<void()> onProgress) {
+    if (!bakery_.bakesRun || isComplete()) return false;
+    reportProgress = std::move(onProgress);
+    return true;
+}
 
 inline bool ScriptedBake::encodePass(std::function<void()> completion) {
     if (isComplete() || bakery_.refusesPasses) return false;

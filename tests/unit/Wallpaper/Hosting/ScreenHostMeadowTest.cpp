@@ -138,6 +138,96 @@ TEST(ScreenHostMeadowTest, ThemeSwitchDuringABakeDropsItAndQueuesAgain) {
     EXPECT_EQ(world.bakery.stored.back(), "1440x900-meadow-dusk");
 }
 
+// A bake that goes on by itself is never fed pass by pass: the host only hears how far it is, several passes at a
+// time when its main loop was slow to take the reports, takes the draft from such a report and the finished meadow
+// from the last, and hands the queue on.
+TEST(ScreenHostMeadowTest, ABakeThatRunsByItselfReportsItsProgressDraftAndMeadowToTheHost) {
+    BakeWorld world;
+    world.bakery.bakesRun = true;
+    world.bakery.passes = 6;
+    world.bakery.draftAfter = 2;
+    auto primary = world.make(1);
+    auto second = world.make(2);
+    std::vector<std::optional<float>> seen;
+    primary->onBakeProgress = [&] { seen.push_back(primary->bakeProgress()); };
+    ASSERT_TRUE(primary->isBaking());
+    EXPECT_TRUE(world.bakery.inFlight.empty()) << "a running bake is not asked for passes";
+    EXPECT_FALSE(second->isBaking());
+
+    // Three passes came while the main loop was busy: one report, with the draft in it.
+    ASSERT_TRUE(world.bakery.bakeOnTheirOwn(3));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FLOAT_EQ(*seen[0], 0.5f);
+    ASSERT_TRUE(primary->isRevealed()) << "the draft shows from the report it came with";
+    EXPECT_TRUE(primary->isDraft());
+    EXPECT_EQ(world.surface(1).drawn.back(), 1100);
+    EXPECT_TRUE(world.bakery.stored.empty());
+    world.loop.advance(1.0);
+    EXPECT_GE(primary->appliedFPS(), 1);
+    EXPECT_LE(primary->appliedFPS(), ScreenHost::bakingFramesPerSecond)
+        << "the draft moves slowly while its bake shares the rasteriser";
+
+    world.bakery.bakeOnTheirOwn(3);
+    EXPECT_FALSE(primary->isDraft());
+    EXPECT_FALSE(primary->isBaking());
+    EXPECT_EQ(world.surface(1).drawn.back(), 100);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_FALSE(seen.back().has_value()) << "the progress is gone once the meadow is installed";
+    EXPECT_EQ(world.bakery.stored, (std::vector<std::string>{"1440x900-golden"}));
+    EXPECT_TRUE(second->isBaking()) << "the next screen's bake begins";
+    EXPECT_EQ(world.queued(), (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(world.bakery.bakes.front()->encoded, 0);
+    world.loop.advance(1.0);
+    EXPECT_GT(primary->appliedFPS(), ScreenHost::bakingFramesPerSecond) << "the finished meadow moves at its rate";
+}
+
+// Cancelling a bake that runs by itself (a theme switch, the screen going) leaves its late reports without effect:
+// nothing of it is installed or kept, and the next bake goes on.
+TEST(ScreenHostMeadowTest, ReportsOfARunningBakeThatWasCancelledChangeNothing) {
+    enum class Cancel { themeSwitch, screenRemoved };
+    for (const Cancel cancel : {Cancel::themeSwitch, Cancel::screenRemoved}) {
+        SCOPED_TRACE(cancel == Cancel::themeSwitch ? "theme switch" : "screen removed");
+        BakeWorld world;
+        world.bakery.bakesRun = true;
+        world.bakery.passes = 4;
+        world.bakery.draftAfter = 2;
+        auto first = world.make(1);
+        auto second = world.make(2);
+        world.bakery.bakeOnTheirOwn(1);
+        ASSERT_FALSE(first->isRevealed());
+        const std::shared_ptr<testing::ScriptedBake> dropped = world.bakery.bakes.front();
+        if (cancel == Cancel::themeSwitch) {
+            first->switchWeather(dusk(), std::nullopt);
+        } else {
+            first->invalidate();
+            first.reset();
+        }
+        ASSERT_TRUE(second->isBaking());
+        // Only the dropped bake reports: its draft and its finished set are not taken.
+        const std::function<void()> late = dropped->reportProgress;
+        dropped->done = dropped->passes;
+        late();
+        if (first) {
+            EXPECT_FALSE(first->isRevealed()) << "no meadow of the dropped bake";
+            EXPECT_EQ(first->pendingWeather(), dusk());
+        }
+        EXPECT_TRUE(world.bakery.stored.empty()) << "nothing of a dropped bake is kept";
+        EXPECT_TRUE(second->isBaking());
+
+        while (world.bakery.bakeOnTheirOwn(4)) {
+        }
+        EXPECT_TRUE(second->isRevealed());
+        if (first) {
+            EXPECT_TRUE(first->isRevealed());
+            EXPECT_EQ(first->theme(), dusk());
+            EXPECT_EQ(world.bakery.stored,
+                      (std::vector<std::string>{"1920x1080-golden", "1440x900-meadow-dusk"}));
+        } else {
+            EXPECT_EQ(world.bakery.stored, (std::vector<std::string>{"1920x1080-golden"}));
+        }
+    }
+}
+
 TEST(ScreenHostMeadowTest, SwitchingToTheShownThemeDoesNothingAndSwitchingBackKeepsTheMeadow) {
     BakeWorld world;
     world.bakery.putInCache(ScreenHost::bakeSettings(world.screens.list[0]), golden(), 5);
