@@ -265,6 +265,11 @@ void BM_ColdStartToTheFinishedMeadow(benchmark::State& state) {
             }
             note("cold start: GL objects alive once finished", static_cast<double>(render::GpuMemoryLedger::totalBytes()) /
                  (1024.0 * 1024.0), "MiB");
+            // Beside the objects of ours: what the process holds by kind of mapping, where the driver's own shows.
+            std::fprintf(stderr, "the finished meadow shown: resident by kind of mapping\n");
+            for (const auto& [kind, kb] : ProcessReading().residentByKind()) {
+                if (kb >= 1024) std::fprintf(stderr, "  %9.1f MiB  %s\n", static_cast<double>(kb) / 1024.0, kind.c_str());
+            }
             // A theme switch in place, and ten seconds of its bake.
             const double switchAt = since(start, Clock::now());
             desktop->controller().setTheme(scene::Theme::named("meadow-dusk"), std::nullopt);

@@ -29,10 +29,11 @@ public:
     // shaders and the driver's buffers add whatever the runs.
     static constexpr std::uint64_t binnedBytesPerInstance = 2200;
     static constexpr std::uint64_t driverBytes = 160 * MiB;
-    // Instances of one run: the usual one (a 960 x 540 bake then peaks near 600 MiB even on one rasteriser thread,
-    // and takes no longer on many), the shortest a short bake takes, and what a plan keeps of the headroom for the
-    // rest of the program (its frames go on while it bakes).
-    static constexpr int usualRun = 32768;
+    // Instances of one run: the usual one, the shortest a short bake takes, and what a plan keeps of the headroom
+    // for the rest of the program (its frames go on while it bakes). At 1920 x 1080 runs of 8192 keep about 100 MiB
+    // fewer binned triangles waiting than runs of 32768, and the passes take about as long with either, on two
+    // rasteriser threads as on fifteen.
+    static constexpr int usualRun = 8192;
     static constexpr int shortestRun = 4096;
     static constexpr double headroomShare = 0.8;
 

@@ -67,23 +67,6 @@ Compositor::Compositor(std::shared_ptr<const GPU> gpu, PixelFormat pixelFormat, 
     if (!gpu_) platform::fatal("a compositor needs a GPU context");
     const GPU& device = *gpu_;
 
-    RenderPipelineDescriptor ink;
-    ink.vertexFunction = "inkVS";
-    ink.fragmentFunction = "inkFS";
-    BlendState maximum;
-    maximum.enabled = true;
-    maximum.colorOperation = BlendOperation::max;
-    maximum.sourceColor = BlendFactor::one;
-    maximum.destinationColor = BlendFactor::one;
-    ink.colorAttachments = {{PixelFormat::r8Unorm, maximum}};
-    inkPipeline_ = pipeline(ink);
-
-    RenderPipelineDescriptor visit;
-    visit.vertexFunction = "visitVS";
-    visit.fragmentFunction = "visitFS";
-    visit.colorAttachments = {{pixelFormat_, {}}};
-    visitPipeline_ = pipeline(visit);
-
     flat_ = pipelines(false);
     if (device.hasUnifiedMemory()) deep_ = pipelines(true);
 
@@ -148,31 +131,70 @@ std::shared_ptr<RenderPipeline> Compositor::pipeline(const RenderPipelineDescrip
     return made.value();
 }
 
+std::shared_ptr<RenderPipeline> Compositor::stage(bool deep, const char* vertex, const char* fragment,
+                                                  BlendState blend) const {
+    RenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = vertex;
+    descriptor.fragmentFunction = fragment;
+    descriptor.colorAttachments = {{pixelFormat_, blend}};
+    if (deep) {
+        descriptor.sampleCount = 4;
+        descriptor.depthFormat = PixelFormat::depth32Float;
+    }
+    return pipeline(descriptor);
+}
+
 Compositor::Pipelines Compositor::pipelines(bool deep) const {
-    auto make = [&](const char* vertex, const char* fragment, BlendState blend) {
-        RenderPipelineDescriptor descriptor;
-        descriptor.vertexFunction = vertex;
-        descriptor.fragmentFunction = fragment;
-        descriptor.colorAttachments = {{pixelFormat_, blend}};
-        if (deep) {
-            descriptor.sampleCount = 4;
-            descriptor.depthFormat = PixelFormat::depth32Float;
-        }
-        return pipeline(descriptor);
-    };
     Pipelines set;
-    set.plateSky = make("plateSkyVS", "plateFS", {});
-    set.plateGrid = make("plateGridVS", "plateFS", {});
-    set.plateGridTexel = make("plateGridVS", "plateTexelFS", {});
-    set.cloud = make("cloudVS", "cloudFS", over());
-    set.cloudBlit = make("cloudBlitVS", "cloudBlitFS", over());
-    set.collie = make("collieVS", deep ? "collieDepthFS" : "collieFS", over());
-    set.sheep = make("sheepBandsVS", deep ? "sheepDepthFS" : "sheepFS", over());
-    set.glow = make("glowVS", "glowFS", added());
-    set.tree = make("treeVS", "treeFS", overKeepingAlpha());
-    set.sprite = make("spriteVS", "spriteFS", overKeepingAlpha());
-    if (deep) set.blades = make("liveBladeVS", "liveBladeFS", underCoverage());
+    set.plateSky = stage(deep, "plateSkyVS", "plateFS", {});
+    set.plateGrid = stage(deep, "plateGridVS", "plateFS", {});
+    set.plateGridTexel = stage(deep, "plateGridVS", "plateTexelFS", {});
+    set.cloud = stage(deep, "cloudVS", "cloudFS", over());
+    set.cloudBlit = stage(deep, "cloudBlitVS", "cloudBlitFS", over());
+    set.sheep = stage(deep, "sheepBandsVS", deep ? "sheepDepthFS" : "sheepFS", over());
+    if (deep) set.blades = stage(deep, "liveBladeVS", "liveBladeFS", underCoverage());
     return set;
+}
+
+Compositor::Uses Compositor::Uses::of(const frame::FrameData& frame, const Meadow& meadow) {
+    Uses uses;
+    uses.tree = frame.tree && meadow.tree && meadow.tree->texture;
+    uses.glows = !frame.glows.empty();
+    uses.sprites = !frame.sprites.empty();
+    uses.dog = frame.dog.size() >= static_cast<std::size_t>(ColliePortrait::minPoseVectors);
+    uses.visit = frame.visit.has_value();
+    return uses;
+}
+
+void Compositor::prepare(Uses uses) {
+    prepare(flat_, false, uses);
+    if (deep_) prepare(*deep_, true, uses);
+}
+
+void Compositor::prepare(Pipelines& set, bool deep, Uses uses) {
+    if (uses.tree && !set.tree) set.tree = stage(deep, "treeVS", "treeFS", overKeepingAlpha());
+    if (uses.glows && !set.glow) set.glow = stage(deep, "glowVS", "glowFS", added());
+    if (uses.sprites && !set.sprite) set.sprite = stage(deep, "spriteVS", "spriteFS", overKeepingAlpha());
+    if (uses.dog && !set.collie) set.collie = stage(deep, "collieVS", deep ? "collieDepthFS" : "collieFS", over());
+    // The visit draws into the single-sampled target whichever set composed the scene.
+    if (uses.visit && !visitPipeline_) {
+        RenderPipelineDescriptor ink;
+        ink.vertexFunction = "inkVS";
+        ink.fragmentFunction = "inkFS";
+        BlendState maximum;
+        maximum.enabled = true;
+        maximum.colorOperation = BlendOperation::max;
+        maximum.sourceColor = BlendFactor::one;
+        maximum.destinationColor = BlendFactor::one;
+        ink.colorAttachments = {{PixelFormat::r8Unorm, maximum}};
+        inkPipeline_ = pipeline(ink);
+
+        RenderPipelineDescriptor visit;
+        visit.vertexFunction = "visitVS";
+        visit.fragmentFunction = "visitFS";
+        visit.colorAttachments = {{pixelFormat_, {}}};
+        visitPipeline_ = pipeline(visit);
+    }
 }
 
 std::shared_ptr<Texture> Compositor::makeNoise(const GPU& gpu) {

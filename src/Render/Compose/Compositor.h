@@ -55,8 +55,9 @@ public:
         std::shared_ptr<RenderPipeline> plateGridTexel;
         std::shared_ptr<RenderPipeline> cloud;
         std::shared_ptr<RenderPipeline> cloudBlit;
-        std::shared_ptr<RenderPipeline> collie;
         std::shared_ptr<RenderPipeline> sheep;
+        // Null until a frame or prepare() asks for them (see Uses).
+        std::shared_ptr<RenderPipeline> collie;
         std::shared_ptr<RenderPipeline> glow;
         std::shared_ptr<RenderPipeline> tree;
         std::shared_ptr<RenderPipeline> sprite;
@@ -85,7 +86,27 @@ public:
     static constexpr int fleeceSize = 512;
     static constexpr std::size_t fleeceBytes = std::size_t(fleeceSize) * fleeceSize * 4;
 
-    // Builds everything below, in order; every failure stops the program (see the .cpp).
+    // The stages only some scenes draw. Each is made on the first frame that draws it, or ahead by prepare(): a
+    // software renderer keeps a few megabytes of its own for every linked program, and a pasture that never shows a
+    // tree, a glow, the dog or a visit at the glass would hold theirs for nothing.
+    struct Uses {
+        bool tree = false;
+        bool glows = false;
+        bool sprites = false;
+        bool dog = false;
+        // The visit at the glass and its ink.
+        bool visit = false;
+
+        static Uses all() { return {true, true, true, true, true}; }
+        // What drawing this frame over this plate set takes.
+        static Uses of(const frame::FrameData& frame, const Meadow& meadow);
+        friend bool operator==(const Uses&, const Uses&) = default;
+    };
+    // Makes what `uses` names and is not made yet, for every pipeline set the compositor has. A failure stops the
+    // program, as in the constructor.
+    void prepare(Uses uses);
+
+    // Builds everything below but the occasional stages, in order; every failure stops the program (see the .cpp).
     Compositor(std::shared_ptr<const GPU> gpu, PixelFormat pixelFormat, ResourceBundle bundle = ResourceBundle::main());
     ~Compositor();
     Compositor(const Compositor&) = delete;
@@ -177,8 +198,9 @@ public:
 
     const std::shared_ptr<const GPU>& gpu() const { return gpu_; }
     PixelFormat pixelFormat() const { return pixelFormat_; }
-    const RenderPipeline& visitPipeline() const { return *visitPipeline_; }
-    const RenderPipeline& inkPipeline() const { return *inkPipeline_; }
+    // Null until a visit is drawn or prepared.
+    const RenderPipeline* visitPipeline() const { return visitPipeline_.get(); }
+    const RenderPipeline* inkPipeline() const { return inkPipeline_.get(); }
     const Pipelines& flat() const { return flat_; }
     const std::optional<Pipelines>& deep() const { return deep_; }
     const RenderPipeline& cloudCachePipeline() const { return *cloudCachePSO_; }
@@ -207,6 +229,8 @@ public:
 
 private:
     Pipelines pipelines(bool deep) const;
+    std::shared_ptr<RenderPipeline> stage(bool deep, const char* vertex, const char* fragment, BlendState blend) const;
+    void prepare(Pipelines& set, bool deep, Uses uses);
     std::shared_ptr<RenderPipeline> pipeline(const RenderPipelineDescriptor& descriptor) const;
     // On the retained target the cloud shadows step with the breeze's clock: the field is redrawn at its few steps a
     // second, not under every drifting shadow each frame. Between two steps the frame keeps the step's shadows.

@@ -208,6 +208,8 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
     }
     // Multisampled pipelines cannot draw into a pass that lost its samples; such a frame takes the flat path.
     if (deep && (!deepColor || !deepDepth)) deep = false;
+    // Linked before any pass is encoded, so that no program is made while an encoder holds the bindings.
+    prepare(deep ? *deep_ : flat_, deep, Uses::of(frame, meadow));
     const Pipelines& pipes = deep ? *deep_ : flat_;
     lastFrame_.deep = deep;
     lastFrame_.target = target.get();

@@ -434,6 +434,93 @@ TEST_F(CompositorDraw, DogIsPortrayedAndSlippedIntoTheSheepAtItsIndex) {
     for (const auto& call : compositor->lastFrame().draws) EXPECT_NE(call.pipeline, pipes().collie.get());
 }
 
+// A meadow whose frames never draw a tree, a glow, a sprite, the dog or a visit holds none of their programs (a
+// software renderer keeps megabytes for each): the first frame that draws one makes that one, in the set it draws
+// with, and a host that prepares ahead has the frame find it made.
+TEST_F(CompositorDraw, MakesEachOccasionalStageOnlyOnceAFrameDrawsIt) {
+    using Member = std::shared_ptr<RenderPipeline> Compositor::Pipelines::*;
+    struct Case {
+        const char* name;
+        void (*add)(FrameData&, Meadow&);
+        Member stage;
+        Compositor::Uses uses;
+    };
+    const Case cases[] = {
+        {"a glow", [](FrameData& f, Meadow&) { f.glows.push_back({{30, 20, 10, 0}, {1, 1, 1, 1}, {}, {}}); },
+         &Compositor::Pipelines::glow, {.glows = true}},
+        {"a sprite",
+         [](FrameData& f, Meadow&) {
+             f.sprites.push_back({{60, 30, 8, 8}, {1, 1, 1, 1}, {99, 0, 0, 0}, {}});
+             f.skySprites = 1;
+         },
+         &Compositor::Pipelines::sprite, {.sprites = true}},
+        {"the tree",
+         [](FrameData& f, Meadow& m) {
+             m.tree = TreeLayer{testing::drawable(40, 60), TreeBox{100, 40, 40, 60}};
+             f.tree = frame::TreeDraw{{100, 40, 40, 60}, {}, {1, 1, 1, 1}};
+             f.stack = {StackItem::tree()};
+         },
+         &Compositor::Pipelines::tree, {.tree = true}},
+        {"the dog",
+         [](FrameData& f, Meadow&) {
+             f.dog = std::vector<float4>(14);
+             f.dog[0] = {160, 160, 50, 0};
+             f.dog[1] = {0.5f, 0.45f, 1, 1};
+         },
+         &Compositor::Pipelines::collie, {.dog = true}},
+        {"a visit", [](FrameData& f, Meadow&) { f.visit = frame::VisitUniforms{}; }, nullptr, {.visit = true}},
+    };
+    const Member occasional[] = {&Compositor::Pipelines::glow, &Compositor::Pipelines::sprite,
+                                 &Compositor::Pipelines::tree, &Compositor::Pipelines::collie};
+    auto madeIn = [&](const Compositor::Pipelines& set) {
+        std::vector<Member> made;
+        for (Member m : occasional) {
+            if (set.*m) made.push_back(m);
+        }
+        return made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        compositor = std::make_unique<Compositor>(testing::composeGpu(), PixelFormat::bgra8UnormSrgb);
+        Meadow drawnOver = meadow;
+        draw(FrameData{});
+        ASSERT_TRUE(compositor->deep());
+        EXPECT_TRUE(madeIn(compositor->flat()).empty());
+        EXPECT_TRUE(madeIn(*compositor->deep()).empty());
+        EXPECT_FALSE(compositor->visitPipeline() || compositor->inkPipeline());
+
+        FrameData frame = litFrame();
+        c.add(frame, drawnOver);
+        ASSERT_EQ(Compositor::Uses::of(frame, drawnOver), c.uses);
+        testing::compose(*compositor, frame, drawnOver, into);
+        ASSERT_TRUE(compositor->lastFrame().deep);
+        EXPECT_TRUE(madeIn(compositor->flat()).empty()) << "only the set the frame drew with";
+        const std::vector<Member> made = madeIn(*compositor->deep());
+        if (c.stage) {
+            ASSERT_EQ(made, std::vector<Member>{c.stage});
+            EXPECT_FALSE(callsOf((*compositor->deep()).*c.stage).empty()) << "and it is drawn";
+        } else {
+            EXPECT_TRUE(made.empty());
+            EXPECT_TRUE(compositor->visitPipeline() && compositor->inkPipeline());
+            EXPECT_TRUE(compositor->lastFrame().visitDrawn);
+        }
+
+        // Made ahead for both sets, a stage is the one the frame then draws with.
+        compositor = std::make_unique<Compositor>(testing::composeGpu(), PixelFormat::bgra8UnormSrgb);
+        compositor->prepare(c.uses);
+        if (c.stage) {
+            const RenderPipeline* flatAhead = (compositor->flat().*c.stage).get();
+            const RenderPipeline* deepAhead = ((*compositor->deep()).*c.stage).get();
+            ASSERT_TRUE(flatAhead && deepAhead);
+            testing::compose(*compositor, frame, drawnOver, into);
+            EXPECT_EQ(((*compositor->deep()).*c.stage).get(), deepAhead);
+            EXPECT_EQ(madeIn(compositor->flat()), std::vector<Member>{c.stage});
+        } else {
+            EXPECT_TRUE(compositor->visitPipeline() && compositor->inkPipeline());
+        }
+    }
+}
+
 TEST(ColliePortrait, LargeDogsGetTheLargePortrait) {
     ASSERT_TRUE(testing::composeGpu());
     ColliePortrait portrait(testing::composeGpu());

@@ -44,6 +44,7 @@ protected:
 TEST_F(CompositorSetUp, BuildsEveryPipelineLabelledWithItsFragmentFunction) {
     Compositor compositor(gpu, PixelFormat::bgra8UnormSrgb, {{folder.path()}});
     ASSERT_TRUE(compositor.deep()) << "llvmpipe renders 4 samples, so the multisampled set is built";
+    compositor.prepare(Compositor::Uses::all());
     struct Case {
         const RenderPipeline* pipeline;
         const char* fragment;
@@ -52,8 +53,8 @@ TEST_F(CompositorSetUp, BuildsEveryPipelineLabelledWithItsFragmentFunction) {
     const Compositor::Pipelines& flat = compositor.flat();
     const Compositor::Pipelines& deep = *compositor.deep();
     const Case cases[] = {
-        {&compositor.inkPipeline(), "inkFS", 1},
-        {&compositor.visitPipeline(), "visitFS", 1},
+        {compositor.inkPipeline(), "inkFS", 1},
+        {compositor.visitPipeline(), "visitFS", 1},
         {&compositor.cloudCachePipeline(), "cloudPictureFS", 1},
         {&compositor.breezePipeline(), "breezeFS", 1},
         {&compositor.pressPipeline(), "pressFS", 1},
@@ -87,6 +88,7 @@ TEST_F(CompositorSetUp, BuildsEveryPipelineLabelledWithItsFragmentFunction) {
 
 TEST_F(CompositorSetUp, BlendsAsEachLayerComposites) {
     Compositor compositor(gpu, PixelFormat::bgra8UnormSrgb, {{folder.path()}});
+    compositor.prepare(Compositor::Uses::all());
     using F = BlendFactor;
     struct Case {
         const RenderPipeline* pipeline;
@@ -107,10 +109,10 @@ TEST_F(CompositorSetUp, BlendsAsEachLayerComposites) {
         EXPECT_EQ(c.pipeline->descriptor().colorAttachments.at(0).blend, c.expected) << c.pipeline->label();
         EXPECT_EQ(c.pipeline->descriptor().colorAttachments.at(0).format, PixelFormat::bgra8UnormSrgb);
     }
-    const BlendState ink = compositor.inkPipeline().descriptor().colorAttachments.at(0).blend;
+    const BlendState ink = compositor.inkPipeline()->descriptor().colorAttachments.at(0).blend;
     EXPECT_TRUE(ink.enabled);
     EXPECT_EQ(ink.colorOperation, BlendOperation::max);
-    EXPECT_EQ(compositor.inkPipeline().descriptor().colorAttachments.at(0).format, PixelFormat::r8Unorm);
+    EXPECT_EQ(compositor.inkPipeline()->descriptor().colorAttachments.at(0).format, PixelFormat::r8Unorm);
     EXPECT_EQ(compositor.depthOff(), (DepthState{CompareFunction::always, false}));
     EXPECT_EQ(compositor.depthBlades(), (DepthState{CompareFunction::less, true}));
     EXPECT_EQ(compositor.depthSheep(), (DepthState{CompareFunction::less, false}));
