@@ -337,6 +337,8 @@ TEST_F(WaylandStockDesktopOutputsTest, OutputsPluggedInDuringABakeAreQueuedBaked
     EXPECT_TRUE(thirdWaited) << "the second output's bake ended before the third came";
 
     long firstFramesDuringBake = 0;
+    // Two bakes of a few passes take about ten seconds alone; the wait is long because the suite shares the
+    // rasteriser's cores with every other test, and the bake runs at a lower priority than they do.
     ASSERT_TRUE(DesktopSession::runUntil(
         [&] {
             ScreenHost* second = hostOn("HEADLESS-2");
@@ -344,7 +346,7 @@ TEST_F(WaylandStockDesktopOutputsTest, OutputsPluggedInDuringABakeAreQueuedBaked
             ScreenHost* third = hostOn("HEADLESS-3");
             return second && third && second->isRevealed() && third->isRevealed();
         },
-        45s))
+        90s))
         << "a plugged-in output was never revealed";
     loop.cancel(tick);
     // The first output's meadow kept drawing and the main loop kept answering while the others baked.
@@ -354,7 +356,7 @@ TEST_F(WaylandStockDesktopOutputsTest, OutputsPluggedInDuringABakeAreQueuedBaked
     EXPECT_LT(worstGap, 1.0) << "a 50 ms timer fired late while the new outputs baked";
     EXPECT_EQ(log.count("baked on the main thread"), 0u);
     // An output shows its bake's draft before the bake ends; the finished meadows follow, and the queue drains.
-    EXPECT_TRUE(DesktopSession::runUntil([&] { return desktop_->controller().bakeQueue().size() == 0; }, 45s));
+    EXPECT_TRUE(DesktopSession::runUntil([&] { return desktop_->controller().bakeQueue().size() == 0; }, 90s));
     EXPECT_EQ(desktop_->controller().bakeQueue().size(), 0u);
 
     // What a person sees on the new outputs is the meadow, not an empty black output; the first one still shows it.
