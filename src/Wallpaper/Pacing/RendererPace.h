@@ -39,8 +39,8 @@ public:
     static constexpr double trickleBudget = 0.05;
     // The most a meadow whose frames are dear asks: walking sheep read as motion at it.
     static constexpr int motionRate = 12;
-    // Seconds of processor time a frame's cost is judged over (longer than the renderer's window: the rasteriser's
-    // threads are charged when they run, which may be after the frame that made their work).
+    // Seconds of frames whose processor time a frame's cost is judged over (longer than the renderer's window: the
+    // rasteriser's threads are charged when they run, which may be after the frame that made their work).
     static constexpr double costWindow = 3.0;
 
     // The rate a meadow that wants `wanted` may ask when each of its frames costs `coreSeconds` of processor time
@@ -69,9 +69,10 @@ public:
     bool frameInFlight() const { return inFlight_.has_value(); }
 
     // The rate to ask for instead of `wanted`: the wanted one while the renderer's frames fit its interval, else what
-    // the renderer reaches.
+    // the renderer reaches; and no more than the shown budget affords.
     int rateFor(int wanted, double now);
-    // The rate of a trickle that wants `trickle`: at most a share of what the renderer reaches.
+    // The rate of a trickle that wants `trickle`: at most a share of what the renderer reaches, and no more than the
+    // trickle's budget affords.
     int trickleRateFor(int trickle, double now);
     // 0 while there is no cap.
     int cap() const { return cap_; }
@@ -101,6 +102,7 @@ private:
     int reachRate(int wanted, double now);
     int heldToBudget(int rate, double budget, int floor, double now);
 
+    // Frames a second the budget must afford above the cap before the cap is raised by one.
     static constexpr double raiseMargin = 1.25;
 
     std::optional<Sent> inFlight_;
