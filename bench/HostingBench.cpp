@@ -16,6 +16,7 @@
 #include "Render/Bake/Baker.h"
 #include "Render/Bake/PlateCache.h"
 #include "Render/Compose/Compositor.h"
+#include "Render/Compose/FieldBreeze.h"
 #include "Scene/Settings/Settings.h"
 #include "Scene/Settings/WallpaperUsage.h"
 #include "Wallpaper/Hosting/X11/QtScreenList.h"
@@ -157,9 +158,18 @@ struct Session {
 void measure(benchmark::State& state, Session& session, std::chrono::duration<double> span) {
     // With FERNLOW_BENCH_WHOLE_FRAMES set every frame is composed whole, to compare with frames composed in parts.
     render::Compositor::drawsDamage = std::getenv("FERNLOW_BENCH_WHOLE_FRAMES") == nullptr;
+    // FERNLOW_BENCH_BREEZE_RATE sets the breeze clock's steps a second (0 stills the field) and
+    // FERNLOW_BENCH_CLOUD_AGE the seconds between cloud sheets, to weigh what each costs a frame.
+    if (const char* rate = std::getenv("FERNLOW_BENCH_BREEZE_RATE")) {
+        render::FieldBreeze::rate = static_cast<float>(std::atof(rate));
+    }
+    if (const char* age = std::getenv("FERNLOW_BENCH_CLOUD_AGE")) {
+        render::Compositor::cloudPictureAge = static_cast<float>(std::atof(age));
+    }
     auto* shown = dynamic_cast<QtScreenWindow*>(&session.host()->surface());
     for (auto _ : state) {
         const long inParts = shown ? shown->frames().framesInParts() : 0;
+        const double composed = shown ? shown->frames().pixelsComposed() : 0;
         long frames = session.host()->framesDrawn();
         double cpu = processorSeconds();
         const long switches = voluntarySwitches();
@@ -180,6 +190,10 @@ void measure(benchmark::State& state, Session& session, std::chrono::duration<do
         if (shown && drawn > 0) {
             state.counters["share_in_parts"] =
                 static_cast<double>(shown->frames().framesInParts() - inParts) / static_cast<double>(drawn);
+            // How much of the screen a frame redraws, on average.
+            const render::Texture& target = shown->frames().drawable();
+            state.counters["share_composed"] = (shown->frames().pixelsComposed() - composed) /
+                                               (static_cast<double>(drawn) * target.width() * target.height());
         }
         // The processor's cost of one frame: what a higher or lower frame rate would cost in proportion.
         state.counters["core_seconds_per_frame"] = drawn > 0 ? used / static_cast<double>(drawn) : 0.0;

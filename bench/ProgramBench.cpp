@@ -574,6 +574,16 @@ void BM_TheProgramShownAndCovered(benchmark::State& state) {
                 if (rate >= 0.05) std::fprintf(stderr, "  %6.2f  %s\n", rate, name.c_str());
             }
         }
+        // A maximised window under a top bar of 27 px: the meadow trickles in the strip the bar's windows leave.
+        double trickleCore = 0;
+        {
+            bench::ScreenCover cover(area.x(), area.y(), area.width(), area.height(), 27);
+            std::this_thread::sleep_for(8s);
+            const double before = reading.processorSeconds();
+            const auto c0 = Clock::now();
+            std::this_thread::sleep_for(20s);
+            trickleCore = (reading.processorSeconds() - before) / BenchSession::seconds(Clock::now() - c0);
+        }
         state.SetIterationTime(since(start, Clock::now()));
         note("the program shown: steady resident", steady, "MiB", 200);
         note("the program shown: share of a core", 100 * shownCore, "%", 50);
@@ -581,6 +591,8 @@ void BM_TheProgramShownAndCovered(benchmark::State& state) {
              "MiB", 600);
         note("the program covered: wakeups a second (living threads)", coveredWakeups, "/s");
         note("the program covered: share of a core", 100 * coveredCore, "%");
+        note("the program trickling under a maximised window and a 27 px bar: share of a core", 100 * trickleCore, "%",
+             5);
         report(state, samples, shownFrom, shownTo, "program_ping_shown", "the program shown");
         if (cold) report(state, samples, 0, finishedAt, "program_ping_bake", "the program baking");
         if (!managed) std::fprintf(stderr, "no window manager runs: the windows were not managed\n");

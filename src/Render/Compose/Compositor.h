@@ -35,7 +35,8 @@ public:
     // The third lane of liveLook on the multisampled path when a frame gives none of its own.
     static inline float underBlades = 0.72f;
     static inline bool keepsCloudPictures = true;
-    // Seconds between the two cloud-picture sheets, and at least that while the frames are limited to a region.
+    // Seconds between the two cloud-picture sheets, and at least regionCloudPictureAge for frames limited to a region
+    // or composed into the retained target (a desktop).
     static inline float cloudPictureAge = 0.25f;
     static constexpr float regionCloudPictureAge = 2.0f;
     // Set by the wallpaper controller when the live blades must be spared; forces the single-sample path.

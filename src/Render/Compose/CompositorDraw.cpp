@@ -335,9 +335,12 @@ void Compositor::draw(frame::FrameData frame, const Meadow& meadow, const std::s
         CloudSheetPainter painter(gpu, commandBuffer,
                                   {cloudCachePSO_.get(), noise_.get(), set.uniforms.get(), set.clouds.get(),
                                    set.puffs.get()});
-        // Painting the pictures is most of what a frame limited to a strip costs: such a frame (a meadow mostly
-        // hidden by windows) paints them less often.
-        const float age = region_ ? std::max(cloudPictureAge, regionCloudPictureAge) : cloudPictureAge;
+        // Painting the pictures is most of what a frame limited to a strip costs, and a third of a desktop frame
+        // at the few frames a second a software renderer's budget allows: frames limited to a region or into the
+        // retained target paint them less often. The clouds churn so slowly that two sheets seconds apart differ
+        // by little.
+        const bool sparing = region_ || (retained_ && into.get() == retained_);
+        const float age = sparing ? std::max(cloudPictureAge, regionCloudPictureAge) : cloudPictureAge;
         pictures = cloudPictures.refresh(frame, backClouds, painter, {keepsCloudPictures, age});
     }
     lastFrame_.picturesUsed = pictures;

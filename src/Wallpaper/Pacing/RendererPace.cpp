@@ -61,7 +61,7 @@ int reachedRate(double seconds) {
 
 } // namespace
 
-int RendererPace::rateFor(int wanted, double now) {
+int RendererPace::reachRate(int wanted, double now) {
     if (wanted <= 0) return wanted;
     if (const std::optional<double> typical = typicalFrameSeconds(now)) {
         if (*typical * wanted <= 1.0) {
@@ -83,15 +83,68 @@ int RendererPace::rateFor(int wanted, double now) {
     return cap_ > 0 ? cap_ : wanted;
 }
 
-int RendererPace::trickleRateFor(int trickle, double now) {
-    const int rate = rateFor(trickle, now);
+int RendererPace::rateFor(int wanted, double now) {
+    const int rate = reachRate(wanted, now);
     if (rate <= 0) return rate;
+    return heldToBudget(rate, shownBudget, lowestRate, now);
+}
+
+int RendererPace::trickleRateFor(int trickle, double now) {
+    const int rate = reachRate(trickle, now);
+    if (rate <= 0) return rate;
+    int shared = rate;
     if (const std::optional<double> typical = typicalFrameSeconds(now)) {
         const int reached = reachedRate(*typical);
-        return std::clamp(reached > 0 ? reached / trickleShare : trickle, 1, trickle);
+        shared = std::clamp(reached > 0 ? reached / trickleShare : trickle, 1, trickle);
+    } else if (cap_ > 0) {
+        shared = std::max(1, std::min(trickle, cap_ / trickleShare));
     }
-    if (cap_ == 0) return rate;
-    return std::max(1, std::min(trickle, cap_ / trickleShare));
+    return heldToBudget(shared, trickleBudget, 1, now);
+}
+
+int RendererPace::budgetRate(double coreSeconds, double budget, int wanted, int floor) {
+    if (wanted <= 0 || !(coreSeconds > 0) || !std::isfinite(coreSeconds)) return wanted;
+    // A hair over, so that costs that divide the budget evenly (a tenth of a core-second against half a core) are
+    // not a frame short from the rounding of their sums.
+    const double affordable = budget / coreSeconds * (1 + 1e-9);
+    if (affordable >= wanted) return wanted;
+    return std::max(floor, std::min(motionRate, static_cast<int>(std::floor(affordable))));
+}
+
+void RendererPace::processorTime(double now, double seconds) {
+    if (!spent_.empty() && (now < spent_.back().at || seconds < spent_.back().seconds)) spent_.clear();
+    spent_.push_back(Spent{now, seconds});
+    while (spent_.size() > 2 && spent_.front().at < now - costWindow) spent_.pop_front();
+}
+
+void RendererPace::forgetCost() {
+    spent_.clear();
+    budgetCap_ = 0;
+}
+
+std::optional<double> RendererPace::coreSecondsPerFrame(double now) {
+    while (spent_.size() > 2 && spent_.front().at < now - costWindow) spent_.pop_front();
+    // About a second of frames, and three of them at least, before a cost is believed: the first frames of a meadow
+    // compile and upload, and one frame's work may land on the rasteriser's threads during the next.
+    if (spent_.size() < 3 || spent_.back().at - spent_.front().at < 1.0 || spent_.back().at < now - costWindow) {
+        return std::nullopt;
+    }
+    const double frames = static_cast<double>(spent_.size() - 1);
+    return (spent_.back().seconds - spent_.front().seconds) / frames;
+}
+
+int RendererPace::heldToBudget(int rate, double budget, int floor, double now) {
+    const std::optional<double> cost = coreSecondsPerFrame(now);
+    if (!cost) return budgetCap_ > 0 ? std::min(rate, budgetCap_) : rate;
+    const int afforded = budgetRate(*cost, budget, rate, floor);
+    if (afforded >= rate) {
+        budgetCap_ = 0;
+        return rate;
+    }
+    // Lowered at once, raised only once the budget affords a good part of a frame more, so that the clock (whose
+    // next tick moves with every change of rate) does not follow the cost's wobble between two whole rates.
+    if (budgetCap_ == 0 || afforded < budgetCap_ || budget / *cost >= budgetCap_ + raiseMargin) budgetCap_ = afforded;
+    return std::min(rate, budgetCap_);
 }
 
 } // namespace fernlow::wallpaper

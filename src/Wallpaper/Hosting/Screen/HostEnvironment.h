@@ -46,6 +46,9 @@ struct HostEnvironment {
     const platform::Clock* media = nullptr;
     // The wall clock of scene seeds and bake times; the run loop's own clock unless set.
     const platform::Clock* wall = nullptr;
+    // Seconds of processor time the whole process has used, which the frame rate is held to a budget by; the
+    // composition root hands in the process's own (wallpaper::processorSeconds). Unset, frames have no budget.
+    std::function<double()> processorSeconds;
     MeadowBakery* bakery = nullptr;
     BakeQueue* bakeQueue = nullptr;
     // The connected screens; the first one is the primary screen, whose host bakes first.

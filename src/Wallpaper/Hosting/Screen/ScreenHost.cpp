@@ -164,6 +164,8 @@ bool ScreenHost::isPrimary() const {
 
 void ScreenHost::setPace(Pace pace) {
     if (pace == pace_) return;
+    // A trickle's frames cost a fraction of a shown one's, so neither tells the other's budget.
+    if (pace.kind() != pace_.kind()) rendererPace_.forgetCost();
     pace_ = pace;
     applyPace();
     applyDrawRegion();
@@ -355,6 +357,7 @@ void ScreenHost::renderFrame(double now, bool force) {
     if (const scene::PastureControls* controls = pastureControls()) noteAudio_.frame(*controls, frame.visit, notes_ != nullptr || ownsNoteAudio_);
     // Sent before it is drawn: a surface may see the frame done before drawAndPresent returns.
     rendererPace_.frameSent(now);
+    if (env_.processorSeconds) rendererPace_.processorTime(now, env_.processorSeconds());
     surface_->drawAndPresent(frame, meadow, *drawable);
     ++framesDrawn_;
     if (notes_ && notes_->wantsBackdrop()) drawBackdrop(frame, meadow);

@@ -207,6 +207,8 @@ public:
     float drawableScale() const { return pixelScale_; }
     const render::BakeSettings& drawableSize() const { return bakeSettings_; }
     int appliedFPS() const { return appliedFPS_; }
+    // Processor seconds of the whole process over each frame, as the pace judges them; none without processor time.
+    std::optional<double> frameCost() { return rendererPace_.coreSecondsPerFrame(mediaNow()); }
     double stallBackoff() const { return stallBackoff_; }
     double stalledUntil() const { return stalledUntil_; }
     double activeUntil() const { return activeUntil_; }

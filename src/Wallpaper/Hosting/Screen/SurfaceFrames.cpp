@@ -77,7 +77,16 @@ bool SurfaceFrames::compose(const frame::FrameData& frame, const render::Meadow&
                             const HostSurface::Drawable& drawable) {
     if (!commands_) return false;
     compositor_->draw(frame, meadow, drawable.texture, *commands_);
-    if (compositor_->lastFrame().parts) ++framesInParts_;
+    if (const auto& parts = compositor_->lastFrame().parts) {
+        ++framesInParts_;
+        for (const render::FrameDamage::Rect& part : *parts) {
+            pixelsComposed_ += static_cast<double>(part.width) * static_cast<double>(part.height);
+        }
+    } else if (region_) {
+        pixelsComposed_ += static_cast<double>(region_->width) * static_cast<double>(region_->height);
+    } else {
+        pixelsComposed_ += static_cast<double>(drawable_->width()) * static_cast<double>(drawable_->height());
+    }
     commands_->commit();
     commands_.reset();
     hasFrame_ = true;

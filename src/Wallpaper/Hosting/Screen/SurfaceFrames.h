@@ -56,6 +56,9 @@ public:
 
     // Frames composed only where they changed, over the frame before.
     long framesInParts() const { return framesInParts_; }
+    // Pixels the frames composed, their parts or their whole region added up: against the frames' count times the
+    // drawable's size, the share of the screen a frame redraws.
+    double pixelsComposed() const { return pixelsComposed_; }
     // A frame was composed, so there is something to show again.
     bool hasFrame() const { return hasFrame_; }
     const render::Texture& drawable() const { return *drawable_; }
@@ -70,6 +73,7 @@ private:
     std::deque<void*> inFlight_;
     bool hasFrame_ = false;
     long framesInParts_ = 0;
+    double pixelsComposed_ = 0;
     std::optional<HostSurface::Region> region_;
 };
 

@@ -15,6 +15,7 @@
 #include "Wallpaper/Hosting/Wayland/WaylandPointerPanel.h"
 #include "Wallpaper/Hosting/Wayland/WaylandRingPanel.h"
 #include "Wallpaper/Hosting/Wayland/WaylandScreenList.h"
+#include "Wallpaper/Pacing/ProcessorTime.h"
 #include "Wallpaper/Ring/RingPanel.h"
 
 #include <algorithm>
@@ -122,6 +123,7 @@ platform::Result<std::shared_ptr<WaylandWallpaperDesktop>> WaylandWallpaperDeskt
     services.background = desktop->background_.get();
     services.hosts.bakery = desktop->bakery_.get();
     services.hosts.pointerLocation = [self] { return self->pointer_; };
+    services.hosts.processorSeconds = processorSeconds;
     services.hosts.makeSurface = [self, weak](const ScreenInfo& screen,
                                               const render::BakeSettings& size) -> std::unique_ptr<HostSurface> {
         auto made = platform::WaylandSurface::make(*self->display_);

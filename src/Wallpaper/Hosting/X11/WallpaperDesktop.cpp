@@ -10,6 +10,7 @@
 #include "Wallpaper/Hosting/X11/QtScreenList.h"
 #include "Wallpaper/Notes/DesktopNotes.h"
 #include "Wallpaper/Hosting/X11/QtScreenWindow.h"
+#include "Wallpaper/Pacing/ProcessorTime.h"
 #include "Wallpaper/Pacing/X11WorkspaceWatch.h"
 #include "Wallpaper/Ring/SheepRingPanel.h"
 
@@ -70,6 +71,7 @@ platform::Result<std::shared_ptr<WallpaperDesktop>> WallpaperDesktop::make(scene
     services.background = desktop->background_.get();
     services.hosts.bakery = desktop->bakery_.get();
     services.hosts.pointerLocation = [] { return std::optional(QtScreenList::pointerLocation()); };
+    services.hosts.processorSeconds = processorSeconds;
     services.hosts.makeSurface = [self](const ScreenInfo& screen,
                                         const render::BakeSettings& size) -> std::unique_ptr<HostSurface> {
         QScreen* qscreen = self->screens_->screen(screen.displayNumber);

@@ -229,6 +229,34 @@ TEST_F(ComposeDamage, AFrameThatChangesNothingDrawsNothing) {
     EXPECT_TRUE(damaged->lastFrame().parts->empty()) << "a bare plate that stands still is not drawn again";
 }
 
+// At the few frames a second a software renderer's budget allows a desktop, a cloud sheet every quarter second was
+// painted at nearly every frame. Frames into the retained target paint one at most every regionCloudPictureAge; a
+// compositor without one (the main window's stage) keeps the quarter second.
+TEST_F(ComposeDamage, CloudSheetsOfTheRetainedTargetArePaintedSecondsApart) {
+    FrameData frame = litFrame();
+    addCloud(frame, 40, 10, 140, 60);
+    frame.cloudKeys = {{1, 1}};
+    frame.frontCloudStart = 1;
+    Compositor plain(testing::composeGpu(), PixelFormat::bgra8UnormSrgb);
+    const std::shared_ptr<Texture> target = testing::drawable(W, H);
+    std::vector<float> retainedSheets, plainSheets;
+    for (int i = 0; i <= 16; ++i) {
+        frame.uniforms.time.x = 10 + 0.125f * static_cast<float>(i);
+        drawKept(frame);
+        testing::compose(plain, frame, meadow, target);
+        ASSERT_TRUE(damaged->lastFrame().picturesUsed);
+        ASSERT_TRUE(plain.lastFrame().picturesUsed);
+        retainedSheets.push_back(damaged->cloudPictures.later().time);
+        plainSheets.push_back(plain.cloudPictures.later().time);
+    }
+    const auto painted = [](std::vector<float> times) {
+        std::sort(times.begin(), times.end());
+        return std::unique(times.begin(), times.end()) - times.begin();
+    };
+    EXPECT_LE(painted(retainedSheets), 2) << "two seconds of frames into the retained target";
+    EXPECT_GE(painted(plainSheets), 8) << "two seconds of frames into another target";
+}
+
 // What the records do not show is composed whole: another plate set (a theme's, a draft's finished plates), a
 // visit's glass and the frame after it, a changed trickling region, a deep frame, and damage switched off.
 TEST_F(ComposeDamage, WhatTheRecordsDoNotShowIsComposedWhole) {

@@ -15,6 +15,7 @@
 #include "Wallpaper/Hosting/X11/QtScreenList.h"
 #include "Wallpaper/Hosting/X11/QtScreenWindow.h"
 #include "Wallpaper/Hosting/X11/WallpaperDesktop.h"
+#include "Wallpaper/Pacing/RendererPace.h"
 #include "Wallpaper/Ring/SheepRingPanel.h"
 
 #include <QGuiApplication>
@@ -290,6 +291,21 @@ TEST_F(DesktopHostingTest, AStillOfTheShownMeadowComesBackThroughTheLoopWithItsP
                        static_cast<std::uint32_t>((*bgra)[at + 2]) << 16);
     }
     EXPECT_GT(colours.size(), 50u) << "a meadow, not an empty picture";
+}
+
+// The desktop hands its hosts the process's processor time, so that a shown meadow on a software renderer is held
+// to its budget rather than drawing as many frames as the renderer reaches.
+TEST_F(DesktopHostingTest, TheShownMeadowsFramesAreHeldToTheProcessorBudget) {
+    ASSERT_TRUE(DesktopSession::runUntil([this] { return host().frameCost().has_value(); }, 30s))
+        << "the host was given no processor time";
+    DesktopSession::run(std::chrono::duration<double>(RendererPace::costWindow));
+    const std::optional<double> cost = host().frameCost();
+    ASSERT_TRUE(cost);
+    EXPECT_GT(*cost, 0);
+    const double afforded = RendererPace::shownBudget / *cost;
+    std::printf("a frame costs %.3f core-seconds; the budget affords %.1f a second, %d asked\n", *cost, afforded,
+                host().appliedFPS());
+    EXPECT_LE(host().appliedFPS(), std::max<double>(RendererPace::lowestRate, 2 * afforded));
 }
 
 TEST_F(DesktopHostingTest, CoveringWindowStopsTheFrames) {

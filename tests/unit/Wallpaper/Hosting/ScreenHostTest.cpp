@@ -464,7 +464,8 @@ using testing::FakeSurface;
 using testing::screenInfo;
 
 struct ShownHost : testing::HostWorld {
-    explicit ShownHost(ScreenInfo screen = screenInfo(1, 1920, 1080)) {
+    explicit ShownHost(ScreenInfo screen = screenInfo(1, 1920, 1080), std::function<double()> processor = {}) {
+        environment.processorSeconds = std::move(processor);
         screens.list = {screen};
         bakery.putInCache(ScreenHost::bakeSettings(screen), scene::Theme::standard(), 7);
         host = ScreenHost::make(environment, screen, scene::Theme::standard(), false, std::nullopt);
@@ -595,6 +596,43 @@ TEST(ScreenHostRendererTest, ATricklingHostDrawsOnlyWhatTheWindowsLeaveSeen) {
     EXPECT_EQ(*window.regions.back(), (HostSurface::Region{0, 1036, 1920, 44}));
     world.host->setPace(Pace::running(30, 60));
     EXPECT_EQ(window.regions.back(), std::nullopt);
+}
+
+// The host hands the pace the process's processor time at every frame: frames that cost a tenth of a core-second
+// each are asked at the rate half a core affords, though the renderer would keep up with 30, and a trickle whose
+// strip costs 0.02 core-seconds a frame at what a twentieth of a core affords.
+TEST(ScreenHostRendererTest, FramesAreHeldToTheProcessorBudget) {
+    double spent = 0, cost = 0.1;
+    ShownHost world(screenInfo(1, 1920, 1080), [&spent] { return spent; });
+    world.window().finishesAtOnce = true;
+    ASSERT_EQ(world.host->appliedFPS(), 30);
+    const auto run = [&](double seconds) {
+        const double from = world.loop.clock().uptime(), spentFrom = spent;
+        for (int step = 0; step < static_cast<int>(seconds * 1000); ++step) {
+            const long drawn = world.host->framesDrawn();
+            world.loop.advance(0.001);
+            spent += cost * static_cast<double>(world.host->framesDrawn() - drawn);
+        }
+        return (spent - spentFrom) / (world.loop.clock().uptime() - from);
+    };
+    run(5);
+    EXPECT_EQ(world.host->appliedFPS(), 5);
+    ASSERT_TRUE(world.host->frameCost());
+    EXPECT_NEAR(*world.host->frameCost(), cost, 0.01);
+    EXPECT_LE(run(4), RendererPace::shownBudget * 1.1);
+
+    world.host->setUncovered({{0, 0, 1920, 1080.0 / 25}});
+    world.host->setPace(Pace::trickle());
+    cost = 0.02;
+    run(6);
+    EXPECT_EQ(world.host->appliedFPS(), 2);
+    EXPECT_LE(run(4), RendererPace::trickleBudget * 1.1);
+
+    // Shown again: the trickle's cheap frames do not stand for the shown ones.
+    world.host->setPace(Pace::running(30, 60));
+    cost = 0.1;
+    run(5);
+    EXPECT_EQ(world.host->appliedFPS(), 5);
 }
 
 } // namespace
