@@ -32,7 +32,7 @@ std::unique_ptr<Simulation> runningMeadow(const Theme& theme) {
     scene->members().setCircleEpoch(1000);
     scene->setLocalLook(fernlow::scene::SheepLook());
     for (int i = 0; i < 90; ++i) {
-        scene->cursor = float2{400.0f + 8.0f * static_cast<float>(i), 880};
+        scene->pointer().setCursor(float2{400.0f + 8.0f * static_cast<float>(i), 880});
         stepFrame(*scene, frameTime);
     }
     return scene;
@@ -62,7 +62,7 @@ void BM_StepsOfAFrame(benchmark::State& state, const Theme* theme) {
     float x = 400;
     for (auto _ : state) {
         x = x > 1500 ? 400 : x + 3;
-        scene->cursor = float2{x, 880};
+        scene->pointer().setCursor(float2{x, 880});
         stepFrame(*scene, frameTime);
         benchmark::DoNotOptimize(scene->time);
     }
@@ -76,7 +76,7 @@ void BM_StepsAndFrame(benchmark::State& state, const Theme* theme) {
     float x = 400;
     for (auto _ : state) {
         x = x > 1500 ? 400 : x + 3;
-        scene->cursor = float2{x, 880};
+        scene->pointer().setCursor(float2{x, 880});
         stepFrame(*scene, frameTime);
         benchmark::DoNotOptimize(scene->frame(scale));
     }

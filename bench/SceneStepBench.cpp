@@ -28,7 +28,7 @@ void BM_FrameOfSteps(benchmark::State& state) {
     float x = 400;
     for (auto _ : state) {
         x = x > 1500 ? 400 : x + 3;
-        scene.cursor = fernlow::scene::float2{x, 880};
+        scene.pointer().setCursor(fernlow::scene::float2{x, 880});
         stepFrame(scene, 1.0f / 30);
         benchmark::DoNotOptimize(scene.time);
     }

@@ -445,7 +445,7 @@ bool WelcomeMeadow::accessibilityPress() {
     return true;
 }
 
-void WelcomeMeadow::pointerCursor() { setCursor(sim_.hovered ? Qt::OpenHandCursor : Qt::ArrowCursor); }
+void WelcomeMeadow::pointerCursor() { setCursor(sim_.pointer().hovered() ? Qt::OpenHandCursor : Qt::ArrowCursor); }
 
 void WelcomeMeadow::mouseMoveEvent(QMouseEvent* event) {
     const float2 at = point(event->position());
@@ -484,7 +484,8 @@ void WelcomeMeadow::mousePressEvent(QMouseEvent* event) {
         flow_.setGreeted(*sheep->member == "studio-may" ? 1 : 2);
     }
     if (sim_.pointerDown(at)) {
-        if (sim_.hovered && sim_.hovered->kind() == scene::HitTarget::Kind::cloud) pressedCloud_ = at;
+        const std::optional<scene::HitTarget>& hovered = sim_.pointer().hovered();
+        if (hovered && hovered->kind() == scene::HitTarget::Kind::cloud) pressedCloud_ = at;
         setCursor(Qt::ClosedHandCursor);
         unpause();
     }

@@ -102,7 +102,7 @@ public:
     // --- the live-scene interface ---
     bool isLively() const override;
     bool isDragging() const override;
-    std::optional<HitTarget> hoveredTarget() const override { return hovered; }
+    std::optional<HitTarget> hoveredTarget() const override { return pointer_.hovered(); }
     int population() const override { return static_cast<int>(sheep.size()); }
     // "sheep=N clouds=N", then " moods=[...]" when any sheep shows a mood.
     std::string summary() const override;
@@ -236,7 +236,7 @@ public:
     // What the scene remembers of the members and of the shared room it follows.
     PastureMembers& members() { return members_; }
     const PastureMembers& members() const { return members_; }
-    // Where the pointer last touched the ground and how briskly it sweeps there.
+    // Where the pointer is, what it hovers, and where it last touched the ground and how briskly it sweeps there.
     PointerTrack& pointer() { return pointer_; }
     const PointerTrack& pointer() const { return pointer_; }
     // Arms the sheep's drop from above.
@@ -324,12 +324,8 @@ public:
     std::optional<SheepLook> localLook;
     std::shared_ptr<Sheep> companion;
     int nextID = 1;
-    std::optional<float2> brushStart;
-    std::optional<float2> cursor;
-    std::optional<HitTarget> hovered;
     std::shared_ptr<Blob> dragging;
     std::shared_ptr<Sheep> heldSheep;
-    double hoverSince = 0;
     // Set by the desktop host: whether the desktop is uncovered at a point. It holds the host only weakly.
     std::function<bool(float2)> desktopShows;
     // Set by the desktop host: whether the user gave any input in the last 120 seconds.
@@ -345,9 +341,6 @@ public:
 private:
     // Building a frame may bring the quiet guests into being; nothing else changes while a frame is built.
     mutable std::unique_ptr<Guests> quietGuestsStorage;
-
-public:
-    double pointerMovedAt = -100;
 
 private:
     PastureSky sky_;

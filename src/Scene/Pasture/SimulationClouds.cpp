@@ -45,7 +45,7 @@ void Simulation::dropSheep() {
 }
 
 void Simulation::updateClouds(float dt, bool sharedSky) {
-    sky_.updateClouds({draws(), members_.sharedTime(), sharedSky, hovered, dragging != nullptr}, dt);
+    sky_.updateClouds({draws(), members_.sharedTime(), sharedSky, pointer_.hovered(), dragging != nullptr}, dt);
 }
 
 void Simulation::updateBlobs(float dt) {
@@ -61,14 +61,14 @@ void Simulation::updateBlobs(float dt) {
                 removed[i] = true;
                 continue;
             }
-            spring(piece, cursor.value_or(piece.pos), 22, dt);
+            spring(piece, pointer_.cursor().value_or(piece.pos), 22, dt);
             // The farther the piece is stretched, the larger it is drawn.
             const float2 grab = cloud->center + piece.anchor * sky;
             piece.scale = std::min(distance(piece.pos, grab) * 0.55f / (1.6f * piece.radius * sky) + 0.45f, 1.0f);
             detachIfPulled(piece, *cloud, piece.pos);
         } else if (piece.phase.is<Blob::Phase::Carried>()) {
             neckDecay(piece, dt);
-            float2 aim = cursor.value_or(piece.pos);
+            float2 aim = pointer_.cursor().value_or(piece.pos);
             aim.y -= 0.25f * piece.radius * sky;
             spring(piece, aim, 10, dt);
             // Small high in the sky, full size in the lower third of the screen.

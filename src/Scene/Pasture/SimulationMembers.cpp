@@ -337,7 +337,7 @@ bool Simulation::friendShow(Sheep& s, float dt) {
     const Mood owed = *s.owedMood;
 
     // A pointer resting on the sheep gets the whole mood at once.
-    if (hovered == HitTarget::sheep(s.id) && time - hoverSince > 0.5) {
+    if (pointer_.hovered() == HitTarget::sheep(s.id) && time - pointer_.hoverSince() > 0.5) {
         if (owed == Mood::missing) {
             s.hearts.insert(s.hearts.end(), {now, now + 0.3, now + 0.6});
         } else if (owed == Mood::happy && s.hop == 0) {

@@ -153,8 +153,8 @@ void Simulation::express(Sheep& sheep, float dt) {
     }
     const Mood mood = *sheep.mood;
     const bool replays = mood == Mood::happy || mood == Mood::missing || mood == Mood::tired;
-    if (hovered == HitTarget::sheep(sheep.id) && sheep.expressLeft == 0 && time - sheep.remindedAt > reminderGap &&
-        replays) {
+    if (pointer_.hovers(HitTarget::sheep(sheep.id)) && sheep.expressLeft == 0 &&
+        time - sheep.remindedAt > reminderGap && replays) {
         sheep.remindedAt = time;
         sheep.expressLeft = 1;
         sheep.expressTimer = 0.3f;

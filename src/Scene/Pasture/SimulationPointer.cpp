@@ -46,19 +46,9 @@ bool within(float2 p, const ScreenRect& rect, float grow) {
 } // namespace
 
 void Simulation::pointerMoved(std::optional<float2> to) {
-    if (to != cursor) {
-        pointerMovedAt = time;
-    }
-    if (!to) {
-        brushStart.reset();
-    }
-    cursor = to;
+    pointer_.moveTo(to, time);
     if (!isDragging()) {
-        const std::optional<HitTarget> old = hovered;
-        hovered = to ? hitTest(*to) : std::nullopt;
-        if (hovered != old) {
-            hoverSince = time;
-        }
+        pointer_.hoverOver(to ? hitTest(*to) : std::nullopt, time);
     }
     dewHover(to);
 }
@@ -181,21 +171,21 @@ std::optional<ScreenRect> Simulation::rect(HitTarget target) const {
 }
 
 bool Simulation::pointerDown(float2 p) {
-    cursor = p;
+    pointer_.setCursor(p);
     if (isDragging()) {
         return false;
     }
     std::optional<HitTarget> target = hitTest(p);
     if (!target) {
         // A press that slips just off the sheep the pointer was over still reaches it.
-        if (!hovered || hovered->kind() != Kind::sheep) {
+        if (!pointer_.hovered() || pointer_.hovered()->kind() != Kind::sheep) {
             return false;
         }
-        const std::optional<ScreenRect> area = rect(*hovered);
+        const std::optional<ScreenRect> area = rect(*pointer_.hovered());
         if (!area || !within(p, *area, pressSlack)) {
             return false;
         }
-        target = hovered;
+        target = pointer_.hovered();
     }
 
     switch (target->kind()) {
@@ -221,7 +211,7 @@ bool Simulation::pointerDown(float2 p) {
                                             seed);
         sky_.blobs().push_back(piece);
         dragging = piece;
-        hovered = target;
+        pointer_.setHovered(target);
         return true;
     }
     case Kind::sheep: {
@@ -231,26 +221,26 @@ bool Simulation::pointerDown(float2 p) {
         }
         const HitTarget self = HitTarget::sheep(s->id);
         if (beginPlay(*s, p)) {
-            hovered = self;
+            pointer_.setHovered(self);
             return true;
         }
         const bool own = s->member && circle.me == s->member;
         if (menu_.opensOnHold() && own) {
             heldSheep = s;
             menu_.restartHold();
-            hovered = self;
+            pointer_.setHovered(self);
             return true;
         }
         if (!s->member) {
             heldSheep = s;
             menu_.restartHold();
-            hovered = self;
+            pointer_.setHovered(self);
             s->inflate = 0;
             return true;
         }
         s->hop = 0.001f;
         s->hopVel = 1.2f;
-        hovered = self;
+        pointer_.setHovered(self);
         if (circle.me && circle.me != s->member) {
             // A friend's sheep does not hop: the tap goes to the friend.
             s->hop = 0;
@@ -267,11 +257,11 @@ bool Simulation::pointerDown(float2 p) {
     }
     case Kind::dew:
         dewDown(p);
-        hovered = HitTarget::dew();
+        pointer_.setHovered(HitTarget::dew());
         return true;
     case Kind::bubble:
         bubbleTap();
-        hovered.reset();
+        pointer_.clearHover();
         return true;
     case Kind::collie:
         if (!dog) {
@@ -281,7 +271,7 @@ bool Simulation::pointerDown(float2 p) {
         if (circle.flock) {
             circle.flock->pulse(circle::FlockRoom::Pulse::Kind::pet);
         }
-        hovered = HitTarget::collie();
+        pointer_.setHovered(HitTarget::collie());
         return true;
     case Kind::star:
     case Kind::firefly:
@@ -294,7 +284,7 @@ bool Simulation::pointerDown(float2 p) {
 }
 
 void Simulation::pointerDragged(float2 p) {
-    cursor = p;
+    pointer_.setCursor(p);
     if (stage_.isPressed()) {
         dewDrag(p);
     } else {
@@ -303,20 +293,20 @@ void Simulation::pointerDragged(float2 p) {
 }
 
 void Simulation::pointerUp(float2 p) {
-    cursor = p;
+    pointer_.setCursor(p);
     if (dog && dog->held) {
         dog->held = false;
-        hovered = hitTest(p);
+        pointer_.setHovered(hitTest(p));
         return;
     }
     if (stage_.isPressed()) {
         dewUp(p);
-        hovered = hitTest(p);
+        pointer_.setHovered(hitTest(p));
         return;
     }
     if (gestures_.isActive()) {
         movePlay(p, true);
-        hovered = hitTest(p);
+        pointer_.setHovered(hitTest(p));
         return;
     }
 
@@ -327,7 +317,7 @@ void Simulation::pointerUp(float2 p) {
             s->bed->awake = true;
             s->zees.clear();
             heldSheep.reset();
-            hovered = hitTest(p);
+            pointer_.setHovered(hitTest(p));
             return;
         }
         if (!s->member && s->mood == circle::CircleMember::Mood::tired) {
@@ -338,7 +328,7 @@ void Simulation::pointerUp(float2 p) {
             s->mood = circle::CircleMember::Mood::calm;
             showMood(*s, circle::CircleMember::Mood::calm, was);
             heldSheep.reset();
-            hovered = hitTest(p);
+            pointer_.setHovered(hitTest(p));
             return;
         }
         if (circle.flock) {
@@ -389,7 +379,7 @@ void Simulation::pointerUp(float2 p) {
             }
         }
     }
-    hovered = hitTest(p);
+    pointer_.setHovered(hitTest(p));
 }
 
 // Desktop files go to the desktop guests, but not into a shared room, so that they do not mix into it.
@@ -418,7 +408,7 @@ void Simulation::restoreFiles(const std::vector<float2>& points) { desktopGuests
 void Simulation::clearInteraction() {
     menu_.close();
     heldSheep.reset();
-    hovered.reset();
+    pointer_.clearHover();
     gestures_.drop();
     dragging.reset();
     if (dog) {

@@ -216,8 +216,8 @@ void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
         if (menu_.sheep() == s) {
             menu_.close();
         }
-        if (hovered == HitTarget::sheep(s->id)) {
-            hovered.reset();
+        if (pointer_.hovered() == HitTarget::sheep(s->id)) {
+            pointer_.clearHover();
         }
         s->dropAt.reset();
         s->popping = true;
@@ -332,7 +332,7 @@ void Simulation::walkShared(Sheep& s, float2 position, float2 direction, bool wa
         }
     }
     s.walkAmp += std::min(8 * dt, 1.0f) * ((walks ? 1.0f : 0.0f) - s.walkAmp);
-    const bool hoveredHere = hovered == HitTarget::sheep(s.id);
+    const bool hoveredHere = pointer_.hovered() == HitTarget::sheep(s.id);
     const float grazeGoal = (hoveredHere || s.hop > 0) ? 0.0f : walks ? 0.15f : 1.0f;
     s.graze += std::min(4 * dt, 1.0f) * (grazeGoal - s.graze);
     const float lookGoal = hoveredHere ? clamp((pointer_.cursorGround().x - s.pos.x) / 1.5f, -1, 1) : 0.0f;

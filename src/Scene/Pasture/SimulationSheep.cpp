@@ -119,7 +119,7 @@ private:
 void SheepPass::run() {
     // While a piece or a sheep is dragged, or the menu is open, the pointer brushes no wool.
     if (!scene.isDragging() && !scene.menu().isOpen()) {
-        pointer = scene.cursor;
+        pointer = scene.pointer().cursor();
     }
     // Sheep created during the pass join in the next one.
     const std::size_t count = scene.sheep.size();
@@ -145,12 +145,12 @@ void SheepPass::run() {
             if (scene.heldSheep == gone) {
                 scene.heldSheep.reset();
             }
-            if (scene.hovered == HitTarget::sheep(gone->id)) {
-                scene.hovered.reset();
+            if (scene.pointer().hovered() == HitTarget::sheep(gone->id)) {
+                scene.pointer().clearHover();
             }
         }
     }
-    scene.brushStart = pointer;
+    scene.pointer().setBrushStart(pointer);
 }
 
 void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
@@ -178,10 +178,11 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
         s.wear.step(dt, s, Motion::reduced());
     }
     s.sleepingFleece.relax(dt);
-    if ((s.asleep > 0.3f || s.bed) && pointer && scene.brushStart && *pointer != *scene.brushStart) {
+    const std::optional<float2>& brushStart = scene.pointer().brushStart();
+    if ((s.asleep > 0.3f || s.bed) && pointer && brushStart && *pointer != *brushStart) {
         if (const std::optional<Simulation::SheepSpot> spot = scene.screenSpot(s)) {
             const float a = s.bed ? s.bed->heading : s.heading;
-            s.sleepingFleece.brush(*scene.brushStart, *pointer, spot->feet, spot->ppm, s.hop + 0.34f,
+            s.sleepingFleece.brush(*brushStart, *pointer, spot->feet, spot->ppm, s.hop + 0.34f,
                                    0.39f + 0.1f * std::fabs(std::cos(a)));
         }
     }
@@ -271,7 +272,7 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
         s.look = 0;
         return;
     }
-    const bool hoveredNow = scene.hovered == HitTarget::sheep(s.id);
+    const bool hoveredNow = scene.pointer().hovered() == HitTarget::sheep(s.id);
     startleByPointer(s);
     dodgeCarriedFile(s);
     const float2 before = s.pos;
@@ -299,7 +300,7 @@ void SheepPass::holdOrLeave(const std::shared_ptr<Sheep>& held) {
     }
     if (held == scene.heldSheep) {
         scene.heldSheep.reset();
-        scene.hovered.reset();
+        scene.pointer().clearHover();
     }
     // A shared sheep let go by the pointer leaves the room for everyone.
     if (s.route && !s.popping && scene.circle.flock) {
@@ -317,8 +318,9 @@ void SheepPass::startleByPointer(Sheep& s) {
     }
     // The user's own sheep holds still while touches wait beside it or the pointer is on them.
     if (s.member && s.member == scene.circle.me) {
-        const bool onDews = scene.hovered && (scene.hovered->kind() == HitTarget::Kind::dew ||
-                                              scene.hovered->kind() == HitTarget::Kind::bubble);
+        const std::optional<HitTarget>& hovered = scene.pointer().hovered();
+        const bool onDews =
+            hovered && (hovered->kind() == HitTarget::Kind::dew || hovered->kind() == HitTarget::Kind::bubble);
         if (!scene.stage().dews().isEmpty() || onDews) {
             return;
         }
@@ -434,7 +436,7 @@ Stride SheepPass::decide(Sheep& s, bool hoveredNow) {
     }
 
     if (s.mode == Mode::walking && hoveredNow && !s.member && s.asleep < 0.5f &&
-        scene.time - scene.pointerMovedAt < 2) {
+        scene.time - scene.pointer().movedAt() < 2) {
         stopWith(s, Mode::alert, 1.2f);
         return {};
     }

@@ -52,7 +52,7 @@ void Simulation::step(float dt) {
         if (circle.flock) {
             dog->sharedStep(d, members_.sharedTime(), circle.flock->seed());
         } else {
-            const bool hover = hovered == HitTarget::collie() && time - pointerMovedAt < 1.3;
+            const bool hover = pointer_.hovered() == HitTarget::collie() && time - pointer_.movedAt() < 1.3;
             dog->step(d, dogMeadow(), hover);
         }
     }
@@ -61,12 +61,12 @@ void Simulation::step(float dt) {
 
 void Simulation::trackPointer(float dt) {
     std::optional<float3> ground;
-    if (cursor) {
-        ground = camera.groundPoint(*cursor / size);
+    if (pointer_.cursor()) {
+        ground = camera.groundPoint(*pointer_.cursor() / size);
     }
     if (ground) {
         pointer_.follow(float2{ground->x, ground->z}, dt);
-        sweepSnow(*cursor, *ground, dt);
+        sweepSnow(*pointer_.cursor(), *ground, dt);
     } else {
         // Over the sky, or away: the next ground point starts a new sweep, not a jump.
         if (snowfall_) {

@@ -42,8 +42,8 @@ void Simulation::changeWeather(const Theme& to) {
                 s->bed.reset();
             }
         }
-        hovered.reset();
-        brushStart.reset();
+        pointer_.clearHover();
+        pointer_.setBrushStart(std::nullopt);
         if (snowfall_) {
             snowfall_->endStroke();
         }
@@ -92,8 +92,8 @@ void Simulation::setLocalLook(const std::optional<SheepLook>& look) {
         heldSheep.reset();
         menu_.restartHold();
     }
-    if (hovered == HitTarget::sheep(companion->id)) {
-        hovered.reset();
+    if (pointer_.hovered() == HitTarget::sheep(companion->id)) {
+        pointer_.clearHover();
     }
     std::erase(sheep, companion);
     companion.reset();

@@ -24,14 +24,14 @@ std::shared_ptr<Blob> pressCloud(Simulation& scene, std::size_t index) {
                                         (at - cloud.center) / sky, 0, 0.5f);
     scene.sky().blobs().push_back(piece);
     scene.dragging = piece;
-    scene.cursor = at;
+    scene.pointer().setCursor(at);
     return piece;
 }
 
 // What it does on the release: a torn piece let go well below its cloud falls to where it may land; any other goes
 // home.
 void release(Simulation& scene, float2 at) {
-    scene.cursor = at;
+    scene.pointer().setCursor(at);
     std::shared_ptr<Blob> piece = scene.dragging;
     Cloud* cloud = nullptr;
     for (Cloud& c : scene.sky().clouds()) {
@@ -69,7 +69,7 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     EXPECT_TRUE(scene.isDragging());
 
     const float2 down{1150, 820};
-    scene.cursor = down;
+    scene.pointer().setCursor(down);
     for (int i = 0; i < 30 && !piece->detached; ++i) scene.step(dt);
     ASSERT_TRUE(piece->detached);
     EXPECT_TRUE(piece->phase.is<Blob::Phase::Carried>());
@@ -157,7 +157,7 @@ TEST(SimulationCloudPiece, LetGoBeforeItToreOffItDriftsBack) {
     const std::vector<CloudPuff> puffsBefore = scene.sky().clouds()[3].puffs;
     std::shared_ptr<Blob> piece = pressCloud(scene, 3);
     const float2 nudged = piece->pos + float2{0, 4 * sky};
-    scene.cursor = nudged;
+    scene.pointer().setCursor(nudged);
     for (int i = 0; i < 5; ++i) scene.step(dt);
     EXPECT_TRUE(piece->phase.is<Blob::Phase::Attached>());
     EXPECT_LT(piece->scale, 1);
@@ -180,7 +180,7 @@ TEST(SimulationCloudPiece, TornOffAndLetGoHighItMergesBackIntoItsCloud) {
     const std::size_t puffs = scene.sky().clouds()[3].puffs.size();
     ASSERT_LE(puffs, 10u);
     const float2 aside = piece->pos + float2{30 * sky, 0};
-    scene.cursor = aside;
+    scene.pointer().setCursor(aside);
     for (int i = 0; i < 30 && !piece->detached; ++i) scene.step(dt);
     ASSERT_TRUE(piece->detached);
     release(scene, aside); // not 6 sky units below the cloud: it goes home
@@ -399,7 +399,7 @@ TEST(SimulationClouds, DriftSpringsGlowAndFade) {
     cloud.fade = 0.5f;
     cloud.blown = 2;
     cloud.puffs[0].target = cloud.puffs[0].rest - 1;
-    scene.hovered = HitTarget::cloud(cloud.id);
+    scene.pointer().setHovered(HitTarget::cloud(cloud.id));
     scene.step(0.05f);
     EXPECT_FLOAT_EQ(cloud.center.x, x + 0.05f * (cloud.speed + 2) * sky);
     EXPECT_FLOAT_EQ(cloud.blown, 2 * std::exp(-1.3f * 0.05f));

@@ -130,7 +130,7 @@ TEST(SimulationFrameStack, BuildingAFrameOnlyReadsTheScene) {
     carriedPiece(*scene, {700, 650});
     scene->sky().vapors().emplace_back(float2{800, 500}, float2{800, 700}, 2.5f, 0.3f, *scene->sheep[0], 1.5f);
     scene->snowfall()->spray({900, 800}, 40, 30, true);
-    scene->cursor = float2{1000, 900};
+    scene->pointer().setCursor(float2{1000, 900});
     for (int i = 0; i < 20; ++i) {
         scene->step(1.0f / 30);
     }

@@ -174,8 +174,8 @@ TEST_F(MemberSheep, TheUsersOwnSheepShowsNoMood) {
 TEST_F(MemberSheep, AMoodShowIsGivenAtOnceUnderThePointer) {
     scene.applyCircle(snapshot({member("me", now()), member("amy", now(), Mood::missing)}));
     const auto amy = scene.player("amy");
-    scene.hovered = HitTarget::sheep(amy->id);
-    scene.hoverSince = scene.time - 0.6;
+    scene.pointer().setHovered(HitTarget::sheep(amy->id));
+    scene.pointer().setHoverSince(scene.time - 0.6);
     EXPECT_FALSE(scene.friendShow(*amy, dt));
     EXPECT_EQ(amy->hearts.size(), 3u);
     EXPECT_EQ(amy->expressLeft, 0);

@@ -91,15 +91,15 @@ TEST_F(Pointer, NothingIsHitDuringAVisitOrWhileTheRoomSettles) {
     EXPECT_FALSE(scene.hitTest(p));
     EXPECT_FALSE(scene.pointerDown(p));
     // Unless the press lands on the sheep the pointer was already over.
-    scene.hovered = HitTarget::sheep(s->id);
+    scene.pointer().setHovered(HitTarget::sheep(s->id));
     EXPECT_TRUE(scene.pointerDown(p));
     EXPECT_EQ(scene.heldSheep, s);
 }
 
 TEST_F(Pointer, APressSlippingJustOffTheHoveredSheepStillReachesIt) {
     const auto s = put({0, -16});
-    scene.hovered = HitTarget::sheep(s->id);
-    const std::optional<ScreenRect> r = scene.rect(*scene.hovered);
+    scene.pointer().setHovered(HitTarget::sheep(s->id));
+    const std::optional<ScreenRect> r = scene.rect(*scene.pointer().hovered());
     ASSERT_TRUE(r);
     EXPECT_FALSE(scene.pointerDown({r->max.x + 7, r->max.y}));
     EXPECT_TRUE(scene.pointerDown({r->max.x + 6, r->max.y + 6}));
@@ -122,7 +122,7 @@ TEST_F(Pointer, APressOnACloudPullsAPieceSizedByThePuff) {
         EXPECT_EQ(piece.cloud, cloud.id);
         EXPECT_EQ(piece.anchor, (float2{5, -5}) / (wide.y / 100));
         EXPECT_EQ(scene.dragging, scene.sky().blobs()[0]);
-        EXPECT_EQ(scene.hovered, HitTarget::cloud(cloud.id));
+        EXPECT_EQ(scene.pointer().hovered(), HitTarget::cloud(cloud.id));
         EXPECT_TRUE(scene.isDragging());
         // While a piece is held no other press is taken.
         EXPECT_FALSE(scene.pointerDown({905, 195}));
@@ -163,21 +163,21 @@ TEST_F(Pointer, MovingAwayClearsTheHover) {
     const auto s = put({0, -16});
     scene.time = 3;
     scene.pointerMoved(body(*s));
-    EXPECT_EQ(scene.hovered, HitTarget::sheep(s->id));
-    EXPECT_EQ(scene.hoverSince, 3);
-    EXPECT_EQ(scene.pointerMovedAt, 3);
-    scene.brushStart = float2{1, 1};
+    EXPECT_EQ(scene.pointer().hovered(), HitTarget::sheep(s->id));
+    EXPECT_EQ(scene.pointer().hoverSince(), 3);
+    EXPECT_EQ(scene.pointer().movedAt(), 3);
+    scene.pointer().setBrushStart(float2{1, 1});
     scene.time = 4;
     scene.pointerMoved(std::nullopt);
-    EXPECT_FALSE(scene.hovered);
-    EXPECT_FALSE(scene.brushStart);
-    EXPECT_EQ(scene.hoverSince, 4);
-    EXPECT_EQ(scene.pointerMovedAt, 4);
+    EXPECT_FALSE(scene.pointer().hovered());
+    EXPECT_FALSE(scene.pointer().brushStart());
+    EXPECT_EQ(scene.pointer().hoverSince(), 4);
+    EXPECT_EQ(scene.pointer().movedAt(), 4);
     // Away with nothing hovered: the hover's time stays.
     scene.time = 5;
     scene.pointerMoved(std::nullopt);
-    EXPECT_EQ(scene.hoverSince, 4);
-    EXPECT_EQ(scene.pointerMovedAt, 4);
+    EXPECT_EQ(scene.pointer().hoverSince(), 4);
+    EXPECT_EQ(scene.pointer().movedAt(), 4);
 }
 
 TEST_F(Pointer, AShortClickCalmsATiredSheepOrWakesASleeper) {
@@ -309,10 +309,11 @@ TEST_F(Pointer, ClearingDropsEveryInteraction) {
     ASSERT_TRUE(scene.pointerDown({900, 200}));
     scene.heldSheep = s;
     scene.menu().open(s);
-    scene.hovered = HitTarget::sheep(s->id);
+    scene.pointer().setHovered(HitTarget::sheep(s->id));
     scene.sky().vapors().push_back(Vapor({1, 1}, {1, 1}, 1, 0.5f, *s, 0));
     scene.clearInteraction();
-    EXPECT_FALSE(scene.heldSheep || scene.menu().sheep() || scene.dragging || scene.hovered || scene.gestures().gesture());
+    EXPECT_FALSE(scene.heldSheep || scene.menu().sheep() || scene.dragging || scene.pointer().hovered() ||
+                 scene.gestures().gesture());
     EXPECT_TRUE(scene.sky().blobs().empty());
     EXPECT_TRUE(scene.sky().vapors().empty());
     EXPECT_FALSE(scene.isDragging());

@@ -159,13 +159,13 @@ TEST(SimulationSnowSweep, ThePointerSweepsThroughTheStep) {
     const auto spot = spotWithGrass(*scene, 900, false);
     ASSERT_TRUE(spot);
     for (int i = 0; i < 6; ++i) {
-        scene->cursor = *spot + float2{12.0f * static_cast<float>(i), 0};
+        scene->pointer().setCursor(*spot + float2{12.0f * static_cast<float>(i), 0});
         scene->step(dt);
     }
     EXPECT_FALSE(scene->snowfall()->wake().empty());
     EXPECT_FALSE(spritesOfShape(scene->frame(2), 18).empty());
     // Over the sky the stroke ends.
-    scene->cursor = float2{960, 20};
+    scene->pointer().setCursor(float2{960, 20});
     scene->step(dt);
     EXPECT_FALSE(scene->snowfall()->lastStroke());
 }

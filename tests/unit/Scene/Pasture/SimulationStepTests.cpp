@@ -28,7 +28,7 @@ TEST(SimulationStep, SubStepsAreAtMostAFiftieth) {
 TEST(SimulationStep, PointerRestingOverGrassSettlesTheStir) {
     Simulation scene(wide, Theme::golden(), 1);
     const float dt = 1.0f / 30;
-    scene.cursor = overGrass;
+    scene.pointer().setCursor(overGrass);
     scene.pointer().setCursorStir(0.5f);
     scene.step(dt);
     const std::optional<float3> ground = scene.camera.groundPoint(overGrass / wide);
@@ -46,7 +46,7 @@ TEST(SimulationStep, PointerRestingOverGrassSettlesTheStir) {
 TEST(SimulationStep, BriskSweepRaisesTheStirQuickly) {
     Simulation scene(wide, Theme::golden(), 1);
     const float dt = 1.0f / 30;
-    scene.cursor = overGrass;
+    scene.pointer().setCursor(overGrass);
     scene.step(dt);
     // The ground point a metre away one step ago: 30 m/s, well above the 9 m/s that counts as full.
     scene.pointer().setLastCursorGround(scene.pointer().cursorGround() - float2{1, 0});
@@ -57,16 +57,16 @@ TEST(SimulationStep, BriskSweepRaisesTheStirQuickly) {
 
 TEST(SimulationStep, LeavingTheViewForgetsTheLastGroundPoint) {
     Simulation scene(wide, Theme::golden(), 1);
-    scene.cursor = overGrass;
+    scene.pointer().setCursor(overGrass);
     scene.step(0.02f);
     const float2 kept = scene.pointer().cursorGround();
-    scene.cursor.reset();
+    scene.pointer().setCursor(std::nullopt);
     scene.step(0.02f);
     EXPECT_FALSE(scene.pointer().lastCursorGround());
     EXPECT_EQ(scene.pointer().cursorSpeed(), 0);
     EXPECT_EQ(scene.pointer().cursorGround(), kept);
     // Back in the view far away: no jump in speed.
-    scene.cursor = float2{200, 1000};
+    scene.pointer().setCursor(float2{200, 1000});
     scene.step(0.02f);
     EXPECT_EQ(scene.pointer().cursorSpeed(), 0);
 }
@@ -79,7 +79,7 @@ TEST(SimulationStep, PointerOverTheSkyResetsTheSnowSweep) {
     }
     ASSERT_TRUE(scene.snowfall()->lastStroke());
     ASSERT_GT(scene.snowfall()->travel(), 0);
-    scene.cursor = float2{960, 20};
+    scene.pointer().setCursor(float2{960, 20});
     scene.step(0.02f);
     EXPECT_FALSE(scene.snowfall()->lastStroke());
     EXPECT_EQ(scene.snowfall()->travel(), 0);

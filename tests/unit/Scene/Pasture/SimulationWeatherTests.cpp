@@ -70,13 +70,13 @@ TEST(SimulationWeather, BetweenSnowyThemesTheSnowStays) {
 TEST(SimulationWeather, TheBedroomSqueezesTheSkyOnceAndRestoresIt) {
     Simulation scene(wide, Theme::golden(), 4);
     const std::vector<Cloud> before = scene.sky().clouds();
-    scene.hovered = HitTarget::sheep(scene.sheep[0]->id);
+    scene.pointer().setHovered(HitTarget::sheep(scene.sheep[0]->id));
     scene.time = 7;
     scene.changeWeather(Theme::noel());
     ASSERT_TRUE(scene.eve);
     EXPECT_EQ(scene.sky().style().cloudScale, 0.76f);
     EXPECT_EQ(scene.flightEpoch, 7);
-    EXPECT_FALSE(scene.hovered);
+    EXPECT_FALSE(scene.pointer().hovered());
     ASSERT_TRUE(scene.snowfall());
     const float k = 0.76f / 1.36f;
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -165,14 +165,14 @@ TEST(SimulationOwnSheep, NoLookRemovesItAndWhatPointedAtIt) {
     scene.menu().open(scene.companion);
     scene.heldSheep = scene.companion;
     scene.menu().hold(scene.companion, 0.3f);
-    scene.hovered = HitTarget::sheep(scene.companion->id);
+    scene.pointer().setHovered(HitTarget::sheep(scene.companion->id));
     const std::shared_ptr<Sheep> own = scene.companion;
     scene.setLocalLook(std::nullopt);
     EXPECT_FALSE(scene.companion);
     EXPECT_FALSE(scene.menu().sheep());
     EXPECT_FALSE(scene.heldSheep);
     EXPECT_EQ(scene.menu().heldFor(), 0);
-    EXPECT_FALSE(scene.hovered);
+    EXPECT_FALSE(scene.pointer().hovered());
     EXPECT_EQ(std::find(scene.sheep.begin(), scene.sheep.end(), own), scene.sheep.end());
 }
 

@@ -18,7 +18,7 @@ using Mood = circle::CircleMember::Mood;
 void pointAt(Simulation& scene, float2 ground) {
     const std::optional<float2> at = screenOf(scene, ground);
     ASSERT_TRUE(at);
-    scene.cursor = *at;
+    scene.pointer().setCursor(*at);
 }
 
 // Sweeps the pointer across the ground from `from` by `by` metres per step for `steps` steps.
@@ -41,7 +41,7 @@ TEST(SheepBehaviourStartle, AFastPointerSendsTheSheepAwayFromIt) {
         EXPECT_EQ(sheep->mode, Mode::fleeing) << side.x << ", " << side.y;
         const float2 pointer = scene->pointer().cursorGround();
         const float before = distance(sheep->pos, pointer);
-        scene->cursor.reset();
+        scene->pointer().setCursor(std::nullopt);
         advance(*scene, 3);
         EXPECT_GT(distance(sheep->pos, pointer), before + 2) << side.x << ", " << side.y;
         EXPECT_NE(sheep->mode, Mode::fleeing);
@@ -139,12 +139,12 @@ TEST(SheepBehaviourSleep, ASleepingSheepStaysPutUntilWoken) {
     ASSERT_GT(sleeper->asleep, 0.9f);
     const float2 bed = sleeper->pos;
     // Hovered, swept over fast and left for a long while, it sleeps on where it lay.
-    scene->hovered = HitTarget::sheep(sleeper->id);
+    scene->pointer().setHovered(HitTarget::sheep(sleeper->id));
     for (int i = 0; i < 4; ++i) {
         sweep(*scene, bed + float2{-2, 0.5f}, {0.6f, 0}, 8);
     }
-    scene->cursor.reset();
-    scene->hovered.reset();
+    scene->pointer().setCursor(std::nullopt);
+    scene->pointer().setHovered(std::nullopt);
     advance(*scene, 90);
     EXPECT_EQ(sleeper->pos, bed);
     EXPECT_EQ(sleeper->expressLeft, 0); // all eight sleep marks are out by now
@@ -162,7 +162,7 @@ TEST(SheepBehaviourHold, AHeldSheepFloatsAwayAfterOnePointSixFiveSeconds) {
     const auto near = addSheep(*scene, {3, -22});
     const auto far = addSheep(*scene, {-8, -22});
     scene->heldSheep = held;
-    scene->hovered = HitTarget::sheep(held->id);
+    scene->pointer().setHovered(HitTarget::sheep(held->id));
     const std::optional<Simulation::SheepSpot> spot = scene->screenSpot(*held);
     ASSERT_TRUE(spot);
     int steps = 0;
@@ -173,7 +173,7 @@ TEST(SheepBehaviourHold, AHeldSheepFloatsAwayAfterOnePointSixFiveSeconds) {
     EXPECT_EQ(steps, static_cast<int>(std::ceil(1.65f * 30)));
     EXPECT_EQ(scene->sheep.size(), 2u);
     EXPECT_FALSE(scene->heldSheep);
-    EXPECT_FALSE(scene->hovered);
+    EXPECT_FALSE(scene->pointer().hovered());
     ASSERT_EQ(scene->sky().vapors().size(), 1u);
     const Vapor& vapor = scene->sky().vapors()[0];
     EXPECT_EQ(vapor.foot, spot->feet);
@@ -337,7 +337,7 @@ TEST(SheepBehaviourPass, TheSameSeedBehavesAlike) {
     Simulation b(wide, Theme::golden(), 42);
     for (Simulation* scene : {&a, &b}) {
         for (int i = 0; i < 30 * 40; ++i) {
-            scene->cursor = float2{static_cast<float>(300 + (i * 37) % 1300), 880};
+            scene->pointer().setCursor(float2{static_cast<float>(300 + (i * 37) % 1300), 880});
             scene->step(frameStep);
         }
     }
