@@ -53,7 +53,7 @@ std::unique_ptr<Simulation> DemoMeadow::make() {
         }
     }
 
-    std::vector<std::shared_ptr<Sheep>>& flock = scene->sheep;
+    std::vector<std::shared_ptr<Sheep>>& flock = scene->flock().sheep();
     if (!flock.empty()) {
         Sheep& first = *flock[0];
         if (place(*scene, first, {406, 324})) {

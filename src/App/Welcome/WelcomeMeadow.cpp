@@ -338,7 +338,7 @@ bool WelcomeMeadow::chooseRate(bool busy) {
 void WelcomeMeadow::tick(double timestamp) {
     if (!display_ || (!active_ && hasPresented_) || pending_ || width() <= 0 || height() <= 0) return;
     bool busy = sim_.isDragging() || !sim_.sky().blobs().empty();
-    for (const auto& sheep : sim_.sheep) busy = busy || (sheep && sheep->spawn < 1);
+    for (const auto& sheep : sim_.flock().sheep()) busy = busy || (sheep && sheep->spawn < 1);
     if (!chooseRate(busy)) return;
     // Until the layers of the scene's theme are there, the scene waits: what is not drawn does not happen. A bake
     // the GPU refuses leaves the painted meadow to stand in from then on.
@@ -353,8 +353,8 @@ void WelcomeMeadow::tick(double timestamp) {
     const int steps = std::max(1, static_cast<int>(std::ceil(60 * dt - 1e-9)));
     for (int i = 0; i < steps; ++i) sim_.step(static_cast<float>(dt / steps));
 
-    if (!sim_.nuzzleDemo && !sim_.sheep.empty()) {
-        const scene::Sheep& newest = *sim_.sheep.back();
+    if (!sim_.nuzzleDemo && !sim_.flock().sheep().empty()) {
+        const scene::Sheep& newest = *sim_.flock().sheep().back();
         if (newest.born >= 0 && newest.id > lastBornID_) {
             lastBornID_ = newest.id;
             flow_.setLanded(true);
@@ -473,7 +473,7 @@ void WelcomeMeadow::mousePressEvent(QMouseEvent* event) {
         if (!hit || hit->kind() != scene::HitTarget::Kind::sheep) return;
         const int id = hit->payload();
         std::shared_ptr<scene::Sheep> sheep;
-        for (const auto& candidate : sim_.sheep) {
+        for (const auto& candidate : sim_.flock().sheep()) {
             if (candidate && candidate->id == id) sheep = candidate;
         }
         if (!sheep || !sheep->member) return;

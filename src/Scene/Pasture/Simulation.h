@@ -29,6 +29,7 @@
 #include "Scene/Live/SceneLabel.h"
 #include "Scene/Live/ScreenRect.h"
 #include "Scene/Sheep/MenuHold.h"
+#include "Scene/Sheep/PastureFlock.h"
 #include "Scene/Sheep/PastureMembers.h"
 #include "Scene/Sheep/Sheep.h"
 #include "Scene/Snow/PastureSnow.h"
@@ -103,7 +104,7 @@ public:
     bool isLively() const override;
     bool isDragging() const override;
     std::optional<HitTarget> hoveredTarget() const override { return pointer_.hovered(); }
-    int population() const override { return static_cast<int>(sheep.size()); }
+    int population() const override { return static_cast<int>(flock_.sheep().size()); }
     // "sheep=N clouds=N", then " moods=[...]" when any sheep shows a mood.
     std::string summary() const override;
     void pointerMoved(std::optional<float2> to) override;
@@ -239,6 +240,9 @@ public:
     // Where the pointer is, what it hovers, and where it last touched the ground and how briskly it sweeps there.
     PointerTrack& pointer() { return pointer_; }
     const PointerTrack& pointer() const { return pointer_; }
+    // The sheep, the user's own and the held one among them, the user's look, the meadow's limit and the ids.
+    PastureFlock& flock() { return flock_; }
+    const PastureFlock& flock() const { return flock_; }
     // Arms the sheep's drop from above.
     void scheduleDrop(Sheep& sheep, double delay);
     // True while the drop waits or is in flight; the sheep's own behaviour is skipped meanwhile.
@@ -320,18 +324,12 @@ public:
     double flightEpoch = 0;
     SplitMix64 rng;
     double time = 0;
-    std::vector<std::shared_ptr<Sheep>> sheep;
-    std::optional<SheepLook> localLook;
-    std::shared_ptr<Sheep> companion;
-    int nextID = 1;
     std::shared_ptr<Blob> dragging;
-    std::shared_ptr<Sheep> heldSheep;
     // Set by the desktop host: whether the desktop is uncovered at a point. It holds the host only weakly.
     std::function<bool(float2)> desktopShows;
     // Set by the desktop host: whether the user gave any input in the last 120 seconds.
     std::function<bool()> someoneThere;
     float windStrength = 1;
-    int maxSheep = 36;
     circle::CircleSnapshot circle;
     bool nuzzleDemo = false;
     std::optional<float2> pairPreviewCenter;
@@ -346,6 +344,7 @@ private:
     PastureSky sky_;
     PastureMembers members_;
     PointerTrack pointer_;
+    PastureFlock flock_;
     // Made again whenever the theme turns snowy, dropped when it has none.
     std::unique_ptr<PastureSnow> snowfall_;
     TouchStage stage_;

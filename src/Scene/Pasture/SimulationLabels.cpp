@@ -108,7 +108,7 @@ std::vector<SceneLabel> Simulation::sceneLabels(bool showNames) const {
     const std::optional<HitTarget>& hovered = pointer_.hovered();
     if (hovered && hovered->kind() == HitTarget::Kind::sheep) hoveredSheep = hovered->payload();
     const bool hoveredLong = time - pointer_.hoverSince() > longHover;
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (!s->member || s->popping) continue;
         const std::optional<Spot> spot = shown(*this, *s);
         const circle::CircleMember* record = circle.member(*s->member);

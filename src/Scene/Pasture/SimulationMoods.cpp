@@ -148,7 +148,7 @@ void Simulation::express(Sheep& sheep, float dt) {
     }
 
     if (sheep.bed || !sheep.mood || sheep.spawn < 1 || sheep.popping || menu_.isOn(sheep) ||
-        heldSheep.get() == &sheep) {
+        flock_.heldSheep().get() == &sheep) {
         return;
     }
     const Mood mood = *sheep.mood;

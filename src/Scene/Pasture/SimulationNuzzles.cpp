@@ -94,19 +94,14 @@ void Simulation::stageNuzzles(const SheepLook& me, bool pair) {
     contactBreeze.reset();
 
     // Only the meadow sheep standing well up the view and at their plain size stay for the demo.
-    std::erase_if(sheep, [this](const std::shared_ptr<Sheep>& s) {
+    flock_.removeIf([this](const std::shared_ptr<Sheep>& s) {
         if (s->member || s->framingScale > 1) {
             return true;
         }
         const std::optional<SheepSpot> spot = screenSpot(*s);
         return !spot || spot->feet.y > demoFeetLimit * size.y;
     });
-    auto gone = [this](const std::shared_ptr<Sheep>& s) {
-        return s && std::find(sheep.begin(), sheep.end(), s) == sheep.end();
-    };
-    if (gone(companion)) companion.reset();
-    if (gone(heldSheep)) heldSheep.reset();
-    if (gone(menu_.sheep())) menu_.close();
+    if (menu_.sheep() && !flock_.contains(menu_.sheep())) menu_.close();
 
     SheepLook may(SheepLook::Wool::ivory, FlowerKind::pinkFive, true);
     may.dyeScarf(rawValue(SheepLook::Scarf::pink));

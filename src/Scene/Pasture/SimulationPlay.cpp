@@ -245,7 +245,7 @@ void Simulation::detachPlayer(const std::string& member) {
     if (const std::optional<PlayGesture>& mine = gestures_.gesture(); mine && mine->event.to == member) {
         gestures_.drop();
     }
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         PlayPose& pose = s->play;
         const bool involved =
             s->member == member || pose.partner == member || (pose.touch && pose.touch->from == member);
@@ -275,7 +275,7 @@ void Simulation::advancePlay(float dt) {
     const float d8 = std::exp(-8.5f * dt);
 
     // A copy, since starting a lean below may reach other sheep of the list.
-    const std::vector<std::shared_ptr<Sheep>> herd = sheep;
+    const std::vector<std::shared_ptr<Sheep>> herd = flock_.sheep();
     auto players = [&](auto&& each) {
         for (const std::shared_ptr<Sheep>& s : herd) {
             if (s->member && !s->popping) each(*s);

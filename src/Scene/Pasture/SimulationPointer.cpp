@@ -63,7 +63,7 @@ std::optional<HitTarget> Simulation::hitTest(float2 p) const {
 
     const Sheep* nearest = nullptr;
     float nearestDepth = std::numeric_limits<float>::infinity();
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (s->spawn < 1 || s->popping || s->sheltered || s->dropAt) {
             continue;
         }
@@ -129,7 +129,7 @@ std::optional<ScreenRect> Simulation::rect(HitTarget target) const {
         return ScreenRect{cloud->center - float2{left, top} * u, cloud->center + float2{right, 0.6f} * u};
     }
     case Kind::sheep: {
-        const std::shared_ptr<Sheep> s = sheepWithID(sheep, target.payload());
+        const std::shared_ptr<Sheep> s = sheepWithID(flock_.sheep(), target.payload());
         if (!s || s->sheltered) {
             return std::nullopt;
         }
@@ -215,7 +215,7 @@ bool Simulation::pointerDown(float2 p) {
         return true;
     }
     case Kind::sheep: {
-        const std::shared_ptr<Sheep> s = sheepWithID(sheep, target->payload());
+        const std::shared_ptr<Sheep> s = sheepWithID(flock_.sheep(), target->payload());
         if (!s) {
             return false;
         }
@@ -226,13 +226,13 @@ bool Simulation::pointerDown(float2 p) {
         }
         const bool own = s->member && circle.me == s->member;
         if (menu_.opensOnHold() && own) {
-            heldSheep = s;
+            flock_.setHeldSheep(s);
             menu_.restartHold();
             pointer_.setHovered(self);
             return true;
         }
         if (!s->member) {
-            heldSheep = s;
+            flock_.setHeldSheep(s);
             menu_.restartHold();
             pointer_.setHovered(self);
             s->inflate = 0;
@@ -311,12 +311,12 @@ void Simulation::pointerUp(float2 p) {
     }
 
     // A short press on a sheep whose hold did not open the menu.
-    if (menu_.opensOnHold() && heldSheep && heldSheep != menu_.sheep()) {
-        const std::shared_ptr<Sheep> s = heldSheep;
+    if (menu_.opensOnHold() && flock_.heldSheep() && flock_.heldSheep() != menu_.sheep()) {
+        const std::shared_ptr<Sheep> s = flock_.heldSheep();
         if (s->bed) {
             s->bed->awake = true;
             s->zees.clear();
-            heldSheep.reset();
+            flock_.setHeldSheep(nullptr);
             pointer_.setHovered(hitTest(p));
             return;
         }
@@ -327,7 +327,7 @@ void Simulation::pointerUp(float2 p) {
             const std::optional<circle::CircleMember::Mood> was = s->mood;
             s->mood = circle::CircleMember::Mood::calm;
             showMood(*s, circle::CircleMember::Mood::calm, was);
-            heldSheep.reset();
+            flock_.setHeldSheep(nullptr);
             pointer_.setHovered(hitTest(p));
             return;
         }
@@ -341,7 +341,7 @@ void Simulation::pointerUp(float2 p) {
         s->hopVel = 1.1f;
         s->hop = 0.001f;
     }
-    heldSheep.reset();
+    flock_.setHeldSheep(nullptr);
 
     if (dragging) {
         const std::shared_ptr<Blob> piece = dragging;
@@ -407,7 +407,7 @@ void Simulation::restoreFiles(const std::vector<float2>& points) { desktopGuests
 
 void Simulation::clearInteraction() {
     menu_.close();
-    heldSheep.reset();
+    flock_.setHeldSheep(nullptr);
     pointer_.clearHover();
     gestures_.drop();
     dragging.reset();

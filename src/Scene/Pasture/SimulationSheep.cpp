@@ -122,28 +122,23 @@ void SheepPass::run() {
         pointer = scene.pointer().cursor();
     }
     // Sheep created during the pass join in the next one.
-    const std::size_t count = scene.sheep.size();
+    const std::size_t count = scene.flock().sheep().size();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::shared_ptr<Sheep> sheep = scene.sheep[i];
+        const std::shared_ptr<Sheep> sheep = scene.flock().sheep()[i];
         advance(sheep);
     }
     for (const std::shared_ptr<Sheep>& sheep : leaving) {
         leave(*sheep);
     }
     if (!leaving.empty()) {
-        std::erase_if(scene.sheep, [this](const std::shared_ptr<Sheep>& s) {
+        std::erase_if(scene.flock().sheep(), [this](const std::shared_ptr<Sheep>& s) {
             return std::find(leaving.begin(), leaving.end(), s) != leaving.end();
         });
         // The scene's own references never point at a sheep that is gone.
         for (const std::shared_ptr<Sheep>& gone : leaving) {
-            if (scene.companion == gone) {
-                scene.companion.reset();
-            }
+            scene.flock().forget(gone);
             if (scene.menu().sheep() == gone) {
                 scene.menu().close();
-            }
-            if (scene.heldSheep == gone) {
-                scene.heldSheep.reset();
             }
             if (scene.pointer().hovered() == HitTarget::sheep(gone->id)) {
                 scene.pointer().clearHover();
@@ -174,7 +169,7 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
     if (s.bed) {
         s.bed->step(dt);
     }
-    if (held == scene.companion) {
+    if (held == scene.flock().companion()) {
         s.wear.step(dt, s, Motion::reduced());
     }
     s.sleepingFleece.relax(dt);
@@ -206,7 +201,7 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
             }
         }
     }
-    const bool heldNow = held == scene.heldSheep;
+    const bool heldNow = held == scene.flock().heldSheep();
     const bool menuNow = held == scene.menu().sheep();
     // Live play owns the pose of a member's sheep.
     if (s.member && s.play.busy() && !heldNow && !menuNow && !s.popping) {
@@ -298,8 +293,8 @@ void SheepPass::holdOrLeave(const std::shared_ptr<Sheep>& held) {
     if (s.inflate < 1) {
         return;
     }
-    if (held == scene.heldSheep) {
-        scene.heldSheep.reset();
+    if (held == scene.flock().heldSheep()) {
+        scene.flock().setHeldSheep(nullptr);
         scene.pointer().clearHover();
     }
     // A shared sheep let go by the pointer leaves the room for everyone.
@@ -501,7 +496,7 @@ void SheepPass::wander(Sheep& s) {
     if (snow && snow->wind().breeze > 0.62f && snow->wind().opening.x < 0.35f && s.seed < 0.58f) {
         const Sheep* nearest = nullptr;
         float q = 0;
-        for (const std::shared_ptr<Sheep>& o : scene.sheep) {
+        for (const std::shared_ptr<Sheep>& o : scene.flock().sheep()) {
             if (o.get() == &s || o->member || o->mode != Mode::grazing || o->popping) {
                 continue;
             }
@@ -516,7 +511,7 @@ void SheepPass::wander(Sheep& s) {
         }
     }
     // The user's own sheep keeps to the front of the meadow.
-    if (scene.companion.get() == &s) {
+    if (scene.flock().companion().get() == &s) {
         c = {clamp(c.x, -4, 4), clamp(c.y, -17, -11)};
     }
     if (s.skip.lamb) {
@@ -598,7 +593,7 @@ void SheepPass::graze(Sheep& s) {
 }
 
 void SheepPass::keepApart(Sheep& s) {
-    for (const std::shared_ptr<Sheep>& o : scene.sheep) {
+    for (const std::shared_ptr<Sheep>& o : scene.flock().sheep()) {
         if (o.get() == &s || o->popping || o->sheltered || o->dropAt) {
             continue;
         }
@@ -667,7 +662,7 @@ void SheepPass::leave(const Sheep& s) {
         vapor.rise = s.ascending ? 2.4f : 1.0f;
         scene.sky().vapors().push_back(vapor);
     }
-    for (const std::shared_ptr<Sheep>& o : scene.sheep) {
+    for (const std::shared_ptr<Sheep>& o : scene.flock().sheep()) {
         if (o.get() == &s || o->mode != Mode::grazing || distance(o->pos, s.pos) >= 6) {
             continue;
         }

@@ -91,7 +91,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
             if (snowfall_) {
                 snowfall_->spray(mark.point, 4 * sky, 18, false);
             }
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 if (!isSettled(*s)) {
                     continue;
                 }
@@ -114,7 +114,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
                 continue; // the file has gone
             }
             std::vector<std::pair<float, std::shared_ptr<Sheep>>> candidates;
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 const bool looking = s->mode == Sheep::Mode::grazing || s->mode == Sheep::Mode::alert;
                 const float d = distance(s->pos, mark.foot);
                 if (isSettled(*s) && !s->errand && looking && d < 18) {
@@ -147,7 +147,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
                 }
             }
         } else if (const auto* lifted = std::get_if<Guests::Lifted>(&item)) {
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 if (s->mode == Sheep::Mode::grazing && distance(s->pos, lifted->ground) < 6) {
                     const float timer = 1.2f + 1.2f * rng.unit();
                     startle(*s, timer, clamp((lifted->ground.x - s->pos.x) / 3.0f, -1, 1));
@@ -166,7 +166,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
                     puff.vel += w * (-3.5f + 7 * rng.unit());
                 }
             }
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 if (!isSettled(*s)) {
                     continue;
                 }

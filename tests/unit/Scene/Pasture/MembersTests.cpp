@@ -33,9 +33,9 @@ protected:
 };
 
 TEST_F(MemberSheep, EachMemberGetsASheepAtItsSpot) {
-    const std::size_t meadow = scene.sheep.size();
+    const std::size_t meadow = scene.flock().sheep().size();
     scene.applyCircle(snapshot({member("me", now()), member("amy", now())}));
-    ASSERT_EQ(scene.sheep.size(), meadow + 2);
+    ASSERT_EQ(scene.flock().sheep().size(), meadow + 2);
     const auto amy = scene.player("amy");
     ASSERT_TRUE(amy);
     const std::int64_t index = circle::MemberPath::index("amy", Presence::active, now());
@@ -61,7 +61,7 @@ TEST_F(MemberSheep, EachMemberGetsASheepAtItsSpot) {
     scene.applyCircle(snapshot({member("me", now()), member("amy", now())}));
     EXPECT_EQ(scene.player("amy"), amy);
     EXPECT_EQ(amy->pos, (float2{1, -15}));
-    EXPECT_EQ(scene.sheep.size(), meadow + 2);
+    EXPECT_EQ(scene.flock().sheep().size(), meadow + 2);
 
     // A member who left pops; one who comes back while it still pops gets a new sheep.
     scene.applyCircle(snapshot({member("me", now())}));

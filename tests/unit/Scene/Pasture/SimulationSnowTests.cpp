@@ -50,9 +50,9 @@ void stroke(Simulation& scene, float2 to, float2 by) {
 
 // A lone grazing sheep 15 m out, whose prints and dusting the tests follow.
 std::shared_ptr<Sheep> loneSheep(Simulation& scene) {
-    scene.sheep.clear();
+    scene.flock().sheep().clear();
     auto s = std::make_shared<Sheep>(500, float2{1, -15}, 0.4f, 0.5f, 3, -100, false);
-    scene.sheep.push_back(s);
+    scene.flock().add(s);
     return s;
 }
 
@@ -397,13 +397,13 @@ TEST(SimulationSnowPrints, FarSheepAndSheepInBedLeaveNone) {
     EXPECT_EQ(s->lastHoof, s->pos);
 
     const auto noel = snowyMeadow(Theme::noel());
-    for (const auto& sheep : noel->sheep) {
+    for (const auto& sheep : noel->flock().sheep()) {
         sheep->lastHoof = sheep->pos - float2{0.4f, 0};
         sheep->dusting = 0.3f;
     }
     noel->advanceSnow(dt);
     EXPECT_TRUE(noel->snowfall()->prints().empty());
-    for (const auto& sheep : noel->sheep) {
+    for (const auto& sheep : noel->flock().sheep()) {
         EXPECT_EQ(sheep->dusting, 0.3f);
     }
 }

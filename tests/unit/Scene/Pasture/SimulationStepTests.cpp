@@ -115,7 +115,7 @@ protected:
     SimulationHearGuests() : scene(wide, Theme::golden(), 21) {}
 
     Sheep& grazingAt(std::size_t index, float2 pos) {
-        Sheep& s = *scene.sheep[index];
+        Sheep& s = *scene.flock().sheep()[index];
         s.pos = pos;
         s.mode = Sheep::Mode::grazing;
         return s;
@@ -125,7 +125,7 @@ protected:
 };
 
 TEST_F(SimulationHearGuests, AFileLiftedNearbyStartlesGrazingSheep) {
-    for (auto& s : scene.sheep) s->pos = {40, -50}; // out of the way
+    for (auto& s : scene.flock().sheep()) s->pos = {40, -50}; // out of the way
     Sheep& near = grazingAt(0, {1, -15});
     Sheep& far = grazingAt(1, {8.6f, -15});
     Sheep& walking = grazingAt(2, {0.5f, -15});
@@ -146,7 +146,7 @@ TEST_F(SimulationHearGuests, AFileLiftedNearbyStartlesGrazingSheep) {
 }
 
 TEST_F(SimulationHearGuests, AFileRestingNearbyMakesGrazingSheepLookUp) {
-    for (auto& s : scene.sheep) s->pos = {40, -50};
+    for (auto& s : scene.flock().sheep()) s->pos = {40, -50};
     Sheep& near = grazingAt(0, {0, -20});
     Sheep& growing = grazingAt(1, {1, -20});
     growing.spawn = 0.5f;
@@ -172,7 +172,7 @@ TEST_F(SimulationHearGuests, AGustBlowsNearCloudsAndJoltsNearSheep) {
     std::vector<float> velBefore;
     for (const CloudPuff& p : cloud.puffs) velBefore.push_back(p.vel);
 
-    for (auto& s : scene.sheep) s->pos = {40, -50};
+    for (auto& s : scene.flock().sheep()) s->pos = {40, -50};
     Sheep& s = grazingAt(0, {0, -16});
     const std::optional<Camera::Projection> seen = scene.camera.project(Terrain::point(0, -16));
     ASSERT_TRUE(seen);

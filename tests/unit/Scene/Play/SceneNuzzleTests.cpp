@@ -33,7 +33,7 @@ TEST_F(SceneNuzzle, ATouchNeedsTwoMembersSheep) {
     EXPECT_FALSE(me->play.encounter);
     amy->popping = false;
 
-    Sheep& meadow = *scene.sheep.front();
+    Sheep& meadow = *scene.flock().sheep().front();
     scene.startNuzzle(meadow, *amy, Nuzzle::Style::cheek, false, 1);
     EXPECT_FALSE(amy->play.encounter);
     scene.startNuzzle(*amy, *amy, Nuzzle::Style::cheek, false, 1);
@@ -95,7 +95,7 @@ TEST(SceneNuzzleDemo, APairMeetsHalfwayBetweenThem) {
     const auto may = scene.player("studio-may");
     ASSERT_TRUE(me && may);
     int members = 0;
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         members += s->member ? 1 : 0;
     }
     EXPECT_EQ(members, 2);
@@ -111,7 +111,7 @@ TEST(SceneNuzzleDemo, APairMeetsHalfwayBetweenThem) {
     EXPECT_EQ(scene.circle.members[1].outfit->wool, SheepLook::Wool::ivory);
     EXPECT_EQ(scene.circle.members[1].flower, static_cast<int>(FlowerKind::pinkFive));
     // The meadow sheep that stay stand well up the view.
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         if (!s->member) {
             EXPECT_LE(scene.screenSpot(*s)->feet.y, 0.585f * wide.y);
         }

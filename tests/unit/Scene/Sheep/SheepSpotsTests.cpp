@@ -228,7 +228,7 @@ TEST(SimulationOpenMeadow, FindsTheNearestShownSpotOnTheGround) {
 TEST(SimulationRun, ABusySheepTrotsOffOrTriesAgainSoon) {
     const auto scene = emptyMeadow();
     for (const float seed : {0.2f, 0.8f}) {
-        const auto trotter = addSheep(*scene, {static_cast<float>(scene->sheep.size()) * 3 - 6, -22}, 1000, 1.2f, seed);
+        const auto trotter = addSheep(*scene, {static_cast<float>(scene->flock().sheep().size()) * 3 - 6, -22}, 1000, 1.2f, seed);
         scene->run(*trotter);
         ASSERT_EQ(trotter->mode, Sheep::Mode::walking);
         ASSERT_TRUE(trotter->target);

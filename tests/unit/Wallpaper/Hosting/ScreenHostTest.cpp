@@ -363,7 +363,7 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     EXPECT_EQ(pasture->reports(), reports.get()) << "the desktop's scenes tell the hub what the user does";
     EXPECT_TRUE(pasture->menu().opensOnHold());
     EXPECT_EQ(pasture->visits.surface(), scene::VisitSurface::desktop);
-    EXPECT_TRUE(pasture->localLook.has_value());
+    EXPECT_TRUE(pasture->flock().localLook().has_value());
     ASSERT_TRUE(pasture->someoneThere);
     EXPECT_TRUE(pasture->someoneThere());
     idle = 121;
@@ -379,7 +379,7 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     EXPECT_FALSE(pasture->stage().safe().has_value());
 
     host->updateCompanion(std::nullopt);
-    EXPECT_FALSE(pasture->localLook.has_value());
+    EXPECT_FALSE(pasture->flock().localLook().has_value());
 }
 
 TEST(ScreenHostTest, OtherSceneKindsRunAndDrawToo) {
