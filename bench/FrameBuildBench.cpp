@@ -96,7 +96,8 @@ void BM_BuildBusyFrame(benchmark::State& state) {
         piece->phase = fernlow::scene::Blob::Phase::falling(*ground, {960, 300}, 1, 0.4f);
         scene->sky().blobs().push_back(piece);
     }
-    scene->sky().vapors().emplace_back(float2{700, 600}, float2{700, 760}, 2.5f, 0.4f, *scene->flock().sheep()[0], 1.2f);
+    scene->sky().vapors().emplace_back(float2{700, 600}, float2{700, 760}, 2.5f, 0.4f, *scene->flock().sheep()[0],
+                                       1.2f);
     for (std::size_t i = 0; i < scene->flock().sheep().size(); i += 3) {
         scene->flock().sheep()[i]->hearts.push_back(scene->circleNow() - 1);
         scene->flock().sheep()[i]->zees.push_back(scene->time - 1);

@@ -100,7 +100,7 @@ std::unique_ptr<Simulation> DemoMeadow::make() {
 }
 
 void DemoMeadow::rehearseNuzzle(Simulation& scene, bool reply) {
-    if (!scene.nuzzleDemo || !scene.circle.me) return;
+    if (!scene.nuzzleDemo() || !scene.circle.me) return;
     const std::shared_ptr<Sheep> mine = scene.player(*scene.circle.me);
     const std::shared_ptr<Sheep> may = scene.player("studio-may");
     if (!mine || !may) return;

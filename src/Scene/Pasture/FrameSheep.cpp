@@ -68,7 +68,7 @@ std::optional<SheepLook> lookOf(const Simulation& scene, const Sheep& q) {
     if (own) {
         return scene.flock().localLook();
     }
-    if ((scene.circle.flock || scene.nuzzleDemo) && q.member) {
+    if ((scene.circle.flock || scene.nuzzleDemo()) && q.member) {
         if (const circle::CircleMember* member = scene.circle.member(*q.member)) {
             return member->outfit;
         }

@@ -118,7 +118,7 @@ bool Simulation::isLively() const {
     if (pointer_.cursorStir() > 0.03f) return true;
     if (guests().isLively()) return true;
     if (stage_.isLively(time)) return true;
-    if (contactBreeze) return true;
+    if (contactBreeze_) return true;
     // Grazing, walking, alert and sniffing sheep alone leave the scene calm.
     return std::ranges::any_of(flock_.sheep(), [this](const std::shared_ptr<Sheep>& s) {
         if (s->sheltered) return false;
@@ -196,7 +196,7 @@ void Simulation::nuzzleWind(float2 ground) {
         return;
     }
     if (!snowfall_) {
-        contactBreeze = ContactBreeze{ground, time};
+        contactBreeze_ = ContactBreeze{ground, time};
         return;
     }
     if (const std::optional<ScreenPlace> place = screen(Terrain::point(ground.x, ground.y))) {

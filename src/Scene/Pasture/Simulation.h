@@ -59,12 +59,12 @@ namespace fernlow::scene {
 // user's own sheep and the sheep of the people who share the pasture. One lives per screen host or preview stage,
 // driven only on the main thread; its host owns it.
 //
-// The scene is moving into owned parts with private state (the sky, the members and the shared room it follows, the
-// glass's visits, the received touches, the user's play gestures, the sheep menu, the snow), the scene keeping the
-// step order and the frame; what is not yet in a part is public, since the behaviour is spread over several source
-// files by concern. Hosts reach it only through its controls (`pasture()`). Every time in the scene is on its own
-// clock `time` (seconds since it was made, grown only by its steps) except the pasture-clock times of members and the
-// shared room. Ground points are (x, z) in metres; screen points are in the view's points, origin top-left and y
+// The scene is moving into owned parts with private state (the sky, the flock, the pointer, the members and the
+// shared room it follows, the glass's visits, the received touches, the user's play gestures, the sheep menu, the
+// snow), the scene keeping the step order and the frame; what is not yet in a part is public, since the behaviour is
+// spread over several source files by concern. Hosts reach it only through its controls (`pasture()`). Every time in
+// the scene is on its own clock `time` (seconds since it was made, grown only by its steps) except the pasture-clock
+// times of members and the shared room. Ground points are (x, z) in metres; screen points are in the view's points, origin top-left and y
 // down; one sky unit is a hundredth of the view height.
 class Simulation final : public LiveScene, public PlayListener {
 public:
@@ -325,20 +325,39 @@ public:
     SplitMix64 rng;
     double time = 0;
     std::shared_ptr<Blob> dragging;
-    // Set by the desktop host: whether the desktop is uncovered at a point. It holds the host only weakly.
-    std::function<bool(float2)> desktopShows;
-    // Set by the desktop host: whether the user gave any input in the last 120 seconds.
-    std::function<bool()> someoneThere;
-    float windStrength = 1;
     circle::CircleSnapshot circle;
-    bool nuzzleDemo = false;
-    std::optional<float2> pairPreviewCenter;
-    std::optional<ContactBreeze> contactBreeze;
     Guests desktopGuests;
+
+    // --- what the desktop host says, through the controls ---
+    // Whether the desktop is uncovered at a point; none off the desktop. It holds the host only weakly.
+    const std::function<bool(float2)>& desktopShows() const { return desktopShows_; }
+    void setDesktopShows(std::function<bool(float2)> shows) { desktopShows_ = std::move(shows); }
+    // Whether the user gave any input in the last 120 seconds; none off the desktop.
+    const std::function<bool()>& someoneThere() const { return someoneThere_; }
+    void setSomeoneThere(std::function<bool()> there) { someoneThere_ = std::move(there); }
+    // How hard the wind bends the grass, 1 as the theme draws it.
+    float windStrength() const { return windStrength_; }
+    void setWindStrength(float strength) { windStrength_ = strength; }
+
+    // --- the welcome flow's demo ---
+    // Whether the meadow plays the welcome flow's nuzzles, where friends' sheep are staged and no hub hears play.
+    bool nuzzleDemo() const { return nuzzleDemo_; }
+    void setNuzzleDemo(bool demo) { nuzzleDemo_ = demo; }
+    // The ground point between the pair of the two-friend demo, where their nuzzles meet; none otherwise.
+    const std::optional<float2>& pairPreviewCenter() const { return pairPreviewCenter_; }
+    // The breeze of the last nuzzle while it lasts.
+    const std::optional<ContactBreeze>& contactBreeze() const { return contactBreeze_; }
+    void setContactBreeze(std::optional<ContactBreeze> breeze) { contactBreeze_ = breeze; }
 
 private:
     // Building a frame may bring the quiet guests into being; nothing else changes while a frame is built.
     mutable std::unique_ptr<Guests> quietGuestsStorage;
+    std::function<bool(float2)> desktopShows_;
+    std::function<bool()> someoneThere_;
+    float windStrength_ = 1;
+    bool nuzzleDemo_ = false;
+    std::optional<float2> pairPreviewCenter_;
+    std::optional<ContactBreeze> contactBreeze_;
 
 private:
     PastureSky sky_;

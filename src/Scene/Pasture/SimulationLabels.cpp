@@ -101,7 +101,7 @@ void keepApart(std::vector<SceneLabel>& names) {
 
 std::vector<SceneLabel> Simulation::sceneLabels(bool showNames) const {
     std::vector<SceneLabel> labels;
-    if (visits.visit() || nuzzleDemo || circle.members.empty() || !circle.me) return labels;
+    if (visits.visit() || nuzzleDemo_ || circle.members.empty() || !circle.me) return labels;
     const std::string& me = *circle.me;
 
     std::optional<int> hoveredSheep;

@@ -184,7 +184,7 @@ void Simulation::updateMembers(float dt) {
             s->wear.step(dt, *s, still);
         }
     }
-    if (nuzzleDemo) {
+    if (nuzzleDemo_) {
         return;
     }
 
@@ -360,8 +360,8 @@ bool Simulation::friendShow(Sheep& s, float dt) {
     };
 
     // On the desktop the sheep first makes sure it can be seen, walking to an open spot of the meadow if need be.
-    if (!circle.flock && (desktopShows || someoneThere)) {
-        const bool there = someoneThere ? someoneThere() : true;
+    if (!circle.flock && (desktopShows_ || someoneThere_)) {
+        const bool there = someoneThere_ ? someoneThere_() : true;
         if (time - s.seenCheckedAt >= 0.3) {
             s.seenCheckedAt = time;
             s.seen = there && shows(s.pos, 0.45f);

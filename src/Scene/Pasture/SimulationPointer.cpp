@@ -245,7 +245,7 @@ bool Simulation::pointerDown(float2 p) {
             // A friend's sheep does not hop: the tap goes to the friend.
             s->hop = 0;
             s->hopVel = 0;
-            if (!nuzzleDemo) {
+            if (!nuzzleDemo_) {
                 if (!reports_ || !reports_->memberTap(*s->member)) {
                     PlayBus::local(*circle.me, *s->member);
                 }

@@ -208,7 +208,7 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
         s.inflate *= rates.playSettle;
         return;
     }
-    if (scene.nuzzleDemo && s.member) {
+    if (scene.nuzzleDemo() && s.member) {
         s.walkAmp *= rates.demoStride;
         const float t = static_cast<float>(scene.time);
         const bool grazes = scene.time > s.play.stayUntil + 1.2 && s.member != scene.circle.me &&

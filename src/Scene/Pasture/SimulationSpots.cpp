@@ -165,7 +165,7 @@ float2 Simulation::steer(const Sheep& walker, float2 goal) const {
 }
 
 bool Simulation::shows(float2 p, float margin) const {
-    if (!desktopShows) {
+    if (!desktopShows_) {
         return true;
     }
     const std::optional<Camera::Projection> projection = camera.project(Terrain::point(p.x, p.y));
@@ -178,7 +178,7 @@ bool Simulation::shows(float2 p, float margin) const {
     const float up = f.y - 0.6f * k;
     const float side = margin * k;
     const float2 probes[] = {f, {f.x, up}, {f.x - side, f.y}, {f.x + side, f.y}, {f.x - side, up}, {f.x + side, up}};
-    return std::all_of(std::begin(probes), std::end(probes), [this](float2 probe) { return desktopShows(probe); });
+    return std::all_of(std::begin(probes), std::end(probes), [this](float2 probe) { return desktopShows_(probe); });
 }
 
 std::optional<float2> Simulation::openMeadow(float2 near) const {

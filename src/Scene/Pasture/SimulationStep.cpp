@@ -37,11 +37,11 @@ void Simulation::step(float dt) {
     sky_.updateVapors(skyUnit(), d);
     updateMembers(d);
     advancePlay(d);
-    if (!nuzzleDemo && !circle.members.empty()) {
+    if (!nuzzleDemo_ && !circle.members.empty()) {
         updateTouches(d);
     }
-    if (contactBreeze && time - contactBreeze->start > contactBreezeLife) {
-        contactBreeze.reset();
+    if (contactBreeze_ && time - contactBreeze_->start > contactBreezeLife) {
+        contactBreeze_.reset();
     }
     updateSheep(d);
     advanceVisit();

@@ -53,7 +53,9 @@ TEST(DemoMeadowTest, CloudsAndTheFirstSheepArePlacedByHand) {
     // The same demo every time.
     const std::unique_ptr<Simulation> again = DemoMeadow::make();
     ASSERT_EQ(again->flock().sheep().size(), scene->flock().sheep().size());
-    for (std::size_t i = 0; i < scene->flock().sheep().size(); ++i) EXPECT_EQ(again->flock().sheep()[i]->pos.x, scene->flock().sheep()[i]->pos.x);
+    for (std::size_t i = 0; i < scene->flock().sheep().size(); ++i) {
+        EXPECT_EQ(again->flock().sheep()[i]->pos.x, scene->flock().sheep()[i]->pos.x);
+    }
 }
 
 TEST(DemoMeadowTest, AClickOnACloudDropsItsPieceOntoTheGrass) {
@@ -281,7 +283,7 @@ TEST_F(WelcomeMeadowTest, InTheFriendsDemoAPressOnAFriendGreetsIt) {
     flow.setPage(WelcomeFlow::Page::friends);
     auto meadow = show();
     Simulation& scene = meadow->scene();
-    ASSERT_TRUE(scene.nuzzleDemo);
+    ASSERT_TRUE(scene.nuzzleDemo());
     ASSERT_NE(meadow->nameTag("studio-may"), nullptr);
     ASSERT_NE(meadow->nameTag("studio-ash"), nullptr);
     meadow->tick(1);

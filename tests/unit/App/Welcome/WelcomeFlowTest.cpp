@@ -94,7 +94,7 @@ TEST_F(WelcomeFlowTest, TheFriendsMeadowWearsTheLookOfItsFirstReading) {
     auto flow = make();
     flow->changeLook([](SheepLook& look) { look.selectWool(SheepLook::Wool::lilac); });
     scene::Simulation& friends = flow->friendMeadow();
-    EXPECT_TRUE(friends.nuzzleDemo);
+    EXPECT_TRUE(friends.nuzzleDemo());
     ASSERT_TRUE(friends.flock().localLook());
     EXPECT_EQ(friends.flock().localLook()->wool, SheepLook::Wool::lilac);
     flow->changeLook([](SheepLook& look) { look.selectWool(SheepLook::Wool::mist); });

@@ -117,7 +117,7 @@ TEST_F(Labels, NamesStandingCloseAreStackedUpwards) {
 }
 
 TEST_F(Labels, NoLabelsInTheDemonstration) {
-    scene.nuzzleDemo = true;
+    scene.setNuzzleDemo(true);
     EXPECT_TRUE(scene.sceneLabels(true).empty());
 }
 

@@ -27,7 +27,9 @@ std::unique_ptr<Simulation> meadow(const Theme& theme, std::uint64_t seed = 11) 
 }
 
 // A heart halfway through its rise over the scene's first sheep.
-void giveHeart(Simulation& scene, std::size_t index = 0) { scene.flock().sheep()[index]->hearts.push_back(scene.circleNow() - 1); }
+void giveHeart(Simulation& scene, std::size_t index = 0) {
+    scene.flock().sheep()[index]->hearts.push_back(scene.circleNow() - 1);
+}
 
 // A piece torn off a cloud and carried low over the meadow, where it casts a shadow.
 std::shared_ptr<Blob> carriedPiece(Simulation& scene, float2 at) {
@@ -128,7 +130,8 @@ TEST(SimulationFrameStack, BuildingAFrameOnlyReadsTheScene) {
     const auto scene = meadow(Theme::noel());
     scene->setLocalLook(SheepLook());
     carriedPiece(*scene, {700, 650});
-    scene->sky().vapors().emplace_back(float2{800, 500}, float2{800, 700}, 2.5f, 0.3f, *scene->flock().sheep()[0], 1.5f);
+    scene->sky().vapors().emplace_back(float2{800, 500}, float2{800, 700}, 2.5f, 0.3f, *scene->flock().sheep()[0],
+                                       1.5f);
     scene->snowfall()->spray({900, 800}, 40, 30, true);
     scene->pointer().setCursor(float2{1000, 900});
     for (int i = 0; i < 20; ++i) {

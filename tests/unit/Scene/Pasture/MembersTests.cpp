@@ -144,8 +144,8 @@ TEST_F(MemberSheep, OnTheDesktopAMoodWaitsUntilTheSheepCanBeSeen) {
     const auto amy = scene.player("amy");
     bool there = false;
     bool uncovered = false;
-    scene.someoneThere = [&] { return there; };
-    scene.desktopShows = [&](float2) { return uncovered; };
+    scene.setSomeoneThere([&] { return there; });
+    scene.setDesktopShows([&](float2) { return uncovered; });
     // Nobody at the computer: nothing is shown, nothing is spent.
     EXPECT_FALSE(scene.friendShow(*amy, dt));
     EXPECT_TRUE(amy->hearts.empty());

@@ -37,8 +37,8 @@ protected:
     // A lone cloud of one puff.
     Cloud& cloudOf(float radius) {
         scene.sky().clouds().clear();
-        scene.sky().clouds().emplace_back(++scene.flock().ids(), float2{900, 200}, std::vector<CloudPuff>{{{0, 0}, radius, radius, radius, 0, 0}},
-                                  -0.3f, 0.5f, 30);
+        scene.sky().clouds().emplace_back(++scene.flock().ids(), float2{900, 200},
+                                          std::vector<CloudPuff>{{{0, 0}, radius, radius, radius, 0, 0}}, -0.3f, 0.5f, 30);
         return scene.sky().clouds().back();
     }
 

@@ -299,7 +299,7 @@ TEST_F(SharedFlock, LeavingTheRoomBringsTheMeadowBack) {
     EXPECT_EQ(scene.members().rosterRevision(), -1);
     EXPECT_EQ(scene.members().arrivalsSeen(), -1);
     EXPECT_GE(scene.sky().clouds().size(), 3u);
-    EXPECT_TRUE(std::none_of(scene.flock().sheep().begin(), scene.flock().sheep().end(), [](const auto& s) { return s->route; }));
+    EXPECT_TRUE(std::ranges::none_of(scene.flock().sheep(), [](const auto& s) { return s->route.has_value(); }));
     EXPECT_TRUE(scene.player("iris"));
 }
 

@@ -87,15 +87,15 @@ TEST(SimulationStep, PointerOverTheSkyResetsTheSnowSweep) {
 
 TEST(SimulationStep, ContactBreezeLivesOnePointFiveFiveSeconds) {
     Simulation scene(wide, Theme::golden(), 1);
-    scene.contactBreeze = Simulation::ContactBreeze{{0, -14}, scene.time};
+    scene.setContactBreeze(Simulation::ContactBreeze{{0, -14}, scene.time});
     const double start = scene.time;
     while (scene.time - start < 1.6) {
         scene.step(0.05f);
         if (scene.time - start <= 1.55 - 1e-6) {
-            EXPECT_TRUE(scene.contactBreeze) << scene.time;
+            EXPECT_TRUE(scene.contactBreeze()) << scene.time;
         }
         if (scene.time - start > 1.55 + 1e-6) {
-            EXPECT_FALSE(scene.contactBreeze) << scene.time;
+            EXPECT_FALSE(scene.contactBreeze()) << scene.time;
         }
     }
 }

@@ -158,7 +158,8 @@ TEST(SimulationPopulate, CountsFollowTheAspect) {
             const bool lamb = i == 1 || i == 5 || (c.sheep > 17 && i == 3);
             EXPECT_EQ(scene.flock().sheep()[i]->skip.lamb, lamb) << i;
             for (std::size_t j = 0; j < i; ++j) {
-                EXPECT_GE(distance(scene.flock().sheep()[i]->pos, scene.flock().sheep()[j]->pos), 1.6f) << i << " " << j;
+                EXPECT_GE(distance(scene.flock().sheep()[i]->pos, scene.flock().sheep()[j]->pos), 1.6f)
+                    << i << " " << j;
             }
         }
     }
@@ -298,18 +299,18 @@ TEST_F(SimulationNuzzleWind, BreezeOrSprayUnlessMotionIsReduced) {
     Motion::setSource(&motion);
     motion.set(true);
     scene.nuzzleWind({0, -14});
-    EXPECT_FALSE(scene.contactBreeze);
+    EXPECT_FALSE(scene.contactBreeze());
 
     motion.set(false);
     Motion::setSource(&motion);
     scene.nuzzleWind({0.5f, -14});
-    ASSERT_TRUE(scene.contactBreeze);
-    EXPECT_EQ(scene.contactBreeze->center, (float2{0.5f, -14}));
-    EXPECT_EQ(scene.contactBreeze->start, 2);
+    ASSERT_TRUE(scene.contactBreeze());
+    EXPECT_EQ(scene.contactBreeze()->center, (float2{0.5f, -14}));
+    EXPECT_EQ(scene.contactBreeze()->start, 2);
 
     Simulation snow(wide, Theme::firstSnow(), 7);
     snow.nuzzleWind({0, -14});
-    EXPECT_FALSE(snow.contactBreeze);
+    EXPECT_FALSE(snow.contactBreeze());
     EXPECT_EQ(snow.snowfall()->sprays().size(), 6u);
 }
 

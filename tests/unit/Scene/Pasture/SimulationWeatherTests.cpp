@@ -85,7 +85,7 @@ TEST(SimulationWeather, TheBedroomSqueezesTheSkyOnceAndRestoresIt) {
         EXPECT_FLOAT_EQ(scene.sky().clouds()[i].puffs[1].radius, before[i].puffs[1].radius * k);
         EXPECT_EQ(scene.sky().clouds()[i].puffs[1].depth, before[i].puffs[1].depth);
     }
-    const bool anyInBed = std::any_of(scene.flock().sheep().begin(), scene.flock().sheep().end(), [](const auto& s) { return s->bed; });
+    const bool anyInBed = std::ranges::any_of(scene.flock().sheep(), [](const auto& s) { return s->bed.has_value(); });
     EXPECT_TRUE(anyInBed);
 
     const std::vector<Cloud> squeezed = scene.sky().clouds();
