@@ -129,7 +129,7 @@ bool Simulation::isLively() const {
 }
 
 bool Simulation::isDragging() const {
-    return (dog && dog->held) || dragging || flock_.heldSheep() || gestures_.isActive() || stage_.isPressed();
+    return (dog && dog->held) || sky_.dragging() || flock_.heldSheep() || gestures_.isActive() || stage_.isPressed();
 }
 
 std::string Simulation::summary() const {

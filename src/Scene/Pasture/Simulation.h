@@ -324,7 +324,6 @@ public:
     double flightEpoch = 0;
     SplitMix64 rng;
     double time = 0;
-    std::shared_ptr<Blob> dragging;
     circle::CircleSnapshot circle;
     Guests desktopGuests;
 

@@ -43,7 +43,7 @@ void Simulation::dropSheep() {
 }
 
 void Simulation::updateClouds(float dt, bool sharedSky) {
-    sky_.updateClouds({draws(), members_.sharedTime(), sharedSky, pointer_.hovered(), dragging != nullptr}, dt);
+    sky_.updateClouds({draws(), members_.sharedTime(), sharedSky, pointer_.hovered(), sky_.dragging() != nullptr}, dt);
 }
 
 void Simulation::updateBlobs(float dt) {
@@ -162,9 +162,9 @@ void Simulation::updateBlobs(float dt) {
     for (std::size_t i = 0; i < sky_.blobs().size(); ++i) {
         if (!removed[i]) {
             kept.push_back(sky_.blobs()[i]);
-        } else if (dragging == sky_.blobs()[i]) {
+        } else if (sky_.dragging() == sky_.blobs()[i]) {
             // The held piece is always one of the scene's pieces.
-            dragging.reset();
+            sky_.setDragging(nullptr);
         }
     }
     sky_.blobs() = std::move(kept);

@@ -210,7 +210,7 @@ bool Simulation::pointerDown(float2 p) {
         auto piece = std::make_shared<Blob>(p, radius, cloud->id, (p - cloud->center) / u, static_cast<int>(picked),
                                             seed);
         sky_.blobs().push_back(piece);
-        dragging = piece;
+        sky_.setDragging(piece);
         pointer_.setHovered(target);
         return true;
     }
@@ -343,9 +343,9 @@ void Simulation::pointerUp(float2 p) {
     }
     flock_.setHeldSheep(nullptr);
 
-    if (dragging) {
-        const std::shared_ptr<Blob> piece = dragging;
-        dragging.reset();
+    if (sky_.dragging()) {
+        const std::shared_ptr<Blob> piece = sky_.dragging();
+        sky_.setDragging(nullptr);
         Cloud* cloud = sky_.cloudWithID(piece->cloud);
         if (!cloud) {
             std::erase(sky_.blobs(), piece);
@@ -410,7 +410,7 @@ void Simulation::clearInteraction() {
     flock_.setHeldSheep(nullptr);
     pointer_.clearHover();
     gestures_.drop();
-    dragging.reset();
+    sky_.setDragging(nullptr);
     if (dog) {
         dog->held = false;
     }

@@ -23,7 +23,7 @@ std::shared_ptr<Blob> pressCloud(Simulation& scene, std::size_t index) {
     auto piece = std::make_shared<Blob>(at, std::clamp(core.radius * 0.6f, 2.7f, 4.0f), cloud.id,
                                         (at - cloud.center) / sky, 0, 0.5f);
     scene.sky().blobs().push_back(piece);
-    scene.dragging = piece;
+    scene.sky().setDragging(piece);
     scene.pointer().setCursor(at);
     return piece;
 }
@@ -32,7 +32,7 @@ std::shared_ptr<Blob> pressCloud(Simulation& scene, std::size_t index) {
 // home.
 void release(Simulation& scene, float2 at) {
     scene.pointer().setCursor(at);
-    std::shared_ptr<Blob> piece = scene.dragging;
+    std::shared_ptr<Blob> piece = scene.sky().dragging();
     Cloud* cloud = nullptr;
     for (Cloud& c : scene.sky().clouds()) {
         if (c.id == piece->cloud) cloud = &c;
@@ -48,7 +48,7 @@ void release(Simulation& scene, float2 at) {
     } else {
         piece->phase = Blob::Phase::returning(piece->cloud);
     }
-    scene.dragging.reset();
+    scene.sky().setDragging(nullptr);
 }
 
 // Steps until no piece is left, at most the given seconds; answers the seconds taken.
@@ -121,7 +121,7 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     const float ppm = scene.camera.widthFractionPerMetre(seen->depth) * wide.x;
     const float height = std::max((seen->uv.y * wide.y - 0.5f * ppm - from) / wide.y, 0.0f);
     EXPECT_NEAR(landedAt - releasedAt, 0.36 + 0.92 * std::sqrt(height), dt + 1e-6);
-    EXPECT_FALSE(scene.dragging);
+    EXPECT_FALSE(scene.sky().dragging());
 }
 
 TEST(SimulationCloudPiece, FallTakesLongerFromHigherUpAndArcs) {

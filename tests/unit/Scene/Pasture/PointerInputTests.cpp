@@ -111,7 +111,7 @@ TEST_F(Pointer, APressOnACloudPullsAPieceSizedByThePuff) {
     } cases[] = {{10, 4}, {3, 2.7f}, {5, 3}};
     for (const auto& c : cases) {
         scene.sky().blobs().clear();
-        scene.dragging.reset();
+        scene.sky().setDragging(nullptr);
         Cloud& cloud = cloudOf(c.puff);
         ASSERT_TRUE(scene.pointerDown({905, 195}));
         ASSERT_EQ(scene.sky().blobs().size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(Pointer, APressOnACloudPullsAPieceSizedByThePuff) {
         EXPECT_FLOAT_EQ(piece.radius, c.piece) << c.puff;
         EXPECT_EQ(piece.cloud, cloud.id);
         EXPECT_EQ(piece.anchor, (float2{5, -5}) / (wide.y / 100));
-        EXPECT_EQ(scene.dragging, scene.sky().blobs()[0]);
+        EXPECT_EQ(scene.sky().dragging(), scene.sky().blobs()[0]);
         EXPECT_EQ(scene.pointer().hovered(), HitTarget::cloud(cloud.id));
         EXPECT_TRUE(scene.isDragging());
         // While a piece is held no other press is taken.
@@ -132,17 +132,17 @@ TEST_F(Pointer, AReleasedPieceFallsOnlyWhenPulledWellBelowItsCloud) {
     Cloud& cloud = cloudOf(8);
     const float u = wide.y / 100;
     ASSERT_TRUE(scene.pointerDown({900, 200}));
-    const std::shared_ptr<Blob> high = scene.dragging;
+    const std::shared_ptr<Blob> high = scene.sky().dragging();
     // Torn off but let go only five sky units below where it was grabbed: back to the cloud.
     high->pos = {900, 200 + 30 * u};
     high->phase = Blob::Phase::carried();
     high->detached = true;
     scene.pointerUp({900, 200 + 5 * u});
     EXPECT_TRUE(high->phase.is<Blob::Phase::Returning>());
-    EXPECT_FALSE(scene.dragging);
+    EXPECT_FALSE(scene.sky().dragging());
 
     ASSERT_TRUE(scene.pointerDown({900, 200}));
-    const std::shared_ptr<Blob> low = scene.dragging;
+    const std::shared_ptr<Blob> low = scene.sky().dragging();
     scene.pointerUp({960, 860});
     ASSERT_TRUE(low->phase.is<Blob::Phase::Falling>());
     EXPECT_EQ(low->phase.as<Blob::Phase::Falling>()->ground, *scene.landingPoint({960, 860}));
@@ -284,8 +284,8 @@ TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
     scene.sky().clouds()[3].center = {900, 200};
     ASSERT_EQ(scene.hitTest({900, 200}), HitTarget::cloud(cloud.id));
     ASSERT_TRUE(scene.pointerDown({900, 200}));
-    scene.dragging->phase = Blob::Phase::carried();
-    scene.dragging->detached = true;
+    scene.sky().dragging()->phase = Blob::Phase::carried();
+    scene.sky().dragging()->detached = true;
     scene.pointerUp({960, 860});
     const auto& cast = room.room->pulses().back().pulse;
     EXPECT_EQ(cast.kind, circle::FlockRoom::Pulse::Kind::cast);
@@ -310,8 +310,8 @@ TEST_F(Pointer, ClearingDropsEveryInteraction) {
     scene.pointer().setHovered(HitTarget::sheep(s->id));
     scene.sky().vapors().push_back(Vapor({1, 1}, {1, 1}, 1, 0.5f, *s, 0));
     scene.clearInteraction();
-    EXPECT_FALSE(scene.flock().heldSheep() || scene.menu().sheep() || scene.dragging || scene.pointer().hovered() ||
-                 scene.gestures().gesture());
+    EXPECT_FALSE(scene.flock().heldSheep() || scene.menu().sheep() || scene.sky().dragging() ||
+                 scene.pointer().hovered() || scene.gestures().gesture());
     EXPECT_TRUE(scene.sky().blobs().empty());
     EXPECT_TRUE(scene.sky().vapors().empty());
     EXPECT_FALSE(scene.isDragging());

@@ -126,7 +126,7 @@ TEST(SimulationSnowSweep, WhereAStrokeLeavesNoFurrow) {
     {
         SCOPED_TRACE("dragging a piece");
         const auto scene = snowyMeadow();
-        scene->dragging = std::make_shared<Blob>(float2{900, 300}, 3, 0, float2{0, 0}, 0, 0.5f);
+        scene->sky().setDragging(std::make_shared<Blob>(float2{900, 300}, 3, 0, float2{0, 0}, 0, 0.5f));
         const auto spot = spotWithGrass(*scene, 900, false);
         ASSERT_TRUE(spot);
         stroke(*scene, *spot, {30, 0});

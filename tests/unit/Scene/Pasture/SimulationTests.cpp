@@ -247,7 +247,7 @@ TEST(SimulationLiveliness, CalmWhileSheepOnlyGrazeAndTheSkyDrifts) {
 
     scene.sky().blobs().push_back(std::make_shared<Blob>());
     EXPECT_TRUE(scene.isLively());
-    scene.dragging = scene.sky().blobs().back();
+    scene.sky().setDragging(scene.sky().blobs().back());
     EXPECT_TRUE(scene.isDragging());
 }
 
