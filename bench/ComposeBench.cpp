@@ -146,7 +146,7 @@ void BM_StepAndBuildFrame(benchmark::State& state) {
         fernlow::frame::FrameData frame = scene.frame(1.0f);
         benchmark::DoNotOptimize(frame.sheep.data());
     }
-    state.counters["sheep"] = static_cast<double>(scene.sheep.size());
+    state.counters["sheep"] = static_cast<double>(scene.flock().sheep().size());
 }
 BENCHMARK(BM_StepAndBuildFrame)->Unit(benchmark::kMicrosecond);
 

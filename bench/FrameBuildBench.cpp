@@ -32,7 +32,7 @@ std::unique_ptr<Simulation> runningMeadow(const Theme& theme) {
     scene->members().setCircleEpoch(1000);
     scene->setLocalLook(fernlow::scene::SheepLook());
     for (int i = 0; i < 90; ++i) {
-        scene->cursor = float2{400.0f + 8.0f * static_cast<float>(i), 880};
+        scene->pointer().setCursor(float2{400.0f + 8.0f * static_cast<float>(i), 880});
         stepFrame(*scene, frameTime);
     }
     return scene;
@@ -62,7 +62,7 @@ void BM_StepsOfAFrame(benchmark::State& state, const Theme* theme) {
     float x = 400;
     for (auto _ : state) {
         x = x > 1500 ? 400 : x + 3;
-        scene->cursor = float2{x, 880};
+        scene->pointer().setCursor(float2{x, 880});
         stepFrame(*scene, frameTime);
         benchmark::DoNotOptimize(scene->time);
     }
@@ -76,7 +76,7 @@ void BM_StepsAndFrame(benchmark::State& state, const Theme* theme) {
     float x = 400;
     for (auto _ : state) {
         x = x > 1500 ? 400 : x + 3;
-        scene->cursor = float2{x, 880};
+        scene->pointer().setCursor(float2{x, 880});
         stepFrame(*scene, frameTime);
         benchmark::DoNotOptimize(scene->frame(scale));
     }
@@ -96,10 +96,11 @@ void BM_BuildBusyFrame(benchmark::State& state) {
         piece->phase = fernlow::scene::Blob::Phase::falling(*ground, {960, 300}, 1, 0.4f);
         scene->sky().blobs().push_back(piece);
     }
-    scene->sky().vapors().emplace_back(float2{700, 600}, float2{700, 760}, 2.5f, 0.4f, *scene->sheep[0], 1.2f);
-    for (std::size_t i = 0; i < scene->sheep.size(); i += 3) {
-        scene->sheep[i]->hearts.push_back(scene->circleNow() - 1);
-        scene->sheep[i]->zees.push_back(scene->time - 1);
+    scene->sky().vapors().emplace_back(float2{700, 600}, float2{700, 760}, 2.5f, 0.4f, *scene->flock().sheep()[0],
+                                       1.2f);
+    for (std::size_t i = 0; i < scene->flock().sheep().size(); i += 3) {
+        scene->flock().sheep()[i]->hearts.push_back(scene->circleNow() - 1);
+        scene->flock().sheep()[i]->zees.push_back(scene->time - 1);
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(scene->frame(scale));

@@ -40,7 +40,7 @@ void waitingPasture(Simulation& scene) {
         dews.push_back({id, {{id + "-t", id, "me", 1.7e9 + i, 1.7e9 + i, 2, {}}}});
     }
     scene.applyCircle(snapshot);
-    for (const auto& s : scene.sheep) s->spawn = 1;
+    for (const auto& s : scene.flock().sheep()) s->spawn = 1;
     circle::TouchFeed::post(std::move(dews), {}, false);
 }
 

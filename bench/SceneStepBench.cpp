@@ -28,11 +28,11 @@ void BM_FrameOfSteps(benchmark::State& state) {
     float x = 400;
     for (auto _ : state) {
         x = x > 1500 ? 400 : x + 3;
-        scene.cursor = fernlow::scene::float2{x, 880};
+        scene.pointer().setCursor(fernlow::scene::float2{x, 880});
         stepFrame(scene, 1.0f / 30);
         benchmark::DoNotOptimize(scene.time);
     }
-    state.counters["sheep"] = static_cast<double>(scene.sheep.size());
+    state.counters["sheep"] = static_cast<double>(scene.flock().sheep().size());
     state.counters["clouds"] = static_cast<double>(scene.sky().clouds().size());
 }
 BENCHMARK(BM_FrameOfSteps);
@@ -40,11 +40,11 @@ BENCHMARK(BM_FrameOfSteps);
 void BM_FrameOfStepsWithPieceFalling(benchmark::State& state) {
     Simulation scene(view, Theme::golden(), 7);
     const auto ground = scene.landingPoint({960, 860});
-    const std::size_t flock = scene.sheep.size();
+    const std::size_t flock = scene.flock().sheep().size();
     for (auto _ : state) {
         if (scene.sky().blobs().empty() && ground) {
             // Each landing adds a sheep; keep the meadow the same size from piece to piece.
-            scene.sheep.resize(flock);
+            scene.flock().sheep().resize(flock);
             auto piece = std::make_shared<fernlow::scene::Blob>(fernlow::scene::float2{960, 300}, 3,
                                                                 scene.sky().clouds()[0].id, fernlow::scene::float2{0, 0},
                                                                 0, 0.5f);
@@ -69,7 +69,7 @@ BENCHMARK(BM_FrameUniforms);
 void BM_MakeScene(benchmark::State& state) {
     for (auto _ : state) {
         Simulation scene(view, Theme::golden(), 7);
-        benchmark::DoNotOptimize(scene.sheep.data());
+        benchmark::DoNotOptimize(scene.flock().sheep().data());
     }
 }
 BENCHMARK(BM_MakeScene)->Unit(benchmark::kMillisecond);

@@ -15,7 +15,7 @@ namespace fernlow::wallpaper::testing {
 inline std::optional<std::pair<int, int>> sheepToPoint(ScreenHost& host) {
     auto* pasture = dynamic_cast<scene::Simulation*>(&host.scene());
     if (!pasture) return std::nullopt;
-    for (const auto& sheep : pasture->sheep) {
+    for (const auto& sheep : pasture->flock().sheep()) {
         scene::HitTarget target = scene::HitTarget::sheep(sheep->id);
         std::optional<scene::ScreenRect> rect = pasture->rect(target);
         if (!rect) continue;

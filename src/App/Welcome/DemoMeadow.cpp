@@ -53,7 +53,7 @@ std::unique_ptr<Simulation> DemoMeadow::make() {
         }
     }
 
-    std::vector<std::shared_ptr<Sheep>>& flock = scene->sheep;
+    std::vector<std::shared_ptr<Sheep>>& flock = scene->flock().sheep();
     if (!flock.empty()) {
         Sheep& first = *flock[0];
         if (place(*scene, first, {406, 324})) {
@@ -100,7 +100,7 @@ std::unique_ptr<Simulation> DemoMeadow::make() {
 }
 
 void DemoMeadow::rehearseNuzzle(Simulation& scene, bool reply) {
-    if (!scene.nuzzleDemo || !scene.circle.me) return;
+    if (!scene.nuzzleDemo() || !scene.circle.me) return;
     const std::shared_ptr<Sheep> mine = scene.player(*scene.circle.me);
     const std::shared_ptr<Sheep> may = scene.player("studio-may");
     if (!mine || !may) return;

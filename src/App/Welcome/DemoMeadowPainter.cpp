@@ -200,7 +200,7 @@ void DemoMeadowPainter::draw(QPainter& p, const scene::Simulation& scene, QSizeF
         scene::Simulation::SheepSpot spot;
     };
     std::vector<Placed> placed;
-    for (const std::shared_ptr<scene::Sheep>& sheep : scene.sheep) {
+    for (const std::shared_ptr<scene::Sheep>& sheep : scene.flock().sheep()) {
         if (!sheep || sheep->sheltered) continue;
         if (auto spot = scene.screenSpot(*sheep)) placed.push_back({sheep.get(), *spot});
     }

@@ -131,10 +131,10 @@ WelcomeMeadow::WelcomeMeadow(WelcomeFlow& flow, Services services, QWidget* pare
     }();
     (void)installed;
     if (std::optional<QImage> guide = WelcomeArt::load("guide")) hint_ = *guide;
-    setAccessibleName(QString::fromStdString(sim_.nuzzleDemo
+    setAccessibleName(QString::fromStdString(sim_.nuzzleDemo()
                                                  ? L("轻点小羊蹭一蹭，长按依偎", "Click a sheep to nuzzle, hold to snuggle")
                                                  : L("拉下云朵，变成一只羊", "Pull a cloud down to make a sheep")));
-    if (sim_.nuzzleDemo && !flow_.pairPreview) {
+    if (sim_.nuzzleDemo() && !flow_.pairPreview) {
         for (const circle::CircleMember& member : sim_.circle.members) {
             auto* tag = new Tag(QString::fromStdString("  " + member.name + "  "), this);
             if (!sim_.circle.me || member.id != *sim_.circle.me) {
@@ -254,7 +254,7 @@ void WelcomeMeadow::updateFlow(bool snow, bool intro, bool active, bool reduce) 
     active_ = active;
     intro_ = intro;
     reduce_ = reduce;
-    if (sim_.nuzzleDemo && flow_.pairPreview && flow_.rehearsal() != rehearsal_) {
+    if (sim_.nuzzleDemo() && flow_.pairPreview && flow_.rehearsal() != rehearsal_) {
         rehearsal_ = flow_.rehearsal();
         DemoMeadow::rehearseNuzzle(sim_, flow_.reply());
     }
@@ -304,7 +304,7 @@ void WelcomeMeadow::stop() {
     timer_ = platform::RunLoop::noTimer;
     display_ = false;
     paused_ = false;
-    if (sim_.nuzzleDemo) {
+    if (sim_.nuzzleDemo()) {
         sim_.cancelGesture();
     } else if (sim_.isDragging()) {
         sim_.pointerUp(float2{-1, -1});
@@ -320,7 +320,7 @@ bool WelcomeMeadow::chooseRate(bool busy) {
         rate = busy || sim_.isLively() ? 60 : 30;
     } else if (busy) {
         rate = 60;
-    } else if (!sim_.nuzzleDemo || !sim_.isLively()) {
+    } else if (!sim_.nuzzleDemo() || !sim_.isLively()) {
         last_ = 0;
         paused_ = true;
         setRate(fps_ > 0 ? fps_ : 30);
@@ -338,7 +338,7 @@ bool WelcomeMeadow::chooseRate(bool busy) {
 void WelcomeMeadow::tick(double timestamp) {
     if (!display_ || (!active_ && hasPresented_) || pending_ || width() <= 0 || height() <= 0) return;
     bool busy = sim_.isDragging() || !sim_.sky().blobs().empty();
-    for (const auto& sheep : sim_.sheep) busy = busy || (sheep && sheep->spawn < 1);
+    for (const auto& sheep : sim_.flock().sheep()) busy = busy || (sheep && sheep->spawn < 1);
     if (!chooseRate(busy)) return;
     // Until the layers of the scene's theme are there, the scene waits: what is not drawn does not happen. A bake
     // the GPU refuses leaves the painted meadow to stand in from then on.
@@ -353,8 +353,8 @@ void WelcomeMeadow::tick(double timestamp) {
     const int steps = std::max(1, static_cast<int>(std::ceil(60 * dt - 1e-9)));
     for (int i = 0; i < steps; ++i) sim_.step(static_cast<float>(dt / steps));
 
-    if (!sim_.nuzzleDemo && !sim_.sheep.empty()) {
-        const scene::Sheep& newest = *sim_.sheep.back();
+    if (!sim_.nuzzleDemo() && !sim_.flock().sheep().empty()) {
+        const scene::Sheep& newest = *sim_.flock().sheep().back();
         if (newest.born >= 0 && newest.id > lastBornID_) {
             lastBornID_ = newest.id;
             flow_.setLanded(true);
@@ -423,7 +423,7 @@ void WelcomeMeadow::clickLabel(const std::string& member) {
 }
 
 bool WelcomeMeadow::accessibilityPress() {
-    if (sim_.nuzzleDemo) {
+    if (sim_.nuzzleDemo()) {
         if (sim_.circle.me && sim_.player(*sim_.circle.me) && sim_.player("studio-may")) {
             sim_.cancelGesture();
             sim_.playTouch(*sim_.circle.me, "studio-may", false);
@@ -445,7 +445,7 @@ bool WelcomeMeadow::accessibilityPress() {
     return true;
 }
 
-void WelcomeMeadow::pointerCursor() { setCursor(sim_.hovered ? Qt::OpenHandCursor : Qt::ArrowCursor); }
+void WelcomeMeadow::pointerCursor() { setCursor(sim_.pointer().hovered() ? Qt::OpenHandCursor : Qt::ArrowCursor); }
 
 void WelcomeMeadow::mouseMoveEvent(QMouseEvent* event) {
     const float2 at = point(event->position());
@@ -468,12 +468,12 @@ void WelcomeMeadow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const float2 at = point(event->position());
     sim_.pointerMoved(at);
-    if (sim_.nuzzleDemo) {
+    if (sim_.nuzzleDemo()) {
         const std::optional<scene::HitTarget> hit = sim_.hitTest(at);
         if (!hit || hit->kind() != scene::HitTarget::Kind::sheep) return;
         const int id = hit->payload();
         std::shared_ptr<scene::Sheep> sheep;
-        for (const auto& candidate : sim_.sheep) {
+        for (const auto& candidate : sim_.flock().sheep()) {
             if (candidate && candidate->id == id) sheep = candidate;
         }
         if (!sheep || !sheep->member) return;
@@ -484,7 +484,8 @@ void WelcomeMeadow::mousePressEvent(QMouseEvent* event) {
         flow_.setGreeted(*sheep->member == "studio-may" ? 1 : 2);
     }
     if (sim_.pointerDown(at)) {
-        if (sim_.hovered && sim_.hovered->kind() == scene::HitTarget::Kind::cloud) pressedCloud_ = at;
+        const std::optional<scene::HitTarget>& hovered = sim_.pointer().hovered();
+        if (hovered && hovered->kind() == scene::HitTarget::Kind::cloud) pressedCloud_ = at;
         setCursor(Qt::ClosedHandCursor);
         unpause();
     }

@@ -83,6 +83,9 @@ public:
     // The pieces; the pointer's held piece is always one of them.
     std::vector<std::shared_ptr<Blob>>& blobs() { return blobs_; }
     const std::vector<std::shared_ptr<Blob>>& blobs() const { return blobs_; }
+    // The piece the pointer drags, or none.
+    const std::shared_ptr<Blob>& dragging() const { return dragging_; }
+    void setDragging(std::shared_ptr<Blob> piece) { dragging_ = std::move(piece); }
     std::vector<Vapor>& vapors() { return vapors_; }
     const std::vector<Vapor>& vapors() const { return vapors_; }
     // One place along the shared loop per cloud while a room's sky is laid out, else empty.
@@ -101,6 +104,7 @@ private:
 
     std::vector<Cloud> clouds_;
     std::vector<std::shared_ptr<Blob>> blobs_;
+    std::shared_ptr<Blob> dragging_;
     std::vector<Vapor> vapors_;
     std::vector<float> skyOffsets_;
     float skyLimit_ = 0.97f;

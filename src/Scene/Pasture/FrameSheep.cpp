@@ -64,11 +64,11 @@ void sleepMark(const Sheep& q, float d, float2 feet, float ppm, float s, std::ve
 // The outfit the sheep is drawn in: the user's own look on their own sheep; a member's outfit where the snapshot
 // carries it to this scene (a shared room, the nuzzle demonstration); otherwise none.
 std::optional<SheepLook> lookOf(const Simulation& scene, const Sheep& q) {
-    const bool own = scene.companion.get() == &q || (q.member && scene.circle.me && *q.member == *scene.circle.me);
+    const bool own = scene.flock().isCompanion(q) || (q.member && scene.circle.me && *q.member == *scene.circle.me);
     if (own) {
-        return scene.localLook;
+        return scene.flock().localLook();
     }
-    if ((scene.circle.flock || scene.nuzzleDemo) && q.member) {
+    if ((scene.circle.flock || scene.nuzzleDemo()) && q.member) {
         if (const circle::CircleMember* member = scene.circle.member(*q.member)) {
             return member->outfit;
         }
@@ -79,9 +79,9 @@ std::optional<SheepLook> lookOf(const Simulation& scene, const Sheep& q) {
 // The outfit a sheep wears at the glass: the user's own look on their own sheep, else a member's outfit wherever
 // the snapshot carries it.
 std::optional<SheepLook> visitorLook(const Simulation& scene, const Sheep& q) {
-    const bool own = scene.companion.get() == &q || (q.member && scene.circle.me && *q.member == *scene.circle.me);
+    const bool own = scene.flock().isCompanion(q) || (q.member && scene.circle.me && *q.member == *scene.circle.me);
     if (own) {
-        return scene.localLook;
+        return scene.flock().localLook();
     }
     if (q.member) {
         if (const circle::CircleMember* member = scene.circle.member(*q.member)) {
@@ -111,7 +111,7 @@ FrameSheep FrameSheep::build(const Simulation& scene, frame::FrameData& frame, f
     };
 
     std::vector<Placed> placed;
-    for (const std::shared_ptr<Sheep>& shared : scene.sheep) {
+    for (const std::shared_ptr<Sheep>& shared : scene.flock().sheep()) {
         const Sheep& q = *shared;
         if (q.sheltered || scene.members().waitingForFlock() || (q.dropAt && *q.dropAt > scene.time)) {
             continue;

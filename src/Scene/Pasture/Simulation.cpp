@@ -102,8 +102,7 @@ void Simulation::populate() {
         const float seed = rng.unit();
         const float wait = rng.range(2, 14);
         const float timer = lamb ? seed * 5.0f + 1.6f : wait;
-        nextID += 1;
-        sheep.push_back(std::make_shared<Sheep>(nextID, ground, heading, seed, timer, -100.0, lamb));
+        flock_.add(flock_.make(ground, heading, seed, timer, -100.0, lamb));
         placedAt.push_back(ground);
         placed += 1;
     }
@@ -111,7 +110,7 @@ void Simulation::populate() {
 
 bool Simulation::isLively() const {
     if (visits.visit()) return true;
-    if (std::any_of(sheep.begin(), sheep.end(), [](const auto& s) { return s->dropAt.has_value(); })) return true;
+    if (std::ranges::any_of(flock_.sheep(), [](const auto& s) { return s->dropAt.has_value(); })) return true;
     if (dog && dog->lively()) return true;
     if (isDragging()) return true;
     if (menu_.isOpen()) return true;
@@ -119,9 +118,9 @@ bool Simulation::isLively() const {
     if (pointer_.cursorStir() > 0.03f) return true;
     if (guests().isLively()) return true;
     if (stage_.isLively(time)) return true;
-    if (contactBreeze) return true;
+    if (contactBreeze_) return true;
     // Grazing, walking, alert and sniffing sheep alone leave the scene calm.
-    return std::any_of(sheep.begin(), sheep.end(), [this](const std::shared_ptr<Sheep>& s) {
+    return std::ranges::any_of(flock_.sheep(), [this](const std::shared_ptr<Sheep>& s) {
         if (s->sheltered) return false;
         return (s->member && s->play.busy()) || s->spawn < 1 || s->inflate > 0 || s->popping ||
                std::fabs(s->hopVel) > 0.01f || s->mode == Sheep::Mode::fleeing ||
@@ -130,13 +129,14 @@ bool Simulation::isLively() const {
 }
 
 bool Simulation::isDragging() const {
-    return (dog && dog->held) || dragging || heldSheep || gestures_.isActive() || stage_.isPressed();
+    return (dog && dog->held) || sky_.dragging() || flock_.heldSheep() || gestures_.isActive() || stage_.isPressed();
 }
 
 std::string Simulation::summary() const {
-    std::string line = "sheep=" + std::to_string(sheep.size()) + " clouds=" + std::to_string(sky_.clouds().size());
+    std::string line =
+        "sheep=" + std::to_string(flock_.sheep().size()) + " clouds=" + std::to_string(sky_.clouds().size());
     std::string moods;
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (!s->mood) {
             continue;
         }
@@ -196,7 +196,7 @@ void Simulation::nuzzleWind(float2 ground) {
         return;
     }
     if (!snowfall_) {
-        contactBreeze = ContactBreeze{ground, time};
+        contactBreeze_ = ContactBreeze{ground, time};
         return;
     }
     if (const std::optional<ScreenPlace> place = screen(Terrain::point(ground.x, ground.y))) {
@@ -208,7 +208,7 @@ void Simulation::nuzzleWind(float2 ground) {
 Collie::Meadow Simulation::dogMeadow() const {
     return {
         camera,
-        sheep,
+        flock_.sheep(),
         !circle.members.empty(),
         [this](float2 p) { return guests().blocks(p); },
         [this](float3 world) -> std::optional<Collie::Meadow::Place> {
@@ -237,7 +237,7 @@ Collie& Simulation::addCollie() {
 }
 
 std::shared_ptr<Sheep> Simulation::player(const std::string& member) const {
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (s->member == member && !s->popping) {
             return s;
         }

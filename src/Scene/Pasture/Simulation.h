@@ -29,6 +29,7 @@
 #include "Scene/Live/SceneLabel.h"
 #include "Scene/Live/ScreenRect.h"
 #include "Scene/Sheep/MenuHold.h"
+#include "Scene/Sheep/PastureFlock.h"
 #include "Scene/Sheep/PastureMembers.h"
 #include "Scene/Sheep/Sheep.h"
 #include "Scene/Snow/PastureSnow.h"
@@ -58,12 +59,12 @@ namespace fernlow::scene {
 // user's own sheep and the sheep of the people who share the pasture. One lives per screen host or preview stage,
 // driven only on the main thread; its host owns it.
 //
-// The scene is moving into owned parts with private state (the sky, the members and the shared room it follows, the
-// glass's visits, the received touches, the user's play gestures, the sheep menu, the snow), the scene keeping the
-// step order and the frame; what is not yet in a part is public, since the behaviour is spread over several source
-// files by concern. Hosts reach it only through its controls (`pasture()`). Every time in the scene is on its own
-// clock `time` (seconds since it was made, grown only by its steps) except the pasture-clock times of members and the
-// shared room. Ground points are (x, z) in metres; screen points are in the view's points, origin top-left and y
+// The scene is moving into owned parts with private state (the sky, the flock, the pointer, the members and the
+// shared room it follows, the glass's visits, the received touches, the user's play gestures, the sheep menu, the
+// snow), the scene keeping the step order and the frame; what is not yet in a part is public, since the behaviour is
+// spread over several source files by concern. Hosts reach it only through its controls (`pasture()`). Every time in
+// the scene is on its own clock `time` (seconds since it was made, grown only by its steps) except the pasture-clock
+// times of members and the shared room. Ground points are (x, z) in metres; screen points are in the view's points, origin top-left and y
 // down; one sky unit is a hundredth of the view height.
 class Simulation final : public LiveScene, public PlayListener {
 public:
@@ -102,8 +103,8 @@ public:
     // --- the live-scene interface ---
     bool isLively() const override;
     bool isDragging() const override;
-    std::optional<HitTarget> hoveredTarget() const override { return hovered; }
-    int population() const override { return static_cast<int>(sheep.size()); }
+    std::optional<HitTarget> hoveredTarget() const override { return pointer_.hovered(); }
+    int population() const override { return static_cast<int>(flock_.sheep().size()); }
     // "sheep=N clouds=N", then " moods=[...]" when any sheep shows a mood.
     std::string summary() const override;
     void pointerMoved(std::optional<float2> to) override;
@@ -236,9 +237,12 @@ public:
     // What the scene remembers of the members and of the shared room it follows.
     PastureMembers& members() { return members_; }
     const PastureMembers& members() const { return members_; }
-    // Where the pointer last touched the ground and how briskly it sweeps there.
+    // Where the pointer is, what it hovers, and where it last touched the ground and how briskly it sweeps there.
     PointerTrack& pointer() { return pointer_; }
     const PointerTrack& pointer() const { return pointer_; }
+    // The sheep, the user's own and the held one among them, the user's look, the meadow's limit and the ids.
+    PastureFlock& flock() { return flock_; }
+    const PastureFlock& flock() const { return flock_; }
     // Arms the sheep's drop from above.
     void scheduleDrop(Sheep& sheep, double delay);
     // True while the drop waits or is in flight; the sheep's own behaviour is skipped meanwhile.
@@ -320,39 +324,45 @@ public:
     double flightEpoch = 0;
     SplitMix64 rng;
     double time = 0;
-    std::vector<std::shared_ptr<Sheep>> sheep;
-    std::optional<SheepLook> localLook;
-    std::shared_ptr<Sheep> companion;
-    int nextID = 1;
-    std::optional<float2> brushStart;
-    std::optional<float2> cursor;
-    std::optional<HitTarget> hovered;
-    std::shared_ptr<Blob> dragging;
-    std::shared_ptr<Sheep> heldSheep;
-    double hoverSince = 0;
-    // Set by the desktop host: whether the desktop is uncovered at a point. It holds the host only weakly.
-    std::function<bool(float2)> desktopShows;
-    // Set by the desktop host: whether the user gave any input in the last 120 seconds.
-    std::function<bool()> someoneThere;
-    float windStrength = 1;
-    int maxSheep = 36;
     circle::CircleSnapshot circle;
-    bool nuzzleDemo = false;
-    std::optional<float2> pairPreviewCenter;
-    std::optional<ContactBreeze> contactBreeze;
     Guests desktopGuests;
+
+    // --- what the desktop host says, through the controls ---
+    // Whether the desktop is uncovered at a point; none off the desktop. It holds the host only weakly.
+    const std::function<bool(float2)>& desktopShows() const { return desktopShows_; }
+    void setDesktopShows(std::function<bool(float2)> shows) { desktopShows_ = std::move(shows); }
+    // Whether the user gave any input in the last 120 seconds; none off the desktop.
+    const std::function<bool()>& someoneThere() const { return someoneThere_; }
+    void setSomeoneThere(std::function<bool()> there) { someoneThere_ = std::move(there); }
+    // How hard the wind bends the grass, 1 as the theme draws it.
+    float windStrength() const { return windStrength_; }
+    void setWindStrength(float strength) { windStrength_ = strength; }
+
+    // --- the welcome flow's demo ---
+    // Whether the meadow plays the welcome flow's nuzzles, where friends' sheep are staged and no hub hears play.
+    bool nuzzleDemo() const { return nuzzleDemo_; }
+    void setNuzzleDemo(bool demo) { nuzzleDemo_ = demo; }
+    // The ground point between the pair of the two-friend demo, where their nuzzles meet; none otherwise.
+    const std::optional<float2>& pairPreviewCenter() const { return pairPreviewCenter_; }
+    // The breeze of the last nuzzle while it lasts.
+    const std::optional<ContactBreeze>& contactBreeze() const { return contactBreeze_; }
+    void setContactBreeze(std::optional<ContactBreeze> breeze) { contactBreeze_ = breeze; }
 
 private:
     // Building a frame may bring the quiet guests into being; nothing else changes while a frame is built.
     mutable std::unique_ptr<Guests> quietGuestsStorage;
-
-public:
-    double pointerMovedAt = -100;
+    std::function<bool(float2)> desktopShows_;
+    std::function<bool()> someoneThere_;
+    float windStrength_ = 1;
+    bool nuzzleDemo_ = false;
+    std::optional<float2> pairPreviewCenter_;
+    std::optional<ContactBreeze> contactBreeze_;
 
 private:
     PastureSky sky_;
     PastureMembers members_;
     PointerTrack pointer_;
+    PastureFlock flock_;
     // Made again whenever the theme turns snowy, dropped when it has none.
     std::unique_ptr<PastureSnow> snowfall_;
     TouchStage stage_;

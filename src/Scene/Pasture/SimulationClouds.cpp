@@ -30,22 +30,20 @@ void neckDecay(Blob& piece, float dt) { piece.neck = std::max(piece.neck - dt / 
 
 } // namespace
 
-PastureSky::Draw Simulation::draws() { return {rng, nextID, size, theme.kind}; }
+PastureSky::Draw Simulation::draws() { return {rng, flock_.ids(), size, theme.kind}; }
 
 Cloud Simulation::makeCloud(float x, float scale) { return sky_.makeCloud(draws(), x, scale); }
 
 void Simulation::restyleClouds(int count) { sky_.restyleClouds(draws(), count); }
 
 void Simulation::dropSheep() {
-    sheep.clear();
     // The scene's references to particular sheep point into the list, so they go with it.
-    companion.reset();
-    heldSheep.reset();
+    flock_.clear();
     menu_.close();
 }
 
 void Simulation::updateClouds(float dt, bool sharedSky) {
-    sky_.updateClouds({draws(), members_.sharedTime(), sharedSky, hovered, dragging != nullptr}, dt);
+    sky_.updateClouds({draws(), members_.sharedTime(), sharedSky, pointer_.hovered(), sky_.dragging() != nullptr}, dt);
 }
 
 void Simulation::updateBlobs(float dt) {
@@ -61,14 +59,14 @@ void Simulation::updateBlobs(float dt) {
                 removed[i] = true;
                 continue;
             }
-            spring(piece, cursor.value_or(piece.pos), 22, dt);
+            spring(piece, pointer_.cursor().value_or(piece.pos), 22, dt);
             // The farther the piece is stretched, the larger it is drawn.
             const float2 grab = cloud->center + piece.anchor * sky;
             piece.scale = std::min(distance(piece.pos, grab) * 0.55f / (1.6f * piece.radius * sky) + 0.45f, 1.0f);
             detachIfPulled(piece, *cloud, piece.pos);
         } else if (piece.phase.is<Blob::Phase::Carried>()) {
             neckDecay(piece, dt);
-            float2 aim = cursor.value_or(piece.pos);
+            float2 aim = pointer_.cursor().value_or(piece.pos);
             aim.y -= 0.25f * piece.radius * sky;
             spring(piece, aim, 10, dt);
             // Small high in the sky, full size in the lower third of the screen.
@@ -86,7 +84,7 @@ void Simulation::updateBlobs(float dt) {
             float2 spot;
             float sizeGoal = 0;
             if (eve) {
-                const ChristmasEve::Bed bed = eve->berth(sheep);
+                const ChristmasEve::Bed bed = eve->berth(flock_.sheep());
                 spot = {bed.feet.x * size.x, bed.feet.y * size.y - 0.32f * bed.scale * size.y};
                 sizeGoal = bed.scale * size.y;
             } else {
@@ -164,9 +162,9 @@ void Simulation::updateBlobs(float dt) {
     for (std::size_t i = 0; i < sky_.blobs().size(); ++i) {
         if (!removed[i]) {
             kept.push_back(sky_.blobs()[i]);
-        } else if (dragging == sky_.blobs()[i]) {
+        } else if (sky_.dragging() == sky_.blobs()[i]) {
             // The held piece is always one of the scene's pieces.
-            dragging.reset();
+            sky_.setDragging(nullptr);
         }
     }
     sky_.blobs() = std::move(kept);
@@ -255,12 +253,11 @@ void Simulation::land(Blob& piece, float3 ground) {
 }
 
 void Simulation::bearSheep(float3 ground) {
-    nextID += 1;
     const float heading = rng.range(0.1f, pi - 0.1f);
     const float seed = rng.unit();
     const float timer = rng.range(2.5f, 5);
     const float2 at{ground.x, ground.z};
-    auto born = std::make_shared<Sheep>(nextID, at, heading, seed, timer, time, false);
+    auto born = flock_.make(at, heading, seed, timer, time, false);
     // It grows in with a bounce.
     born->spawn = 0;
     born->graze = 0;
@@ -269,8 +266,8 @@ void Simulation::bearSheep(float3 ground) {
     born->squashVel = 2.5f;
 
     if (eve) {
-        const ChristmasEve::Bed bed = eve->berth(sheep);
-        for (const std::shared_ptr<Sheep>& s : sheep) {
+        const ChristmasEve::Bed bed = eve->berth(flock_.sheep());
+        for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
             if (s->bed && s->bed->slot == bed.slot) {
                 s->bed.reset();
                 s->sheltered = true;
@@ -278,7 +275,7 @@ void Simulation::bearSheep(float3 ground) {
         }
         born->bed = bed;
     }
-    sheep.push_back(born);
+    flock_.add(born);
 
     if (!eve && snowfall_) {
         if (const std::optional<ScreenPlace> place = screen(Terrain::point(ground.x, ground.z))) {
@@ -289,7 +286,7 @@ void Simulation::bearSheep(float3 ground) {
         }
     }
 
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (s != born && s->mode == Sheep::Mode::grazing && distance(s->pos, at) < 7) {
             s->mode = Sheep::Mode::alert;
             s->timer = rng.range(1.2f, 2.6f);
@@ -299,11 +296,12 @@ void Simulation::bearSheep(float3 ground) {
 
     // The meadow keeps at most maxSheep: the oldest ordinary sheep goes back to the sky. The user's own sheep, a
     // sheep in the user's hand or menu and members' sheep are never chosen.
-    const auto standing = std::count_if(sheep.begin(), sheep.end(), [](const auto& s) { return !s->popping; });
-    if (standing > maxSheep) {
+    const auto standing = std::ranges::count_if(flock_.sheep(), [](const auto& s) { return !s->popping; });
+    if (standing > flock_.maxSheep()) {
         std::shared_ptr<Sheep> oldest;
-        for (const std::shared_ptr<Sheep>& s : sheep) {
-            if (s->popping || s == born || s == companion || s == heldSheep || s == menu_.sheep() || s->member) {
+        for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
+            if (s->popping || s == born || s == flock_.companion() || s == flock_.heldSheep() || s == menu_.sheep() ||
+                s->member) {
                 continue;
             }
             if (!oldest || s->born < oldest->born) {

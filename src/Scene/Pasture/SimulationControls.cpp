@@ -13,8 +13,10 @@ bool SimulationControls::hasMembers() const { return !scene_.circle.members.empt
 
 void SimulationControls::setHoldOpensMenu(bool opens) { menu_.setOpensOnHold(opens); }
 void SimulationControls::setVisitSurface(VisitSurface surface) { scene_.visits.setSurface(surface); }
-void SimulationControls::setDesktopShows(std::function<bool(float2)> shows) { scene_.desktopShows = std::move(shows); }
-void SimulationControls::setSomeoneThere(std::function<bool()> there) { scene_.someoneThere = std::move(there); }
+void SimulationControls::setDesktopShows(std::function<bool(float2)> shows) {
+    scene_.setDesktopShows(std::move(shows));
+}
+void SimulationControls::setSomeoneThere(std::function<bool()> there) { scene_.setSomeoneThere(std::move(there)); }
 void SimulationControls::setDewSafe(std::optional<ScreenRect> safe) { touches_.setSafe(safe); }
 void SimulationControls::setDewAvoid(std::vector<ScreenRect> avoid) { touches_.setAvoid(std::move(avoid)); }
 

@@ -34,7 +34,7 @@ frame::FrameUniforms uniformsOf(const Simulation& scene, float scale) {
     u.gust = {static_cast<float>(fract(0.0384 * clock * wind.x)), static_cast<float>(fract(0.0384 * clock * wind.y)),
               static_cast<float>(fract(0.12936 * clock * wind.x)),
               static_cast<float>(fract(0.12936 * clock * wind.y))};
-    u.wind = {wind.x, wind.y, scene.windStrength * (snow ? snow->wind().breeze : 1.0f), 2.4f};
+    u.wind = {wind.x, wind.y, scene.windStrength() * (snow ? snow->wind().breeze : 1.0f), 2.4f};
     const PointerTrack& pointer = scene.pointer();
     u.cursor = {pointer.cursorGround().x, pointer.cursorGround().y, 1.15f, pointer.cursorStir()};
     if (snow) {
@@ -116,8 +116,8 @@ frame::FrameData Simulation::frame(float scale) const {
     data.uniforms = uniformsOf(*this, scale);
     const Guests& shown = guests();
     std::optional<std::pair<float2, float>> contact;
-    if (contactBreeze) {
-        contact = std::pair{contactBreeze->center, static_cast<float>(time - contactBreeze->start)};
+    if (contactBreeze_) {
+        contact = std::pair{contactBreeze_->center, static_cast<float>(time - contactBreeze_->start)};
     }
     shown.fill(data.uniforms, contact);
     if (theme.isFirstSnow()) {
@@ -129,7 +129,7 @@ frame::FrameData Simulation::frame(float scale) const {
     const FrameSheep flock = FrameSheep::build(*this, data, scale);
 
     std::vector<frame::SpriteInstance> dews;
-    if (!nuzzleDemo && !flock.memberScreens.empty()) {
+    if (!nuzzleDemo_ && !flock.memberScreens.empty()) {
         dewSprites(scale, dews);
     }
 

@@ -101,13 +101,14 @@ void keepApart(std::vector<SceneLabel>& names) {
 
 std::vector<SceneLabel> Simulation::sceneLabels(bool showNames) const {
     std::vector<SceneLabel> labels;
-    if (visits.visit() || nuzzleDemo || circle.members.empty() || !circle.me) return labels;
+    if (visits.visit() || nuzzleDemo_ || circle.members.empty() || !circle.me) return labels;
     const std::string& me = *circle.me;
 
     std::optional<int> hoveredSheep;
+    const std::optional<HitTarget>& hovered = pointer_.hovered();
     if (hovered && hovered->kind() == HitTarget::Kind::sheep) hoveredSheep = hovered->payload();
-    const bool hoveredLong = time - hoverSince > longHover;
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    const bool hoveredLong = time - pointer_.hoverSince() > longHover;
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (!s->member || s->popping) continue;
         const std::optional<Spot> spot = shown(*this, *s);
         const circle::CircleMember* record = circle.member(*s->member);
@@ -162,7 +163,7 @@ std::vector<SceneLabel> Simulation::sceneLabels(bool showNames) const {
                                 smoothstep(unit(static_cast<float>(dews.bubble->until - time) / 0.6f));
             labels.push_back({"bubble", L("回碰一下", "Tap back"), std::nullopt,
                               {(box->min.x + box->max.x) / 2, box->max.y}, SceneLabel::Style::bubble, myFlower, alpha,
-                              hovered == HitTarget::bubble()});
+                              pointer_.hovered() == HitTarget::bubble()});
         }
     }
     return labels;

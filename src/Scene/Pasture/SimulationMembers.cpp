@@ -45,20 +45,20 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
     if (circle.flock != old.flock) {
         clearInteraction();
         sky_.clear();
-        sheep.clear();
-        companion.reset();
+        flock_.sheep().clear();
+        flock_.setCompanion(nullptr);
         members_.enterRoom(circle.flock ? circle.flock->serial() : 0, circle.flock != nullptr, time + 1.5);
         if (!circle.flock) {
             populate();
             if (theme.isNoel()) {
-                ChristmasEve::settle(sheep, camera);
+                ChristmasEve::settle(flock_.sheep(), camera);
             }
             desktopGuests.flowers = !theme.isFirstSnow() && theme.flowerDensity > 0;
         }
     }
 
-    if (localLook) {
-        setLocalLook(localLook);
+    if (flock_.localLook()) {
+        setLocalLook(flock_.localLook());
     }
 
     const double now = circleNow();
@@ -79,9 +79,7 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
             } else if (record.id == "iris") {
                 heading = 2.5615926f;
             }
-            nextID += 1;
-            s = std::make_shared<Sheep>(nextID, memberSpot(record.id, presence, index), heading, u2, 3 + 5 * u3, time,
-                                        false);
+            s = flock_.make(memberSpot(record.id, presence, index), heading, u2, 3 + 5 * u3, time, false);
             s->skip.remaining = 1.2f + 5.6f * u2;
             s->skip.variation = u2;
             s->member = record.id;
@@ -92,7 +90,7 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
             if (circle.flock) {
                 scheduleDrop(*s, 0.16);
             }
-            sheep.push_back(s);
+            flock_.add(s);
         }
 
         if (isPairSeat(record.id) && circle.me != record.id) {
@@ -144,7 +142,7 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
         }
     }
 
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (s->member && !s->popping && !circle.member(*s->member)) {
             s->popping = true;
         }
@@ -159,7 +157,7 @@ void Simulation::applyCircle(const circle::CircleSnapshot& snapshot) {
         }
         const std::shared_ptr<Sheep> sender = player(nudge.from);
         const std::shared_ptr<Sheep> receiver = [&]() -> std::shared_ptr<Sheep> {
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 if (s->member == nudge.to) {
                     return s;
                 }
@@ -181,16 +179,16 @@ void Simulation::updateMembers(float dt) {
     const bool jumped = members_.clockJumped(now);
 
     const bool still = Motion::reduced();
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (s->member) {
             s->wear.step(dt, *s, still);
         }
     }
-    if (nuzzleDemo) {
+    if (nuzzleDemo_) {
         return;
     }
 
-    for (const std::shared_ptr<Sheep>& held : sheep) {
+    for (const std::shared_ptr<Sheep>& held : flock_.sheep()) {
         Sheep& s = *held;
         if (!s.member || s.popping) {
             continue;
@@ -226,7 +224,7 @@ void Simulation::updateMembers(float dt) {
         if (s.play.busy()) {
             continue;
         }
-        if (jumped && s.spawn >= 1 && held != heldSheep) {
+        if (jumped && s.spawn >= 1 && held != flock_.heldSheep()) {
             s.pos = goal;
             s.waypoint = index;
             s.target.reset();
@@ -337,7 +335,7 @@ bool Simulation::friendShow(Sheep& s, float dt) {
     const Mood owed = *s.owedMood;
 
     // A pointer resting on the sheep gets the whole mood at once.
-    if (hovered == HitTarget::sheep(s.id) && time - hoverSince > 0.5) {
+    if (pointer_.hovered() == HitTarget::sheep(s.id) && time - pointer_.hoverSince() > 0.5) {
         if (owed == Mood::missing) {
             s.hearts.insert(s.hearts.end(), {now, now + 0.3, now + 0.6});
         } else if (owed == Mood::happy && s.hop == 0) {
@@ -362,8 +360,8 @@ bool Simulation::friendShow(Sheep& s, float dt) {
     };
 
     // On the desktop the sheep first makes sure it can be seen, walking to an open spot of the meadow if need be.
-    if (!circle.flock && (desktopShows || someoneThere)) {
-        const bool there = someoneThere ? someoneThere() : true;
+    if (!circle.flock && (desktopShows_ || someoneThere_)) {
+        const bool there = someoneThere_ ? someoneThere_() : true;
         if (time - s.seenCheckedAt >= 0.3) {
             s.seenCheckedAt = time;
             s.seen = there && shows(s.pos, 0.45f);

@@ -53,7 +53,7 @@ std::vector<SheepChoice> Simulation::menuChoices() const {
     }
     // In the Christmas-Eve bedroom the meadow sheep keep still, unless the shared flock walks them.
     const bool canRun = !(theme.isNoel() && !s.route);
-    return SheepChoice::ring(menu_.sheep() != companion, s.mood, canRun);
+    return SheepChoice::ring(menu_.sheep() != flock_.companion(), s.mood, canRun);
 }
 
 void Simulation::chooseMenuItem(const SheepChoice& choice, const std::function<void()>& writeNote) {
@@ -114,7 +114,7 @@ void Simulation::chooseMenuItem(const SheepChoice& choice, const std::function<v
 
 void Simulation::sendMenuSheepToCloud() {
     const std::shared_ptr<Sheep> s = menu_.sheep();
-    if (!s || s->member || s == companion) {
+    if (!s || s->member || s == flock_.companion()) {
         return;
     }
     closeMenu();
@@ -188,7 +188,7 @@ void Simulation::setMenuSheepMood(Mood mood) {
 
 void Simulation::closeMenu() {
     menu_.close();
-    heldSheep.reset();
+    flock_.setHeldSheep(nullptr);
     menu_.restartHold();
 }
 

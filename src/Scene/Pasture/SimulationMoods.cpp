@@ -148,13 +148,13 @@ void Simulation::express(Sheep& sheep, float dt) {
     }
 
     if (sheep.bed || !sheep.mood || sheep.spawn < 1 || sheep.popping || menu_.isOn(sheep) ||
-        heldSheep.get() == &sheep) {
+        flock_.heldSheep().get() == &sheep) {
         return;
     }
     const Mood mood = *sheep.mood;
     const bool replays = mood == Mood::happy || mood == Mood::missing || mood == Mood::tired;
-    if (hovered == HitTarget::sheep(sheep.id) && sheep.expressLeft == 0 && time - sheep.remindedAt > reminderGap &&
-        replays) {
+    if (pointer_.hovers(HitTarget::sheep(sheep.id)) && sheep.expressLeft == 0 &&
+        time - sheep.remindedAt > reminderGap && replays) {
         sheep.remindedAt = time;
         sheep.expressLeft = 1;
         sheep.expressTimer = 0.3f;

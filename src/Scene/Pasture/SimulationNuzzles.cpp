@@ -79,7 +79,7 @@ void Simulation::startNuzzle(Sheep& a, Sheep& b, Nuzzle::Style style, bool repla
     const Nuzzle::Stance first{a.pos, a.heading, a.sizeFactor()};
     const Nuzzle::Stance second{b.pos, b.heading, b.sizeFactor()};
     const auto nuzzle =
-        std::make_shared<Nuzzle>(first, second, *a.member, *b.member, style, replay, beats, time, pairPreviewCenter);
+        std::make_shared<Nuzzle>(first, second, *a.member, *b.member, style, replay, beats, time, pairPreviewCenter_);
     a.play.partner = b.member;
     a.play.encounter = nuzzle;
     b.play.partner = a.member;
@@ -87,26 +87,21 @@ void Simulation::startNuzzle(Sheep& a, Sheep& b, Nuzzle::Style style, bool repla
 }
 
 void Simulation::stageNuzzles(const SheepLook& me, bool pair) {
-    nuzzleDemo = true;
-    pairPreviewCenter.reset();
+    nuzzleDemo_ = true;
+    pairPreviewCenter_.reset();
     members_.setCircleEpoch(demoEpoch);
     cancelGesture();
-    contactBreeze.reset();
+    contactBreeze_.reset();
 
     // Only the meadow sheep standing well up the view and at their plain size stay for the demo.
-    std::erase_if(sheep, [this](const std::shared_ptr<Sheep>& s) {
+    flock_.removeIf([this](const std::shared_ptr<Sheep>& s) {
         if (s->member || s->framingScale > 1) {
             return true;
         }
         const std::optional<SheepSpot> spot = screenSpot(*s);
         return !spot || spot->feet.y > demoFeetLimit * size.y;
     });
-    auto gone = [this](const std::shared_ptr<Sheep>& s) {
-        return s && std::find(sheep.begin(), sheep.end(), s) == sheep.end();
-    };
-    if (gone(companion)) companion.reset();
-    if (gone(heldSheep)) heldSheep.reset();
-    if (gone(menu_.sheep())) menu_.close();
+    if (menu_.sheep() && !flock_.contains(menu_.sheep())) menu_.close();
 
     SheepLook may(SheepLook::Wool::ivory, FlowerKind::pinkFive, true);
     may.dyeScarf(rawValue(SheepLook::Scarf::pink));
@@ -175,7 +170,7 @@ void Simulation::stageNuzzles(const SheepLook& me, bool pair) {
         placedAt.push_back(s->pos);
     }
     if (pair && placedAt.size() == 2) {
-        pairPreviewCenter = (placedAt[0] + placedAt[1]) * 0.5f;
+        pairPreviewCenter_ = (placedAt[0] + placedAt[1]) * 0.5f;
     }
 }
 

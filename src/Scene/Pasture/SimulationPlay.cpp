@@ -24,7 +24,7 @@ constexpr double answerWindow = 2.6;
 // The user's gesture events: the sender's own scenes play them, and a live partner's hear them, except in the
 // welcome demonstration, which plays only here.
 void sendGestureEvent(Simulation& scene, const circle::PlayEvent& event) {
-    if (scene.nuzzleDemo) {
+    if (scene.nuzzleDemo()) {
         scene.react(event);
     } else {
         PlayBus::send(event, scene.reports());
@@ -68,7 +68,7 @@ bool Simulation::beginPlay(Sheep& s, float2 at) {
         }
         return false;
     }
-    if (!nuzzleDemo && !PlayBus::peers().contains(*s.member)) {
+    if (!nuzzleDemo_ && !PlayBus::peers().contains(*s.member)) {
         return false;
     }
     const std::optional<ScreenRect> box = rect(HitTarget::sheep(s.id));
@@ -82,7 +82,7 @@ bool Simulation::beginPlay(Sheep& s, float2 at) {
 void Simulation::movePlay(std::optional<float2> to, bool up) {
     // The welcome demonstration records no touches.
     PlayGestures::Receipt receipt;
-    if (!nuzzleDemo && reports_) {
+    if (!nuzzleDemo_ && reports_) {
         receipt = [this](const std::string& friendId) { return reports_->touch(friendId); };
     }
     if (const std::optional<circle::PlayEvent> event = gestures_.move(to, up, time, receipt)) {
@@ -245,7 +245,7 @@ void Simulation::detachPlayer(const std::string& member) {
     if (const std::optional<PlayGesture>& mine = gestures_.gesture(); mine && mine->event.to == member) {
         gestures_.drop();
     }
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         PlayPose& pose = s->play;
         const bool involved =
             s->member == member || pose.partner == member || (pose.touch && pose.touch->from == member);
@@ -275,7 +275,7 @@ void Simulation::advancePlay(float dt) {
     const float d8 = std::exp(-8.5f * dt);
 
     // A copy, since starting a lean below may reach other sheep of the list.
-    const std::vector<std::shared_ptr<Sheep>> herd = sheep;
+    const std::vector<std::shared_ptr<Sheep>> herd = flock_.sheep();
     auto players = [&](auto&& each) {
         for (const std::shared_ptr<Sheep>& s : herd) {
             if (s->member && !s->popping) each(*s);

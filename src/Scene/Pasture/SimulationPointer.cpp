@@ -46,19 +46,9 @@ bool within(float2 p, const ScreenRect& rect, float grow) {
 } // namespace
 
 void Simulation::pointerMoved(std::optional<float2> to) {
-    if (to != cursor) {
-        pointerMovedAt = time;
-    }
-    if (!to) {
-        brushStart.reset();
-    }
-    cursor = to;
+    pointer_.moveTo(to, time);
     if (!isDragging()) {
-        const std::optional<HitTarget> old = hovered;
-        hovered = to ? hitTest(*to) : std::nullopt;
-        if (hovered != old) {
-            hoverSince = time;
-        }
+        pointer_.hoverOver(to ? hitTest(*to) : std::nullopt, time);
     }
     dewHover(to);
 }
@@ -73,7 +63,7 @@ std::optional<HitTarget> Simulation::hitTest(float2 p) const {
 
     const Sheep* nearest = nullptr;
     float nearestDepth = std::numeric_limits<float>::infinity();
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (s->spawn < 1 || s->popping || s->sheltered || s->dropAt) {
             continue;
         }
@@ -139,7 +129,7 @@ std::optional<ScreenRect> Simulation::rect(HitTarget target) const {
         return ScreenRect{cloud->center - float2{left, top} * u, cloud->center + float2{right, 0.6f} * u};
     }
     case Kind::sheep: {
-        const std::shared_ptr<Sheep> s = sheepWithID(sheep, target.payload());
+        const std::shared_ptr<Sheep> s = sheepWithID(flock_.sheep(), target.payload());
         if (!s || s->sheltered) {
             return std::nullopt;
         }
@@ -181,21 +171,21 @@ std::optional<ScreenRect> Simulation::rect(HitTarget target) const {
 }
 
 bool Simulation::pointerDown(float2 p) {
-    cursor = p;
+    pointer_.setCursor(p);
     if (isDragging()) {
         return false;
     }
     std::optional<HitTarget> target = hitTest(p);
     if (!target) {
         // A press that slips just off the sheep the pointer was over still reaches it.
-        if (!hovered || hovered->kind() != Kind::sheep) {
+        if (!pointer_.hovered() || pointer_.hovered()->kind() != Kind::sheep) {
             return false;
         }
-        const std::optional<ScreenRect> area = rect(*hovered);
+        const std::optional<ScreenRect> area = rect(*pointer_.hovered());
         if (!area || !within(p, *area, pressSlack)) {
             return false;
         }
-        target = hovered;
+        target = pointer_.hovered();
     }
 
     switch (target->kind()) {
@@ -220,42 +210,42 @@ bool Simulation::pointerDown(float2 p) {
         auto piece = std::make_shared<Blob>(p, radius, cloud->id, (p - cloud->center) / u, static_cast<int>(picked),
                                             seed);
         sky_.blobs().push_back(piece);
-        dragging = piece;
-        hovered = target;
+        sky_.setDragging(piece);
+        pointer_.setHovered(target);
         return true;
     }
     case Kind::sheep: {
-        const std::shared_ptr<Sheep> s = sheepWithID(sheep, target->payload());
+        const std::shared_ptr<Sheep> s = sheepWithID(flock_.sheep(), target->payload());
         if (!s) {
             return false;
         }
         const HitTarget self = HitTarget::sheep(s->id);
         if (beginPlay(*s, p)) {
-            hovered = self;
+            pointer_.setHovered(self);
             return true;
         }
         const bool own = s->member && circle.me == s->member;
         if (menu_.opensOnHold() && own) {
-            heldSheep = s;
+            flock_.setHeldSheep(s);
             menu_.restartHold();
-            hovered = self;
+            pointer_.setHovered(self);
             return true;
         }
         if (!s->member) {
-            heldSheep = s;
+            flock_.setHeldSheep(s);
             menu_.restartHold();
-            hovered = self;
+            pointer_.setHovered(self);
             s->inflate = 0;
             return true;
         }
         s->hop = 0.001f;
         s->hopVel = 1.2f;
-        hovered = self;
+        pointer_.setHovered(self);
         if (circle.me && circle.me != s->member) {
             // A friend's sheep does not hop: the tap goes to the friend.
             s->hop = 0;
             s->hopVel = 0;
-            if (!nuzzleDemo) {
+            if (!nuzzleDemo_) {
                 if (!reports_ || !reports_->memberTap(*s->member)) {
                     PlayBus::local(*circle.me, *s->member);
                 }
@@ -267,11 +257,11 @@ bool Simulation::pointerDown(float2 p) {
     }
     case Kind::dew:
         dewDown(p);
-        hovered = HitTarget::dew();
+        pointer_.setHovered(HitTarget::dew());
         return true;
     case Kind::bubble:
         bubbleTap();
-        hovered.reset();
+        pointer_.clearHover();
         return true;
     case Kind::collie:
         if (!dog) {
@@ -281,7 +271,7 @@ bool Simulation::pointerDown(float2 p) {
         if (circle.flock) {
             circle.flock->pulse(circle::FlockRoom::Pulse::Kind::pet);
         }
-        hovered = HitTarget::collie();
+        pointer_.setHovered(HitTarget::collie());
         return true;
     case Kind::star:
     case Kind::firefly:
@@ -294,7 +284,7 @@ bool Simulation::pointerDown(float2 p) {
 }
 
 void Simulation::pointerDragged(float2 p) {
-    cursor = p;
+    pointer_.setCursor(p);
     if (stage_.isPressed()) {
         dewDrag(p);
     } else {
@@ -303,31 +293,31 @@ void Simulation::pointerDragged(float2 p) {
 }
 
 void Simulation::pointerUp(float2 p) {
-    cursor = p;
+    pointer_.setCursor(p);
     if (dog && dog->held) {
         dog->held = false;
-        hovered = hitTest(p);
+        pointer_.setHovered(hitTest(p));
         return;
     }
     if (stage_.isPressed()) {
         dewUp(p);
-        hovered = hitTest(p);
+        pointer_.setHovered(hitTest(p));
         return;
     }
     if (gestures_.isActive()) {
         movePlay(p, true);
-        hovered = hitTest(p);
+        pointer_.setHovered(hitTest(p));
         return;
     }
 
     // A short press on a sheep whose hold did not open the menu.
-    if (menu_.opensOnHold() && heldSheep && heldSheep != menu_.sheep()) {
-        const std::shared_ptr<Sheep> s = heldSheep;
+    if (menu_.opensOnHold() && flock_.heldSheep() && flock_.heldSheep() != menu_.sheep()) {
+        const std::shared_ptr<Sheep> s = flock_.heldSheep();
         if (s->bed) {
             s->bed->awake = true;
             s->zees.clear();
-            heldSheep.reset();
-            hovered = hitTest(p);
+            flock_.setHeldSheep(nullptr);
+            pointer_.setHovered(hitTest(p));
             return;
         }
         if (!s->member && s->mood == circle::CircleMember::Mood::tired) {
@@ -337,8 +327,8 @@ void Simulation::pointerUp(float2 p) {
             const std::optional<circle::CircleMember::Mood> was = s->mood;
             s->mood = circle::CircleMember::Mood::calm;
             showMood(*s, circle::CircleMember::Mood::calm, was);
-            heldSheep.reset();
-            hovered = hitTest(p);
+            flock_.setHeldSheep(nullptr);
+            pointer_.setHovered(hitTest(p));
             return;
         }
         if (circle.flock) {
@@ -351,11 +341,11 @@ void Simulation::pointerUp(float2 p) {
         s->hopVel = 1.1f;
         s->hop = 0.001f;
     }
-    heldSheep.reset();
+    flock_.setHeldSheep(nullptr);
 
-    if (dragging) {
-        const std::shared_ptr<Blob> piece = dragging;
-        dragging.reset();
+    if (sky_.dragging()) {
+        const std::shared_ptr<Blob> piece = sky_.dragging();
+        sky_.setDragging(nullptr);
         Cloud* cloud = sky_.cloudWithID(piece->cloud);
         if (!cloud) {
             std::erase(sky_.blobs(), piece);
@@ -389,7 +379,7 @@ void Simulation::pointerUp(float2 p) {
             }
         }
     }
-    hovered = hitTest(p);
+    pointer_.setHovered(hitTest(p));
 }
 
 // Desktop files go to the desktop guests, but not into a shared room, so that they do not mix into it.
@@ -417,10 +407,10 @@ void Simulation::restoreFiles(const std::vector<float2>& points) { desktopGuests
 
 void Simulation::clearInteraction() {
     menu_.close();
-    heldSheep.reset();
-    hovered.reset();
+    flock_.setHeldSheep(nullptr);
+    pointer_.clearHover();
     gestures_.drop();
-    dragging.reset();
+    sky_.setDragging(nullptr);
     if (dog) {
         dog->held = false;
     }

@@ -62,19 +62,16 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
     } else {
         // A rain: every flock sheep and every member's sheep drops in again.
         clearInteraction();
-        std::erase_if(sheep, [](const std::shared_ptr<Sheep>& s) { return !s->member || s->popping; });
-        if (companion && std::find(sheep.begin(), sheep.end(), companion) == sheep.end()) {
-            companion.reset();
-        }
+        flock_.removeIf([](const std::shared_ptr<Sheep>& s) { return !s->member || s->popping; });
         if (stale) {
             members_.layOut(generation, FlockPath::build(room, camera.aspect));
             // The sky follows the generation alone, and the scene's own sequence goes on where it was.
             SplitMix64 layout(generation ^ room.seed());
-            sky_.layOutShared({layout, nextID, size, theme.kind}, sharedClouds);
+            sky_.layOutShared({layout, flock_.ids(), size, theme.kind}, sharedClouds);
         }
         members_.setArrivalsSeen(room.arrivals());
         reconcile(room, true);
-        for (const std::shared_ptr<Sheep>& s : sheep) {
+        for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
             if (s->member) {
                 s->play.interrupt();
                 s->play.stayUntil = 0;
@@ -98,7 +95,7 @@ void Simulation::prepareShared(circle::FlockRoom& room) {
         }
         switch (pulse.kind) {
         case Pulse::Kind::hop:
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 if (s->popping) {
                     continue;
                 }
@@ -205,19 +202,19 @@ void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
         return std::any_of(paths.begin(), paths.end(), [key](const FlockPath& p) { return p.id == key; });
     };
 
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (!s->route || isLiving(s->route->id)) {
             continue;
         }
         // Sent away: let go by the pointer, and up into the sky.
-        if (heldSheep == s) {
-            heldSheep.reset();
+        if (flock_.heldSheep() == s) {
+            flock_.setHeldSheep(nullptr);
         }
         if (menu_.sheep() == s) {
             menu_.close();
         }
-        if (hovered == HitTarget::sheep(s->id)) {
-            hovered.reset();
+        if (pointer_.hovered() == HitTarget::sheep(s->id)) {
+            pointer_.clearHover();
         }
         s->dropAt.reset();
         s->popping = true;
@@ -231,10 +228,10 @@ void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
             continue;
         }
         const std::optional<Mood> mood = entry ? entry->mood : std::nullopt;
-        const auto existing = std::find_if(sheep.begin(), sheep.end(), [&](const std::shared_ptr<Sheep>& s) {
+        const auto existing = std::ranges::find_if(flock_.sheep(), [&](const std::shared_ptr<Sheep>& s) {
             return s->route && s->route->id == path.id;
         });
-        if (existing != sheep.end()) {
+        if (existing != flock_.sheep().end()) {
             Sheep& s = **existing;
             if (mood && mood != s.mood) {
                 const std::optional<Mood> was = s.mood;
@@ -245,10 +242,8 @@ void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
         }
 
         const FlockPath::Pose pose = path.pose(members_.sharedTime(), mood);
-        nextID += 1;
-        auto s = std::make_shared<Sheep>(nextID, rain ? pose.position : path.home,
-                                         std::atan2(pose.direction.y, pose.direction.x), path.variation, 4, time,
-                                         path.lamb);
+        auto s = flock_.make(rain ? pose.position : path.home, std::atan2(pose.direction.y, pose.direction.x),
+                             path.variation, 4, time, path.lamb);
         s->skip.remaining = path.lamb ? 0.38f + 0.65f * path.variation : 1.2f + 5.6f * path.variation;
         s->route = path;
         s->mood = mood;
@@ -268,7 +263,7 @@ void Simulation::reconcile(circle::FlockRoom& room, bool rain) {
                 }
             }
         }
-        sheep.push_back(s);
+        flock_.add(s);
     }
     members_.setRosterRevision(room.revision());
 }
@@ -332,7 +327,7 @@ void Simulation::walkShared(Sheep& s, float2 position, float2 direction, bool wa
         }
     }
     s.walkAmp += std::min(8 * dt, 1.0f) * ((walks ? 1.0f : 0.0f) - s.walkAmp);
-    const bool hoveredHere = hovered == HitTarget::sheep(s.id);
+    const bool hoveredHere = pointer_.hovered() == HitTarget::sheep(s.id);
     const float grazeGoal = (hoveredHere || s.hop > 0) ? 0.0f : walks ? 0.15f : 1.0f;
     s.graze += std::min(4 * dt, 1.0f) * (grazeGoal - s.graze);
     const float lookGoal = hoveredHere ? clamp((pointer_.cursorGround().x - s.pos.x) / 1.5f, -1, 1) : 0.0f;

@@ -119,38 +119,33 @@ private:
 void SheepPass::run() {
     // While a piece or a sheep is dragged, or the menu is open, the pointer brushes no wool.
     if (!scene.isDragging() && !scene.menu().isOpen()) {
-        pointer = scene.cursor;
+        pointer = scene.pointer().cursor();
     }
     // Sheep created during the pass join in the next one.
-    const std::size_t count = scene.sheep.size();
+    const std::size_t count = scene.flock().sheep().size();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::shared_ptr<Sheep> sheep = scene.sheep[i];
+        const std::shared_ptr<Sheep> sheep = scene.flock().sheep()[i];
         advance(sheep);
     }
     for (const std::shared_ptr<Sheep>& sheep : leaving) {
         leave(*sheep);
     }
     if (!leaving.empty()) {
-        std::erase_if(scene.sheep, [this](const std::shared_ptr<Sheep>& s) {
+        std::erase_if(scene.flock().sheep(), [this](const std::shared_ptr<Sheep>& s) {
             return std::find(leaving.begin(), leaving.end(), s) != leaving.end();
         });
         // The scene's own references never point at a sheep that is gone.
         for (const std::shared_ptr<Sheep>& gone : leaving) {
-            if (scene.companion == gone) {
-                scene.companion.reset();
-            }
+            scene.flock().forget(gone);
             if (scene.menu().sheep() == gone) {
                 scene.menu().close();
             }
-            if (scene.heldSheep == gone) {
-                scene.heldSheep.reset();
-            }
-            if (scene.hovered == HitTarget::sheep(gone->id)) {
-                scene.hovered.reset();
+            if (scene.pointer().hovered() == HitTarget::sheep(gone->id)) {
+                scene.pointer().clearHover();
             }
         }
     }
-    scene.brushStart = pointer;
+    scene.pointer().setBrushStart(pointer);
 }
 
 void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
@@ -174,14 +169,15 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
     if (s.bed) {
         s.bed->step(dt);
     }
-    if (held == scene.companion) {
+    if (held == scene.flock().companion()) {
         s.wear.step(dt, s, Motion::reduced());
     }
     s.sleepingFleece.relax(dt);
-    if ((s.asleep > 0.3f || s.bed) && pointer && scene.brushStart && *pointer != *scene.brushStart) {
+    const std::optional<float2>& brushStart = scene.pointer().brushStart();
+    if ((s.asleep > 0.3f || s.bed) && pointer && brushStart && *pointer != *brushStart) {
         if (const std::optional<Simulation::SheepSpot> spot = scene.screenSpot(s)) {
             const float a = s.bed ? s.bed->heading : s.heading;
-            s.sleepingFleece.brush(*scene.brushStart, *pointer, spot->feet, spot->ppm, s.hop + 0.34f,
+            s.sleepingFleece.brush(*brushStart, *pointer, spot->feet, spot->ppm, s.hop + 0.34f,
                                    0.39f + 0.1f * std::fabs(std::cos(a)));
         }
     }
@@ -205,14 +201,14 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
             }
         }
     }
-    const bool heldNow = held == scene.heldSheep;
+    const bool heldNow = held == scene.flock().heldSheep();
     const bool menuNow = held == scene.menu().sheep();
     // Live play owns the pose of a member's sheep.
     if (s.member && s.play.busy() && !heldNow && !menuNow && !s.popping) {
         s.inflate *= rates.playSettle;
         return;
     }
-    if (scene.nuzzleDemo && s.member) {
+    if (scene.nuzzleDemo() && s.member) {
         s.walkAmp *= rates.demoStride;
         const float t = static_cast<float>(scene.time);
         const bool grazes = scene.time > s.play.stayUntil + 1.2 && s.member != scene.circle.me &&
@@ -271,7 +267,7 @@ void SheepPass::advance(const std::shared_ptr<Sheep>& held) {
         s.look = 0;
         return;
     }
-    const bool hoveredNow = scene.hovered == HitTarget::sheep(s.id);
+    const bool hoveredNow = scene.pointer().hovered() == HitTarget::sheep(s.id);
     startleByPointer(s);
     dodgeCarriedFile(s);
     const float2 before = s.pos;
@@ -297,9 +293,9 @@ void SheepPass::holdOrLeave(const std::shared_ptr<Sheep>& held) {
     if (s.inflate < 1) {
         return;
     }
-    if (held == scene.heldSheep) {
-        scene.heldSheep.reset();
-        scene.hovered.reset();
+    if (held == scene.flock().heldSheep()) {
+        scene.flock().setHeldSheep(nullptr);
+        scene.pointer().clearHover();
     }
     // A shared sheep let go by the pointer leaves the room for everyone.
     if (s.route && !s.popping && scene.circle.flock) {
@@ -317,8 +313,9 @@ void SheepPass::startleByPointer(Sheep& s) {
     }
     // The user's own sheep holds still while touches wait beside it or the pointer is on them.
     if (s.member && s.member == scene.circle.me) {
-        const bool onDews = scene.hovered && (scene.hovered->kind() == HitTarget::Kind::dew ||
-                                              scene.hovered->kind() == HitTarget::Kind::bubble);
+        const std::optional<HitTarget>& hovered = scene.pointer().hovered();
+        const bool onDews =
+            hovered && (hovered->kind() == HitTarget::Kind::dew || hovered->kind() == HitTarget::Kind::bubble);
         if (!scene.stage().dews().isEmpty() || onDews) {
             return;
         }
@@ -434,7 +431,7 @@ Stride SheepPass::decide(Sheep& s, bool hoveredNow) {
     }
 
     if (s.mode == Mode::walking && hoveredNow && !s.member && s.asleep < 0.5f &&
-        scene.time - scene.pointerMovedAt < 2) {
+        scene.time - scene.pointer().movedAt() < 2) {
         stopWith(s, Mode::alert, 1.2f);
         return {};
     }
@@ -499,7 +496,7 @@ void SheepPass::wander(Sheep& s) {
     if (snow && snow->wind().breeze > 0.62f && snow->wind().opening.x < 0.35f && s.seed < 0.58f) {
         const Sheep* nearest = nullptr;
         float q = 0;
-        for (const std::shared_ptr<Sheep>& o : scene.sheep) {
+        for (const std::shared_ptr<Sheep>& o : scene.flock().sheep()) {
             if (o.get() == &s || o->member || o->mode != Mode::grazing || o->popping) {
                 continue;
             }
@@ -514,7 +511,7 @@ void SheepPass::wander(Sheep& s) {
         }
     }
     // The user's own sheep keeps to the front of the meadow.
-    if (scene.companion.get() == &s) {
+    if (scene.flock().companion().get() == &s) {
         c = {clamp(c.x, -4, 4), clamp(c.y, -17, -11)};
     }
     if (s.skip.lamb) {
@@ -596,7 +593,7 @@ void SheepPass::graze(Sheep& s) {
 }
 
 void SheepPass::keepApart(Sheep& s) {
-    for (const std::shared_ptr<Sheep>& o : scene.sheep) {
+    for (const std::shared_ptr<Sheep>& o : scene.flock().sheep()) {
         if (o.get() == &s || o->popping || o->sheltered || o->dropAt) {
             continue;
         }
@@ -665,7 +662,7 @@ void SheepPass::leave(const Sheep& s) {
         vapor.rise = s.ascending ? 2.4f : 1.0f;
         scene.sky().vapors().push_back(vapor);
     }
-    for (const std::shared_ptr<Sheep>& o : scene.sheep) {
+    for (const std::shared_ptr<Sheep>& o : scene.flock().sheep()) {
         if (o.get() == &s || o->mode != Mode::grazing || distance(o->pos, s.pos) >= 6) {
             continue;
         }

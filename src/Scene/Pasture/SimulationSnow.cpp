@@ -24,7 +24,7 @@ void Simulation::advanceSnow(float dt) {
         }
         return PastureSnow::Spot{spot->feet, spot->ppm};
     };
-    const PastureSnow::Step snowStep{clock, skyUnit(), sheep, spotOf};
+    const PastureSnow::Step snowStep{clock, skyUnit(), flock_.sheep(), spotOf};
     snowfall_->advance(snowStep, dt);
 }
 

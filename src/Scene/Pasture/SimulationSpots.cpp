@@ -64,7 +64,7 @@ bool Simulation::canGraze(const Sheep& sheep, float2 p) const {
     if (!isStandable(p, sheep.pos) || guests().blocks(p)) {
         return false;
     }
-    return std::none_of(this->sheep.begin(), this->sheep.end(), [&](const std::shared_ptr<Sheep>& other) {
+    return std::ranges::none_of(flock_.sheep(), [&](const std::shared_ptr<Sheep>& other) {
         return other.get() != &sheep && distance(other->pos, p) < grazingRoom;
     });
 }
@@ -72,7 +72,7 @@ bool Simulation::canGraze(const Sheep& sheep, float2 p) const {
 std::optional<float2> Simulation::rejoinFlock(const Sheep& lamb) const {
     const Sheep* nearest = nullptr;
     float best = 7.5f;
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (s->skip.lamb || s->member || s->mode != Sheep::Mode::grazing || s->popping || s->spawn != 1) {
             continue;
         }
@@ -90,7 +90,7 @@ std::optional<float2> Simulation::rejoinFlock(const Sheep& lamb) const {
     if (!isStandable(f, lamb.pos) || guests().blocks(f)) {
         return std::nullopt;
     }
-    const bool crowded = std::any_of(sheep.begin(), sheep.end(), [&](const std::shared_ptr<Sheep>& s) {
+    const bool crowded = std::ranges::any_of(flock_.sheep(), [&](const std::shared_ptr<Sheep>& s) {
         return s.get() != &lamb && distance(s->pos, f) < grazingRoom;
     });
     if (crowded) {
@@ -104,7 +104,7 @@ std::optional<float2> Simulation::walkingDirection(const Sheep& walker, float2 t
     const float2 n{-u.y, u.x};
     float best = lookAhead;
     float2 result = u;
-    for (const std::shared_ptr<Sheep>& o : sheep) {
+    for (const std::shared_ptr<Sheep>& o : flock_.sheep()) {
         if (o.get() == &walker || !standsIn(*o)) {
             continue;
         }
@@ -145,7 +145,7 @@ float2 Simulation::steer(const Sheep& walker, float2 goal) const {
     const Sheep* obstacle = nullptr;
     float nearest = 0;
     float obstacleSide = 0;
-    for (const std::shared_ptr<Sheep>& o : sheep) {
+    for (const std::shared_ptr<Sheep>& o : flock_.sheep()) {
         if (o.get() == &walker || !o->member || o->popping) {
             continue;
         }
@@ -165,7 +165,7 @@ float2 Simulation::steer(const Sheep& walker, float2 goal) const {
 }
 
 bool Simulation::shows(float2 p, float margin) const {
-    if (!desktopShows) {
+    if (!desktopShows_) {
         return true;
     }
     const std::optional<Camera::Projection> projection = camera.project(Terrain::point(p.x, p.y));
@@ -178,7 +178,7 @@ bool Simulation::shows(float2 p, float margin) const {
     const float up = f.y - 0.6f * k;
     const float side = margin * k;
     const float2 probes[] = {f, {f.x, up}, {f.x - side, f.y}, {f.x + side, f.y}, {f.x - side, up}, {f.x + side, up}};
-    return std::all_of(std::begin(probes), std::end(probes), [this](float2 probe) { return desktopShows(probe); });
+    return std::all_of(std::begin(probes), std::end(probes), [this](float2 probe) { return desktopShows_(probe); });
 }
 
 std::optional<float2> Simulation::openMeadow(float2 near) const {

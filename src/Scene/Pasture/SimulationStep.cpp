@@ -37,11 +37,11 @@ void Simulation::step(float dt) {
     sky_.updateVapors(skyUnit(), d);
     updateMembers(d);
     advancePlay(d);
-    if (!nuzzleDemo && !circle.members.empty()) {
+    if (!nuzzleDemo_ && !circle.members.empty()) {
         updateTouches(d);
     }
-    if (contactBreeze && time - contactBreeze->start > contactBreezeLife) {
-        contactBreeze.reset();
+    if (contactBreeze_ && time - contactBreeze_->start > contactBreezeLife) {
+        contactBreeze_.reset();
     }
     updateSheep(d);
     advanceVisit();
@@ -52,7 +52,7 @@ void Simulation::step(float dt) {
         if (circle.flock) {
             dog->sharedStep(d, members_.sharedTime(), circle.flock->seed());
         } else {
-            const bool hover = hovered == HitTarget::collie() && time - pointerMovedAt < 1.3;
+            const bool hover = pointer_.hovered() == HitTarget::collie() && time - pointer_.movedAt() < 1.3;
             dog->step(d, dogMeadow(), hover);
         }
     }
@@ -61,12 +61,12 @@ void Simulation::step(float dt) {
 
 void Simulation::trackPointer(float dt) {
     std::optional<float3> ground;
-    if (cursor) {
-        ground = camera.groundPoint(*cursor / size);
+    if (pointer_.cursor()) {
+        ground = camera.groundPoint(*pointer_.cursor() / size);
     }
     if (ground) {
         pointer_.follow(float2{ground->x, ground->z}, dt);
-        sweepSnow(*cursor, *ground, dt);
+        sweepSnow(*pointer_.cursor(), *ground, dt);
     } else {
         // Over the sky, or away: the next ground point starts a new sweep, not a jump.
         if (snowfall_) {
@@ -91,7 +91,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
             if (snowfall_) {
                 snowfall_->spray(mark.point, 4 * sky, 18, false);
             }
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 if (!isSettled(*s)) {
                     continue;
                 }
@@ -114,7 +114,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
                 continue; // the file has gone
             }
             std::vector<std::pair<float, std::shared_ptr<Sheep>>> candidates;
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 const bool looking = s->mode == Sheep::Mode::grazing || s->mode == Sheep::Mode::alert;
                 const float d = distance(s->pos, mark.foot);
                 if (isSettled(*s) && !s->errand && looking && d < 18) {
@@ -147,7 +147,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
                 }
             }
         } else if (const auto* lifted = std::get_if<Guests::Lifted>(&item)) {
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 if (s->mode == Sheep::Mode::grazing && distance(s->pos, lifted->ground) < 6) {
                     const float timer = 1.2f + 1.2f * rng.unit();
                     startle(*s, timer, clamp((lifted->ground.x - s->pos.x) / 3.0f, -1, 1));
@@ -166,7 +166,7 @@ void Simulation::hearGuests(const std::vector<Guests::News>& news) {
                     puff.vel += w * (-3.5f + 7 * rng.unit());
                 }
             }
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 if (!isSettled(*s)) {
                     continue;
                 }

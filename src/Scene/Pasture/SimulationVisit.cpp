@@ -17,9 +17,9 @@ void Simulation::advanceVisit() {
         bool ends = showing->isOver(time);
         if (!ends) {
             const int actor = showing->actor;
-            const auto found = std::find_if(sheep.begin(), sheep.end(),
+            const auto found = std::find_if(flock_.sheep().begin(), flock_.sheep().end(),
                                             [actor](const std::shared_ptr<Sheep>& s) { return s->id == actor; });
-            ends = found == sheep.end() || (*found)->popping || (*found)->sheltered;
+            ends = found == flock_.sheep().end() || (*found)->popping || (*found)->sheltered;
         }
         if (ends) {
             visits.end();
@@ -41,7 +41,7 @@ void Simulation::advanceVisit() {
     const bool noted = request.drawing || request.scribe;
     std::shared_ptr<Sheep> actor;
     float best = std::numeric_limits<float>::infinity();
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         if (s->popping || s->dropAt || s->spawn < 1 || s->inflate > 0.01f || s->sheltered) {
             continue;
         }
@@ -54,7 +54,7 @@ void Simulation::advanceVisit() {
             if ((s->member && !mine) || s->play.busy()) {
                 continue;
             }
-        } else if (s->member || s == companion || s->asleep >= 0.2f) {
+        } else if (s->member || s == flock_.companion() || s->asleep >= 0.2f) {
             continue;
         }
         const std::optional<SheepSpot> spot = screenSpot(*s);
@@ -70,7 +70,7 @@ void Simulation::advanceVisit() {
         float score = std::fabs(v - 0.69f) + 0.79f * std::fabs(u - 0.645f);
         if (s->skip.lamb) score += 0.27f;
         if (lastVisitor && *lastVisitor == s->id) score += 0.16f;
-        if (noted && (s == companion || mine)) score -= 2;
+        if (noted && (s == flock_.companion() || mine)) score -= 2;
         if (score < best) {
             best = score;
             actor = s;

@@ -30,20 +30,20 @@ void Simulation::changeWeather(const Theme& to) {
         if (entering) {
             // The user's own sheep and the shared flock stay out of bed.
             std::vector<std::shared_ptr<Sheep>> sleepers;
-            for (const std::shared_ptr<Sheep>& s : sheep) {
-                if (s != companion && !s->route) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
+                if (s != flock_.companion() && !s->route) {
                     sleepers.push_back(s);
                 }
             }
             ChristmasEve::settle(sleepers, camera);
         } else {
-            for (const std::shared_ptr<Sheep>& s : sheep) {
+            for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
                 s->sheltered = false;
                 s->bed.reset();
             }
         }
-        hovered.reset();
-        brushStart.reset();
+        pointer_.clearHover();
+        pointer_.setBrushStart(std::nullopt);
         if (snowfall_) {
             snowfall_->endStroke();
         }
@@ -57,7 +57,7 @@ void Simulation::changeWeather(const Theme& to) {
         return;
     }
     snowfall_ = snowy ? std::make_unique<PastureSnow>(size, time) : nullptr;
-    for (const std::shared_ptr<Sheep>& s : sheep) {
+    for (const std::shared_ptr<Sheep>& s : flock_.sheep()) {
         s->dusting = snowy ? s->seed * 0.65f + 0.25f : 0;
         s->lastHoof.reset();
         s->hopFromSweep = false;
@@ -65,38 +65,35 @@ void Simulation::changeWeather(const Theme& to) {
 }
 
 void Simulation::setLocalLook(const std::optional<SheepLook>& look) {
-    localLook = look;
+    flock_.setLocalLook(look);
     // With a member record of their own the user's sheep is a member's sheep, placed like everyone else's.
     const bool inPasture = circle.me && circle.member(*circle.me) != nullptr;
     if (look && !inPasture && theme.usesOriginLens()) {
-        if (companion) {
+        if (flock_.companion()) {
             return; // it is dressed from the look when drawn
         }
-        nextID += 1;
-        auto own = std::make_shared<Sheep>(nextID, companionSpot, 1.28f, 0.428f, 5.0f, time, false);
+        auto own = flock_.make(companionSpot, 1.28f, 0.428f, 5.0f, time, false);
         own->mode = Sheep::Mode::alert;
         own->graze = 0;
         own->dusting = theme.isFirstSnow() ? 0.4f : 0;
-        sheep.push_back(own);
-        companion = own;
+        flock_.add(own);
+        flock_.setCompanion(own);
         return;
     }
-    if (!companion) {
+    const std::shared_ptr<Sheep> own = flock_.companion();
+    if (!own) {
         return;
     }
-    if (heldSheep == companion) {
-        heldSheep.reset();
-    }
-    if (menu_.sheep() == companion) {
+    if (menu_.sheep() == own) {
         menu_.close();
-        heldSheep.reset();
+        flock_.setHeldSheep(nullptr);
         menu_.restartHold();
     }
-    if (hovered == HitTarget::sheep(companion->id)) {
-        hovered.reset();
+    if (pointer_.hovered() == HitTarget::sheep(own->id)) {
+        pointer_.clearHover();
     }
-    std::erase(sheep, companion);
-    companion.reset();
+    // Out of the meadow, and out of the user's hand when it was there.
+    flock_.remove(own);
 }
 
 } // namespace fernlow::scene

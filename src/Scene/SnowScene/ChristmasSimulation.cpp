@@ -41,7 +41,7 @@ ChristmasSimulation::ChristmasSimulation(float2 viewSize, const Theme& theme, st
     // The sky is a pasture scene of its own, grown from the seed itself, with its sheep taken away.
     sky = std::make_unique<Simulation>(size, theme, seed);
     sky->dropSheep();
-    sky->windStrength = theme.windStrength;
+    sky->setWindStrength(theme.windStrength);
     sky->sky().setStyle({.cloudScale = 0.58f, .cloudSoftness = 0.34f, .cloudRagged = 0.5f});
     sky->restyleClouds(3);
 

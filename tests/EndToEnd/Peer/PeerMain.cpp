@@ -157,7 +157,7 @@ json state(app::AppDelegate& delegate) {
                 // Where each member's sheep, the user's own among them, can be pointed at, in the same pixels: a
                 // point on its body that the scene's own hit test gives to that sheep.
                 json sheepAt = json::object();
-                for (const auto& sheep : pasture->sheep) {
+                for (const auto& sheep : pasture->flock().sheep()) {
                     if (!sheep->member) continue;
                     const auto spot = pasture->screenSpot(*sheep);
                     if (!spot) continue;
@@ -190,7 +190,7 @@ json state(app::AppDelegate& delegate) {
                     out["bubbleTakesClicks"] = pasture->hitTest(at) == scene::HitTarget::bubble();
                 }
                 // A friend's touch played again on the user's sheep, as opening its dew does.
-                for (const auto& sheep : pasture->sheep) {
+                for (const auto& sheep : pasture->flock().sheep()) {
                     if (!sheep->member || sheep->member != pasture->circle.me) continue;
                     const auto& nuzzle = sheep->play.encounter;
                     if (nuzzle && nuzzle->replay && !nuzzle->cancelled) out["replayFrom"] = nuzzle->from;
@@ -202,7 +202,7 @@ json state(app::AppDelegate& delegate) {
                                    {"atGlass", false}};
                 } else if (pasture->visits.visit() && pasture->visits.visit()->writing) {
                     std::string from;
-                    for (const auto& sheep : pasture->sheep) {
+                    for (const auto& sheep : pasture->flock().sheep()) {
                         if (sheep->id == pasture->visits.visit()->actor) from = sheep->member.value_or("");
                     }
                     out["note"] = {

@@ -177,8 +177,8 @@ TEST_F(DesktopHostingTest, ASheepsMenuOpensTheRingInTheDesktopsOwnPanel) {
     std::shared_ptr<scene::Sheep> chosen;
     ASSERT_TRUE(DesktopSession::runUntil(
         [&] {
-            for (const auto& sheep : pasture->sheep) {
-                if (sheep == pasture->companion || !pasture->rect(scene::HitTarget::sheep(sheep->id))) continue;
+            for (const auto& sheep : pasture->flock().sheep()) {
+                if (sheep == pasture->flock().companion() || !pasture->rect(scene::HitTarget::sheep(sheep->id))) continue;
                 chosen = sheep;
                 return true;
             }

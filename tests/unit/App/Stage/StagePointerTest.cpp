@@ -41,7 +41,7 @@ protected:
     // Two of the user's own sheep that can each be pressed.
     std::vector<std::shared_ptr<scene::Sheep>> pressable(std::size_t count) const {
         std::vector<std::shared_ptr<scene::Sheep>> found;
-        for (const auto& sheep : pasture->sheep) {
+        for (const auto& sheep : pasture->flock().sheep()) {
             if (!sheep->member && pointOn(*sheep) && found.size() < count) found.push_back(sheep);
         }
         return found;
@@ -148,7 +148,7 @@ TEST_F(StagePointerTest, APressBesideTheRingClosesItAndPressesWhatIsThere) {
     press(*pointOn(*sheep[1]));
     EXPECT_EQ(stage->ring(), nullptr);
     EXPECT_TRUE(stage->pressed()) << "the other sheep is pressed at once";
-    EXPECT_EQ(pasture->heldSheep, sheep[1]);
+    EXPECT_EQ(pasture->flock().heldSheep(), sheep[1]);
 }
 
 TEST_F(StagePointerTest, AMenuWithNoRingToShowItInIsClosed) {

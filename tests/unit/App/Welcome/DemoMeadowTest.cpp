@@ -31,8 +31,8 @@ TEST(DemoMeadowTest, CloudsAndTheFirstSheepArePlacedByHand) {
         const scene::Cloud::Extent extent = cloud.extent();
         EXPECT_NEAR((extent.left + extent.right) * DemoMeadow::cloudUnit, widths[i], 0.01) << i;
     }
-    ASSERT_GE(scene->sheep.size(), 3u);
-    const scene::Sheep& first = *scene->sheep[0];
+    ASSERT_GE(scene->flock().sheep().size(), 3u);
+    const scene::Sheep& first = *scene->flock().sheep()[0];
     const std::optional<float2> ground = DemoMeadow::ground(*scene, {406, 324});
     ASSERT_TRUE(ground);
     EXPECT_EQ(first.pos.x, ground->x);
@@ -44,16 +44,18 @@ TEST(DemoMeadowTest, CloudsAndTheFirstSheepArePlacedByHand) {
     EXPECT_EQ(first.look, 0.32038867f);
     EXPECT_EQ(first.framingScale, 1.7f);
     // Every later sheep keeps out of the two clear spots.
-    for (std::size_t i = 3; i < scene->sheep.size(); ++i) {
-        const auto spot = scene->screenSpot(*scene->sheep[i]);
+    for (std::size_t i = 3; i < scene->flock().sheep().size(); ++i) {
+        const auto spot = scene->screenSpot(*scene->flock().sheep()[i]);
         if (!spot) continue;
         const float x = spot->feet.x, y = spot->feet.y;
         EXPECT_FALSE(x > 340 && x < 460 && y > 245 + 8) << i << " at " << x << "," << y;
     }
     // The same demo every time.
     const std::unique_ptr<Simulation> again = DemoMeadow::make();
-    ASSERT_EQ(again->sheep.size(), scene->sheep.size());
-    for (std::size_t i = 0; i < scene->sheep.size(); ++i) EXPECT_EQ(again->sheep[i]->pos.x, scene->sheep[i]->pos.x);
+    ASSERT_EQ(again->flock().sheep().size(), scene->flock().sheep().size());
+    for (std::size_t i = 0; i < scene->flock().sheep().size(); ++i) {
+        EXPECT_EQ(again->flock().sheep()[i]->pos.x, scene->flock().sheep()[i]->pos.x);
+    }
 }
 
 TEST(DemoMeadowTest, AClickOnACloudDropsItsPieceOntoTheGrass) {
@@ -248,7 +250,7 @@ TEST_F(WelcomeMeadowTest, APulledCloudLandsAsASheepAndTheFlowHearsOfIt) {
         t += 1.0 / 30;
     }
     EXPECT_TRUE(flow.landed());
-    EXPECT_GE(meadow->scene().sheep.back()->born, 0);
+    EXPECT_GE(meadow->scene().flock().sheep().back()->born, 0);
     meadow->tick(t + 0.1);
     EXPECT_FALSE(meadow->hintShown()) << "the hint stays away once a sheep has landed";
 }
@@ -281,7 +283,7 @@ TEST_F(WelcomeMeadowTest, InTheFriendsDemoAPressOnAFriendGreetsIt) {
     flow.setPage(WelcomeFlow::Page::friends);
     auto meadow = show();
     Simulation& scene = meadow->scene();
-    ASSERT_TRUE(scene.nuzzleDemo);
+    ASSERT_TRUE(scene.nuzzleDemo());
     ASSERT_NE(meadow->nameTag("studio-may"), nullptr);
     ASSERT_NE(meadow->nameTag("studio-ash"), nullptr);
     meadow->tick(1);

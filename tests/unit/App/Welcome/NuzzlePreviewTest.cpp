@@ -32,7 +32,7 @@ TEST_F(NuzzlePreviewDelegateTest, StagesThePairAndNuzzlesFromTheBarAndTheSpaceBa
     EXPECT_EQ(delegate.window()->windowTitle(), "Fernlow  ·  Nuzzle preview");
     EXPECT_EQ(delegate.window()->minimumSize(), delegate.window()->maximumSize()) << "not resizable";
     scene::Simulation& scene = delegate.preview()->meadow()->scene();
-    EXPECT_TRUE(scene.nuzzleDemo);
+    EXPECT_TRUE(scene.nuzzleDemo());
     EXPECT_FALSE(scene.player("studio-ash")) << "the pair preview has only May";
 
     delegate.preview()->nuzzleButton()->click();

@@ -94,12 +94,12 @@ TEST_F(WelcomeFlowTest, TheFriendsMeadowWearsTheLookOfItsFirstReading) {
     auto flow = make();
     flow->changeLook([](SheepLook& look) { look.selectWool(SheepLook::Wool::lilac); });
     scene::Simulation& friends = flow->friendMeadow();
-    EXPECT_TRUE(friends.nuzzleDemo);
-    ASSERT_TRUE(friends.localLook);
-    EXPECT_EQ(friends.localLook->wool, SheepLook::Wool::lilac);
+    EXPECT_TRUE(friends.nuzzleDemo());
+    ASSERT_TRUE(friends.flock().localLook());
+    EXPECT_EQ(friends.flock().localLook()->wool, SheepLook::Wool::lilac);
     flow->changeLook([](SheepLook& look) { look.selectWool(SheepLook::Wool::mist); });
     EXPECT_EQ(&flow->friendMeadow(), &friends);
-    EXPECT_EQ(flow->friendMeadow().localLook->wool, SheepLook::Wool::lilac);
+    EXPECT_EQ(flow->friendMeadow().flock().localLook()->wool, SheepLook::Wool::lilac);
     EXPECT_FALSE(flow->hasMeadow());
     EXPECT_EQ(&flow->meadow(), &flow->meadow());
 }

@@ -209,7 +209,7 @@ TEST(SimulationFrameClouds, ALoosePieceAtRestTrailsUpwardsAndAMovingOneStretches
 TEST(SimulationFrameClouds, AFreshVapourCoversTheSheepsFeet) {
     Simulation scene(wide, Theme::golden(), 3);
     scene.sky().vapors().clear();
-    scene.sky().vapors().emplace_back(float2{800, 500}, float2{810, 700}, 2, 0.3f, *scene.sheep[0], 1.5f);
+    scene.sky().vapors().emplace_back(float2{800, 500}, float2{810, 700}, 2, 0.3f, *scene.flock().sheep()[0], 1.5f);
     const float s = 2;
     const float R = sky * s * 2;
     const frame::FrameData data = scene.frame(s);
@@ -220,7 +220,7 @@ TEST(SimulationFrameClouds, AFreshVapourCoversTheSheepsFeet) {
     const float blur = std::max(s * 1.5f, 0.9f) + R * (0.098f * (1 - s * 1.5f / 7));
     EXPECT_FLOAT_EQ(vapor.look.x, blur);
     EXPECT_EQ(vapor.look.y, 1);
-    EXPECT_EQ(vapor.look.z, scene.sheep[0]->seed);
+    EXPECT_EQ(vapor.look.z, scene.flock().sheep()[0]->seed);
     EXPECT_EQ(vapor.origin, (frame::float4{1600, 1000, 3, 1}));
     EXPECT_LE(vapor.rect.w, 1400 + 0.25f * R + 1e-3f);
     EXPECT_FLOAT_EQ(vapor.rect.w, 1400 + 0.25f * R);

@@ -48,7 +48,7 @@ TEST(PastureSky, ASharedLoopFollowsOnlyTheRoomsGenerator) {
     ASSERT_NE(a.sky().clouds()[0].puffs, b.sky().clouds()[0].puffs);
     for (Simulation* scene : {&a, &b}) {
         SplitMix64 room(0x5eed);
-        scene->sky().layOutShared({room, scene->nextID, scene->size, scene->theme.kind}, 16);
+        scene->sky().layOutShared({room, scene->flock().ids(), scene->size, scene->theme.kind}, 16);
     }
     EXPECT_EQ(a.sky().skyOffsets(), b.sky().skyOffsets());
     ASSERT_EQ(a.sky().clouds().size(), b.sky().clouds().size());
@@ -58,7 +58,7 @@ TEST(PastureSky, ASharedLoopFollowsOnlyTheRoomsGenerator) {
     }
     const std::uint64_t before = a.rng.state;
     SplitMix64 room(0x5eed);
-    a.sky().layOutShared({room, a.nextID, a.size, a.theme.kind}, 16);
+    a.sky().layOutShared({room, a.flock().ids(), a.size, a.theme.kind}, 16);
     EXPECT_EQ(a.rng.state, before);
 }
 

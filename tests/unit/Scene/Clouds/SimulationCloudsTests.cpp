@@ -23,16 +23,16 @@ std::shared_ptr<Blob> pressCloud(Simulation& scene, std::size_t index) {
     auto piece = std::make_shared<Blob>(at, std::clamp(core.radius * 0.6f, 2.7f, 4.0f), cloud.id,
                                         (at - cloud.center) / sky, 0, 0.5f);
     scene.sky().blobs().push_back(piece);
-    scene.dragging = piece;
-    scene.cursor = at;
+    scene.sky().setDragging(piece);
+    scene.pointer().setCursor(at);
     return piece;
 }
 
 // What it does on the release: a torn piece let go well below its cloud falls to where it may land; any other goes
 // home.
 void release(Simulation& scene, float2 at) {
-    scene.cursor = at;
-    std::shared_ptr<Blob> piece = scene.dragging;
+    scene.pointer().setCursor(at);
+    std::shared_ptr<Blob> piece = scene.sky().dragging();
     Cloud* cloud = nullptr;
     for (Cloud& c : scene.sky().clouds()) {
         if (c.id == piece->cloud) cloud = &c;
@@ -48,7 +48,7 @@ void release(Simulation& scene, float2 at) {
     } else {
         piece->phase = Blob::Phase::returning(piece->cloud);
     }
-    scene.dragging.reset();
+    scene.sky().setDragging(nullptr);
 }
 
 // Steps until no piece is left, at most the given seconds; answers the seconds taken.
@@ -60,7 +60,7 @@ double stepUntilPiecesAreGone(Simulation& scene, double most = 5) {
 
 TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     Simulation scene(wide, Theme::golden(), 7);
-    const std::size_t flock = scene.sheep.size();
+    const std::size_t flock = scene.flock().sheep().size();
     std::shared_ptr<Blob> piece = pressCloud(scene, 3);
     const float sourceRadius = scene.sky().clouds()[3].puffs[0].radius;
     const std::size_t puffs = scene.sky().clouds()[3].puffs.size();
@@ -69,7 +69,7 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     EXPECT_TRUE(scene.isDragging());
 
     const float2 down{1150, 820};
-    scene.cursor = down;
+    scene.pointer().setCursor(down);
     for (int i = 0; i < 30 && !piece->detached; ++i) scene.step(dt);
     ASSERT_TRUE(piece->detached);
     EXPECT_TRUE(piece->phase.is<Blob::Phase::Carried>());
@@ -85,7 +85,7 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     EXPECT_GT(piece->scale, 0.9f);
     EXPECT_LT(piece->neck, 0.01f);
 
-    const int idBefore = scene.nextID;
+    const int idBefore = scene.flock().nextID();
     release(scene, down);
     const std::optional<float3> ground = scene.landingPoint(down);
     ASSERT_TRUE(ground);
@@ -97,13 +97,13 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     float spawnAtLanding = -1;
     while (!scene.sky().blobs().empty() && scene.time < 20) {
         scene.step(dt);
-        if (landedAt < 0 && scene.sheep.size() > flock) {
+        if (landedAt < 0 && scene.flock().sheep().size() > flock) {
             landedAt = scene.time;
-            spawnAtLanding = scene.sheep.back()->spawn;
+            spawnAtLanding = scene.flock().sheep().back()->spawn;
         }
     }
-    ASSERT_EQ(scene.sheep.size(), flock + 1);
-    const Sheep& born = *scene.sheep.back();
+    ASSERT_EQ(scene.flock().sheep().size(), flock + 1);
+    const Sheep& born = *scene.flock().sheep().back();
     EXPECT_EQ(born.id, idBefore + 1);
     EXPECT_EQ(born.pos, (float2{ground->x, ground->z}));
     EXPECT_EQ(born.born, landedAt);
@@ -121,7 +121,7 @@ TEST(SimulationCloudPiece, PulledDownItTearsOffFallsAndBecomesASheep) {
     const float ppm = scene.camera.widthFractionPerMetre(seen->depth) * wide.x;
     const float height = std::max((seen->uv.y * wide.y - 0.5f * ppm - from) / wide.y, 0.0f);
     EXPECT_NEAR(landedAt - releasedAt, 0.36 + 0.92 * std::sqrt(height), dt + 1e-6);
-    EXPECT_FALSE(scene.dragging);
+    EXPECT_FALSE(scene.sky().dragging());
 }
 
 TEST(SimulationCloudPiece, FallTakesLongerFromHigherUpAndArcs) {
@@ -153,11 +153,11 @@ TEST(SimulationCloudPiece, FallTakesLongerFromHigherUpAndArcs) {
 
 TEST(SimulationCloudPiece, LetGoBeforeItToreOffItDriftsBack) {
     Simulation scene(wide, Theme::golden(), 7);
-    const std::size_t flock = scene.sheep.size();
+    const std::size_t flock = scene.flock().sheep().size();
     const std::vector<CloudPuff> puffsBefore = scene.sky().clouds()[3].puffs;
     std::shared_ptr<Blob> piece = pressCloud(scene, 3);
     const float2 nudged = piece->pos + float2{0, 4 * sky};
-    scene.cursor = nudged;
+    scene.pointer().setCursor(nudged);
     for (int i = 0; i < 5; ++i) scene.step(dt);
     EXPECT_TRUE(piece->phase.is<Blob::Phase::Attached>());
     EXPECT_LT(piece->scale, 1);
@@ -165,7 +165,7 @@ TEST(SimulationCloudPiece, LetGoBeforeItToreOffItDriftsBack) {
     EXPECT_TRUE(piece->phase.is<Blob::Phase::Returning>());
     stepUntilPiecesAreGone(scene);
     EXPECT_TRUE(scene.sky().blobs().empty());
-    EXPECT_EQ(scene.sheep.size(), flock);
+    EXPECT_EQ(scene.flock().sheep().size(), flock);
     // It never tore off, so it only disappears into the cloud: no new puff, no shrunk one.
     ASSERT_EQ(scene.sky().clouds()[3].puffs.size(), puffsBefore.size());
     for (std::size_t i = 0; i < puffsBefore.size(); ++i) {
@@ -180,7 +180,7 @@ TEST(SimulationCloudPiece, TornOffAndLetGoHighItMergesBackIntoItsCloud) {
     const std::size_t puffs = scene.sky().clouds()[3].puffs.size();
     ASSERT_LE(puffs, 10u);
     const float2 aside = piece->pos + float2{30 * sky, 0};
-    scene.cursor = aside;
+    scene.pointer().setCursor(aside);
     for (int i = 0; i < 30 && !piece->detached; ++i) scene.step(dt);
     ASSERT_TRUE(piece->detached);
     release(scene, aside); // not 6 sky units below the cloud: it goes home
@@ -239,7 +239,7 @@ TEST(SimulationCloudPiece, LandingInASharedRoomAddsToTheRoom) {
     scene.circle.flock = room;
     // The first step in the room lays its flock and sky out.
     scene.step(dt);
-    const std::size_t flock = scene.sheep.size();
+    const std::size_t flock = scene.flock().sheep().size();
     const std::optional<float3> ground = scene.landingPoint({960, 860});
     ASSERT_TRUE(ground);
     for (const bool mirrored : {true, false}) {
@@ -253,37 +253,37 @@ TEST(SimulationCloudPiece, LandingInASharedRoomAddsToTheRoom) {
     // Only the piece cast here placed a sheep: it went to the room, and this meadow shows it as the room's sheep.
     ASSERT_EQ(room->state().changes.size(), 1u);
     const std::uint64_t key = room->state().changes.begin()->first;
-    ASSERT_EQ(scene.sheep.size(), flock + 1);
-    ASSERT_TRUE(scene.sheep.back()->route);
-    EXPECT_EQ(scene.sheep.back()->route->id, key);
+    ASSERT_EQ(scene.flock().sheep().size(), flock + 1);
+    ASSERT_TRUE(scene.flock().sheep().back()->route);
+    EXPECT_EQ(scene.flock().sheep().back()->route->id, key);
 }
 
 TEST(SimulationLanding, TheMeadowKeepsAtMostMaxSheep) {
     Simulation scene(wide, Theme::golden(), 7);
-    scene.maxSheep = static_cast<int>(scene.sheep.size());
+    scene.flock().setMaxSheep(static_cast<int>(scene.flock().sheep().size()));
     // All of the first flock were born at the same time; the first of them that is free to go leaves.
-    scene.companion = scene.sheep[0];
-    scene.heldSheep = scene.sheep[1];
-    scene.menu().open(scene.sheep[2]);
-    scene.sheep[3]->member = "iris";
+    scene.flock().setCompanion(scene.flock().sheep()[0]);
+    scene.flock().setHeldSheep(scene.flock().sheep()[1]);
+    scene.menu().open(scene.flock().sheep()[2]);
+    scene.flock().sheep()[3]->member = "iris";
     const std::optional<float3> ground = scene.landingPoint({960, 860});
     ASSERT_TRUE(ground);
     auto piece = std::make_shared<Blob>(float2{960, 700}, 3, scene.sky().clouds()[0].id, float2{0, 0}, 0, 0.3f);
     piece->phase = Blob::Phase::falling(*ground, {960, 700}, 1, 0.999f);
     scene.sky().blobs().push_back(piece);
     scene.step(dt);
-    ASSERT_EQ(scene.sheep.size(), static_cast<std::size_t>(scene.maxSheep) + 1);
-    for (std::size_t i = 0; i < scene.sheep.size(); ++i) {
-        EXPECT_EQ(scene.sheep[i]->popping, i == 4) << i;
+    ASSERT_EQ(scene.flock().sheep().size(), static_cast<std::size_t>(scene.flock().maxSheep()) + 1);
+    for (std::size_t i = 0; i < scene.flock().sheep().size(); ++i) {
+        EXPECT_EQ(scene.flock().sheep()[i]->popping, i == 4) << i;
     }
     // Landed with squash 0.62 and squash speed 2.5, its spring has run once in the sheep pass of the same step.
     const float squashVel = 2.5f + dt * ((1 - 0.62f) * 150 - 11 * 2.5f);
-    EXPECT_EQ(scene.sheep.back()->squashVel, squashVel);
-    EXPECT_EQ(scene.sheep.back()->squash, 0.62f + dt * squashVel);
+    EXPECT_EQ(scene.flock().sheep().back()->squashVel, squashVel);
+    EXPECT_EQ(scene.flock().sheep().back()->squash, 0.62f + dt * squashVel);
 
     // Grazing sheep near the landing look up at it.
-    for (const auto& s : scene.sheep) {
-        if (s != scene.sheep.back() && distance(s->pos, {ground->x, ground->z}) < 7) {
+    for (const auto& s : scene.flock().sheep()) {
+        if (s != scene.flock().sheep().back() && distance(s->pos, {ground->x, ground->z}) < 7) {
             EXPECT_NE(s->mode, Sheep::Mode::grazing);
         }
     }
@@ -292,9 +292,9 @@ TEST(SimulationLanding, TheMeadowKeepsAtMostMaxSheep) {
 TEST(SimulationLanding, InTheBedroomTheNewSheepTakesABed) {
     Simulation scene(wide, Theme::noel(), 7);
     ASSERT_TRUE(scene.eve);
-    const ChristmasEve::Bed bed = scene.eve->berth(scene.sheep);
+    const ChristmasEve::Bed bed = scene.eve->berth(scene.flock().sheep());
     std::shared_ptr<Sheep> sleeper;
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         if (s->bed && s->bed->slot == bed.slot) sleeper = s;
     }
     const std::optional<float3> ground = scene.landingPoint({960, 860});
@@ -303,8 +303,8 @@ TEST(SimulationLanding, InTheBedroomTheNewSheepTakesABed) {
     piece->phase = Blob::Phase::falling(*ground, {960, 700}, 1, 0.999f);
     scene.sky().blobs().push_back(piece);
     scene.step(dt);
-    ASSERT_TRUE(scene.sheep.back()->bed);
-    EXPECT_EQ(scene.sheep.back()->bed->slot, bed.slot);
+    ASSERT_TRUE(scene.flock().sheep().back()->bed);
+    EXPECT_EQ(scene.flock().sheep().back()->bed->slot, bed.slot);
     if (sleeper) {
         EXPECT_FALSE(sleeper->bed);
         EXPECT_TRUE(sleeper->sheltered);
@@ -359,10 +359,10 @@ TEST(SimulationClouds, RenewedCloudKeepsItsIdAndDrawsInOrder) {
     cloud.fade = 0.25f;
     scene.rng = SplitMix64(12345);
     const int id = cloud.id;
-    const int nextID = scene.nextID;
+    const int nextID = scene.flock().nextID();
     scene.step(0.05f);
     EXPECT_EQ(cloud.id, id);
-    EXPECT_EQ(scene.nextID, nextID + 1);
+    EXPECT_EQ(scene.flock().nextID(), nextID + 1);
     ASSERT_EQ(cloud.puffs.size(), 7u);
     EXPECT_FLOAT_EQ(cloud.puffs[0].radius, 6.52036095f);
     EXPECT_FLOAT_EQ(cloud.puffs.back().offset.x, -4.82173014f);
@@ -399,7 +399,7 @@ TEST(SimulationClouds, DriftSpringsGlowAndFade) {
     cloud.fade = 0.5f;
     cloud.blown = 2;
     cloud.puffs[0].target = cloud.puffs[0].rest - 1;
-    scene.hovered = HitTarget::cloud(cloud.id);
+    scene.pointer().setHovered(HitTarget::cloud(cloud.id));
     scene.step(0.05f);
     EXPECT_FLOAT_EQ(cloud.center.x, x + 0.05f * (cloud.speed + 2) * sky);
     EXPECT_FLOAT_EQ(cloud.blown, 2 * std::exp(-1.3f * 0.05f));
@@ -438,17 +438,17 @@ TEST(SimulationClouds, RestyleSpreadsTheSkyEvenly) {
 
     scene.setLocalLook(SheepLook());
     scene.dropSheep();
-    EXPECT_TRUE(scene.sheep.empty());
-    EXPECT_FALSE(scene.companion);
+    EXPECT_TRUE(scene.flock().sheep().empty());
+    EXPECT_FALSE(scene.flock().companion());
 }
 
 TEST(SimulationClouds, MakingACloudIsRepeatableAndTakesOneId) {
     Simulation a(wide, Theme::golden(), 7);
     Simulation b(wide, Theme::golden(), 7);
-    const int id = a.nextID;
+    const int id = a.flock().nextID();
     const Cloud ca = a.makeCloud(300, 1);
     const Cloud cb = b.makeCloud(300, 1);
-    EXPECT_EQ(a.nextID, id + 1);
+    EXPECT_EQ(a.flock().nextID(), id + 1);
     EXPECT_EQ(ca.id, id + 1);
     EXPECT_EQ(ca.puffs, cb.puffs);
     EXPECT_EQ(ca.center, cb.center);
@@ -475,7 +475,7 @@ TEST(SimulationClouds, CompactSkySpreadsWiderAndSitsLower) {
 
 TEST(SimulationVapors, RiseDriftAndLiveTwoPointThreeFiveSeconds) {
     Simulation scene(wide, Theme::golden(), 7);
-    const Sheep& sheep = *scene.sheep[0];
+    const Sheep& sheep = *scene.flock().sheep()[0];
     scene.sky().vapors().emplace_back(float2{500, 500}, float2{500, 540}, 2, 0.5f, sheep, 0);
     scene.sky().vapors().emplace_back(float2{500, 500}, float2{500, 540}, 2, 0.5f, sheep, 0);
     scene.sky().vapors()[1].rise = 2.4f;

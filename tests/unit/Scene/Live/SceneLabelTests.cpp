@@ -21,8 +21,8 @@ protected:
         return found == labels.end() ? nullptr : &*found;
     }
     void hover(const Sheep& s, double since) {
-        scene.hovered = HitTarget::sheep(s.id);
-        scene.hoverSince = scene.time - since;
+        scene.pointer().setHovered(HitTarget::sheep(s.id));
+        scene.pointer().setHoverSince(scene.time - since);
     }
     void setPresence(const std::string& id, circle::CircleMember::Presence presence) {
         circle::CircleSnapshot snapshot = scene.circle;
@@ -117,7 +117,7 @@ TEST_F(Labels, NamesStandingCloseAreStackedUpwards) {
 }
 
 TEST_F(Labels, NoLabelsInTheDemonstration) {
-    scene.nuzzleDemo = true;
+    scene.setNuzzleDemo(true);
     EXPECT_TRUE(scene.sceneLabels(true).empty());
 }
 
@@ -144,7 +144,7 @@ TEST_F(Labels, TheBubbleLabelFadesInAndLightsUnderThePointer) {
     const std::optional<ScreenRect> box = scene.rect(HitTarget::bubble());
     ASSERT_TRUE(box);
     EXPECT_EQ(bubble->at, (float2{(box->min.x + box->max.x) / 2, box->max.y}));
-    scene.hovered = HitTarget::bubble();
+    scene.pointer().setHovered(HitTarget::bubble());
     EXPECT_TRUE(find(scene.sceneLabels(false), "bubble")->lit);
 }
 

@@ -27,9 +27,9 @@ std::unique_ptr<Simulation> clearMeadow(const Theme& theme) {
 
 // One sheep standing alone, 15 m out, with a seed no other sheep has.
 std::shared_ptr<Sheep> loneSheep(Simulation& scene, float seed = 0.3125f) {
-    scene.sheep.clear();
+    scene.flock().sheep().clear();
     auto s = std::make_shared<Sheep>(500, float2{1, -15}, 0.7f, seed, 3, -100, false);
-    scene.sheep.push_back(s);
+    scene.flock().add(s);
     return s;
 }
 
@@ -216,13 +216,13 @@ TEST(SimulationFrameSheep, NoHeartsWhileArrivingLeavingOrAtPlay) {
 
 TEST(SimulationFrameSheep, TheUsersOwnSheepWearsTheirLook) {
     const auto scene = clearMeadow(Theme::golden());
-    scene->sheep.clear();
+    scene->flock().sheep().clear();
     const SheepLook look;
     scene->setLocalLook(look);
-    ASSERT_TRUE(scene->companion);
-    scene->companion->wear.swing = 0.2f;
+    ASSERT_TRUE(scene->flock().companion());
+    scene->flock().companion()->wear.swing = 0.2f;
     const frame::FrameData data = scene->frame(1);
-    const frame::SheepInstance* inst = recordOf(data, *scene->companion);
+    const frame::SheepInstance* inst = recordOf(data, *scene->flock().companion());
     ASSERT_TRUE(inst);
     const float3 wool = look.woolTint();
     EXPECT_EQ(inst->tint, (frame::float4{wool.x, wool.y, wool.z, 0}));
@@ -234,13 +234,13 @@ TEST(SimulationFrameSheep, TheUsersOwnSheepWearsTheirLook) {
 
 TEST(SimulationFrameSheep, AMembersSheepShowsItsFlowerWoolAndNuzzle) {
     const auto scene = clearMeadow(Theme::golden());
-    scene->sheep.clear();
+    scene->flock().sheep().clear();
     auto mine = std::make_shared<Sheep>(600, float2{-1, -16}, 0, 0.61f, 3, -100, false);
     mine->member = "me";
     mine->wool = {0.5f, 0.6f, 0.7f};
     auto friendly = std::make_shared<Sheep>(601, float2{0.5f, -16.5f}, 3, 0.62f, 3, -100, false);
     friendly->member = "friend";
-    scene->sheep = {mine, friendly};
+    scene->flock().sheep() = {mine, friendly};
     scene->circle.me = "me";
     mine->play.nuzzle = {1, 0.5f, 0, 0};
     mine->play.partner = "friend";
@@ -289,7 +289,7 @@ TEST(SimulationFrameSheep, ASheepInBedIsPlacedAndLitByItsBed) {
     const auto scene = clearMeadow(Theme::noel());
     scene->time = 30;
     const Sheep* bedded = nullptr;
-    for (const auto& s : scene->sheep) {
+    for (const auto& s : scene->flock().sheep()) {
         if (s->bed) {
             bedded = s.get();
             break;
@@ -315,7 +315,7 @@ TEST(SimulationFrameSheep, ASheepInBedIsPlacedAndLitByItsBed) {
     EXPECT_GT(inst->fleece.x, 0);
     // Only the sheep in bed show; the others are tucked away.
     std::size_t inBed = 0;
-    for (const auto& s : scene->sheep) {
+    for (const auto& s : scene->flock().sheep()) {
         inBed += s->bed ? 1 : 0;
     }
     EXPECT_EQ(data.sheep.size(), inBed);

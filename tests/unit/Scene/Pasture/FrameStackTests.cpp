@@ -27,7 +27,9 @@ std::unique_ptr<Simulation> meadow(const Theme& theme, std::uint64_t seed = 11) 
 }
 
 // A heart halfway through its rise over the scene's first sheep.
-void giveHeart(Simulation& scene, std::size_t index = 0) { scene.sheep[index]->hearts.push_back(scene.circleNow() - 1); }
+void giveHeart(Simulation& scene, std::size_t index = 0) {
+    scene.flock().sheep()[index]->hearts.push_back(scene.circleNow() - 1);
+}
 
 // A piece torn off a cloud and carried low over the meadow, where it casts a shadow.
 std::shared_ptr<Blob> carriedPiece(Simulation& scene, float2 at) {
@@ -53,7 +55,7 @@ TEST(SimulationFrameStack, AQuietMeadowLeavesTheOrderToTheCompositor) {
     const frame::FrameData data = scene->frame(2);
     EXPECT_TRUE(data.stack.empty());
     EXPECT_TRUE(data.sprites.empty());
-    EXPECT_EQ(data.sheep.size(), scene->sheep.size());
+    EXPECT_EQ(data.sheep.size(), scene->flock().sheep().size());
     EXPECT_TRUE(data.glows.empty());
     EXPECT_EQ(data.skySprites, 0);
     EXPECT_EQ(data.groundSprites, 0);
@@ -82,7 +84,7 @@ TEST(SimulationFrameStack, APiecesShadowLiesBehindTheSheep) {
     EXPECT_EQ(data.stack,
               (std::vector{StackItem::sprites(0, 1), StackItem::sheep(0, sheep), StackItem::sprites(1, 3)}));
 
-    scene->sheep[0]->hearts.clear();
+    scene->flock().sheep()[0]->hearts.clear();
     EXPECT_EQ(scene->frame(2).stack, (std::vector{StackItem::sprites(0, 1), StackItem::sheep(0, sheep)}));
 }
 
@@ -110,10 +112,10 @@ TEST(SimulationFrameStack, SnowLiesOnBothSidesOfTheSheep) {
 TEST(SimulationFrameStack, SheepAreDrawnFarthestFirstAndEqualDepthsKeepTheirOrder) {
     const auto scene = meadow(Theme::golden());
     // Two more sheep on one spot, told apart by their seeds.
-    scene->sheep.push_back(std::make_shared<Sheep>(900, float2{1, -20}, 1, 0.11f, 3, -100, false));
-    scene->sheep.push_back(std::make_shared<Sheep>(901, float2{1, -20}, 1, 0.22f, 3, -100, false));
+    scene->flock().add(std::make_shared<Sheep>(900, float2{1, -20}, 1, 0.11f, 3, -100, false));
+    scene->flock().add(std::make_shared<Sheep>(901, float2{1, -20}, 1, 0.22f, 3, -100, false));
     const frame::FrameData data = scene->frame(2);
-    ASSERT_EQ(data.sheep.size(), scene->sheep.size());
+    ASSERT_EQ(data.sheep.size(), scene->flock().sheep().size());
     for (std::size_t i = 1; i < data.sheep.size(); ++i) {
         EXPECT_GE(data.sheep[i - 1].depth.x, data.sheep[i].depth.x); // depth values grow with distance
     }
@@ -128,20 +130,21 @@ TEST(SimulationFrameStack, BuildingAFrameOnlyReadsTheScene) {
     const auto scene = meadow(Theme::noel());
     scene->setLocalLook(SheepLook());
     carriedPiece(*scene, {700, 650});
-    scene->sky().vapors().emplace_back(float2{800, 500}, float2{800, 700}, 2.5f, 0.3f, *scene->sheep[0], 1.5f);
+    scene->sky().vapors().emplace_back(float2{800, 500}, float2{800, 700}, 2.5f, 0.3f, *scene->flock().sheep()[0],
+                                       1.5f);
     scene->snowfall()->spray({900, 800}, 40, 30, true);
-    scene->cursor = float2{1000, 900};
+    scene->pointer().setCursor(float2{1000, 900});
     for (int i = 0; i < 20; ++i) {
         scene->step(1.0f / 30);
     }
-    giveHeart(*scene, scene->sheep.size() - 1);
-    scene->sheep.back()->zees.push_back(scene->time - 1);
+    giveHeart(*scene, scene->flock().sheep().size() - 1);
+    scene->flock().sheep().back()->zees.push_back(scene->time - 1);
 
     const std::string summary = scene->summary();
     const std::uint64_t rng = scene->rng.state;
     const std::uint64_t snowRng = scene->snowfall()->rng().state;
     const std::size_t grains = scene->snowfall()->sprays().size();
-    const float2 where = scene->sheep[3]->pos;
+    const float2 where = scene->flock().sheep()[3]->pos;
     const frame::FrameData first = scene->frame(2);
     const frame::FrameData second = scene->frame(2);
     EXPECT_TRUE(sameBytes(first, second));
@@ -149,7 +152,7 @@ TEST(SimulationFrameStack, BuildingAFrameOnlyReadsTheScene) {
     EXPECT_EQ(scene->rng.state, rng);
     EXPECT_EQ(scene->snowfall()->rng().state, snowRng);
     EXPECT_EQ(scene->snowfall()->sprays().size(), grains);
-    EXPECT_EQ(scene->sheep[3]->pos, where);
+    EXPECT_EQ(scene->flock().sheep()[3]->pos, where);
     EXPECT_FALSE(first.sprites.empty());
     EXPECT_FALSE(first.clouds.empty());
 }
@@ -167,14 +170,14 @@ TEST(SimulationFrameStack, ACrowdedMeadowKeepsEveryCap) {
             for (int k = 0; k < 6; ++k) {
                 s->hearts.push_back(scene->circleNow() - 0.2 * (k + 1));
             }
-            scene->sheep.push_back(s);
+            scene->flock().add(s);
         }
         for (int i = 0; i < 50; ++i) {
             carriedPiece(*scene, {40.0f * static_cast<float>(i), 700});
         }
         for (int i = 0; i < 120; ++i) {
             scene->sky().vapors().emplace_back(float2{16.0f * static_cast<float>(i), 500}, float2{0, 700}, 2, 0.5f,
-                                       *scene->sheep[0], 1);
+                                       *scene->flock().sheep()[0], 1);
         }
         if (scene->snowfall()) {
             scene->snowfall()->spray({900, 800}, 80, 200, false);
@@ -198,7 +201,7 @@ TEST(SimulationFrameStack, ACrowdedMeadowKeepsEveryCap) {
 // finds first, are always drawn, and still far to near.
 TEST(SimulationFrameStack, PastTheSheepCapacityTheFarthestAreLeftOut) {
     const auto scene = meadow(Theme::golden());
-    scene->sheep.clear();
+    scene->flock().sheep().clear();
     std::vector<std::pair<float, float>> depthAndSeed;
     for (int i = 0; i < 130; ++i) {
         const float seed = static_cast<float>(i) / 200;
@@ -207,7 +210,7 @@ TEST(SimulationFrameStack, PastTheSheepCapacityTheFarthestAreLeftOut) {
         const auto spot = scene->screenSpot(*s);
         ASSERT_TRUE(spot);
         depthAndSeed.emplace_back(spot->depth, seed);
-        scene->sheep.push_back(s);
+        scene->flock().add(s);
     }
     const frame::FrameData data = scene->frame(1);
     ASSERT_EQ(data.sheep.size(), 96u);
@@ -231,7 +234,7 @@ TEST(SimulationFrameStack, FrontSpritesUsingUpTheBudgetLeaveNoRoomForSnow) {
     const auto scene = meadow(Theme::firstSnow());
     // 700 rising hearts make 1400 strokes, more than a frame holds.
     for (int k = 0; k < 700; ++k) {
-        scene->sheep[0]->hearts.push_back(scene->circleNow() - 0.5 - 0.001 * k);
+        scene->flock().sheep()[0]->hearts.push_back(scene->circleNow() - 0.5 - 0.001 * k);
     }
     scene->snowfall()->spray({900, 800}, 40, 10, false);
     const frame::FrameData data = scene->frame(2);

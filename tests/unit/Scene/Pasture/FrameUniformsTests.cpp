@@ -30,7 +30,7 @@ void expectClockLanes(const frame::FrameUniforms& u, double c, float2 d) {
 TEST(SimulationFrameUniforms, GoldenMeadowLanes) {
     Simulation scene(wide, Theme::golden(), 3);
     scene.time = 5000.25;
-    scene.windStrength = 0.7f;
+    scene.setWindStrength(0.7f);
     scene.pointer().setCursorGround({3, -20});
     scene.pointer().setCursorStir(0.4f);
     const frame::FrameUniforms u = scene.frame(2).uniforms;
@@ -67,7 +67,7 @@ TEST(SimulationFrameUniforms, FirstSnowBlowsTheOtherWayAndOpensWithItsWind) {
     snow.wind().breeze = 0.8f;
     snow.wind().opening = {0.5f, 10, 9, 8};
     snow.wind().airflow = {0.1f, 0.7f, 0.5f, 0.2f};
-    scene.windStrength = 0.5f;
+    scene.setWindStrength(0.5f);
     scene.time = 12.5;
     const frame::FrameData data = scene.frame(1);
     const frame::FrameUniforms& u = data.uniforms;

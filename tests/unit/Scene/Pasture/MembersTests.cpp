@@ -33,9 +33,9 @@ protected:
 };
 
 TEST_F(MemberSheep, EachMemberGetsASheepAtItsSpot) {
-    const std::size_t meadow = scene.sheep.size();
+    const std::size_t meadow = scene.flock().sheep().size();
     scene.applyCircle(snapshot({member("me", now()), member("amy", now())}));
-    ASSERT_EQ(scene.sheep.size(), meadow + 2);
+    ASSERT_EQ(scene.flock().sheep().size(), meadow + 2);
     const auto amy = scene.player("amy");
     ASSERT_TRUE(amy);
     const std::int64_t index = circle::MemberPath::index("amy", Presence::active, now());
@@ -61,7 +61,7 @@ TEST_F(MemberSheep, EachMemberGetsASheepAtItsSpot) {
     scene.applyCircle(snapshot({member("me", now()), member("amy", now())}));
     EXPECT_EQ(scene.player("amy"), amy);
     EXPECT_EQ(amy->pos, (float2{1, -15}));
-    EXPECT_EQ(scene.sheep.size(), meadow + 2);
+    EXPECT_EQ(scene.flock().sheep().size(), meadow + 2);
 
     // A member who left pops; one who comes back while it still pops gets a new sheep.
     scene.applyCircle(snapshot({member("me", now())}));
@@ -144,8 +144,8 @@ TEST_F(MemberSheep, OnTheDesktopAMoodWaitsUntilTheSheepCanBeSeen) {
     const auto amy = scene.player("amy");
     bool there = false;
     bool uncovered = false;
-    scene.someoneThere = [&] { return there; };
-    scene.desktopShows = [&](float2) { return uncovered; };
+    scene.setSomeoneThere([&] { return there; });
+    scene.setDesktopShows([&](float2) { return uncovered; });
     // Nobody at the computer: nothing is shown, nothing is spent.
     EXPECT_FALSE(scene.friendShow(*amy, dt));
     EXPECT_TRUE(amy->hearts.empty());
@@ -174,8 +174,8 @@ TEST_F(MemberSheep, TheUsersOwnSheepShowsNoMood) {
 TEST_F(MemberSheep, AMoodShowIsGivenAtOnceUnderThePointer) {
     scene.applyCircle(snapshot({member("me", now()), member("amy", now(), Mood::missing)}));
     const auto amy = scene.player("amy");
-    scene.hovered = HitTarget::sheep(amy->id);
-    scene.hoverSince = scene.time - 0.6;
+    scene.pointer().setHovered(HitTarget::sheep(amy->id));
+    scene.pointer().setHoverSince(scene.time - 0.6);
     EXPECT_FALSE(scene.friendShow(*amy, dt));
     EXPECT_EQ(amy->hearts.size(), 3u);
     EXPECT_EQ(amy->expressLeft, 0);

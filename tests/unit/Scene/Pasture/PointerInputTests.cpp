@@ -18,14 +18,13 @@ using Kind = HitTarget::Kind;
 class Pointer : public ::testing::Test {
 protected:
     Pointer() : scene(wide, Theme::golden(), 8, reports) {
-        scene.sheep.clear();
+        scene.flock().sheep().clear();
         scene.members().setCircleEpoch(1.7e9);
     }
 
     std::shared_ptr<Sheep> put(float2 ground) {
-        scene.nextID += 1;
-        auto s = std::make_shared<Sheep>(scene.nextID, ground, 1.0f, 0.5f, 5, -100, false);
-        scene.sheep.push_back(s);
+        auto s = scene.flock().make(ground, 1.0f, 0.5f, 5.0f, -100.0, false);
+        scene.flock().add(s);
         return s;
     }
 
@@ -38,9 +37,8 @@ protected:
     // A lone cloud of one puff.
     Cloud& cloudOf(float radius) {
         scene.sky().clouds().clear();
-        scene.nextID += 1;
-        scene.sky().clouds().emplace_back(scene.nextID, float2{900, 200}, std::vector<CloudPuff>{{{0, 0}, radius, radius, radius, 0, 0}},
-                                  -0.3f, 0.5f, 30);
+        scene.sky().clouds().emplace_back(++scene.flock().ids(), float2{900, 200},
+                                          std::vector<CloudPuff>{{{0, 0}, radius, radius, radius, 0, 0}}, -0.3f, 0.5f, 30);
         return scene.sky().clouds().back();
     }
 
@@ -54,7 +52,7 @@ TEST_F(Pointer, TheNearerOfTwoOverlappingSheepIsHit) {
     const auto near = put({0, -20});
     const float2 p = body(*near);
     EXPECT_EQ(scene.hitTest(p), HitTarget::sheep(near->id));
-    std::swap(scene.sheep[0], scene.sheep[1]);
+    std::swap(scene.flock().sheep()[0], scene.flock().sheep()[1]);
     EXPECT_EQ(scene.hitTest(p), HitTarget::sheep(near->id));
     // A sheep still dropping in, popping or tucked away is not there to hit.
     near->popping = true;
@@ -91,19 +89,19 @@ TEST_F(Pointer, NothingIsHitDuringAVisitOrWhileTheRoomSettles) {
     EXPECT_FALSE(scene.hitTest(p));
     EXPECT_FALSE(scene.pointerDown(p));
     // Unless the press lands on the sheep the pointer was already over.
-    scene.hovered = HitTarget::sheep(s->id);
+    scene.pointer().setHovered(HitTarget::sheep(s->id));
     EXPECT_TRUE(scene.pointerDown(p));
-    EXPECT_EQ(scene.heldSheep, s);
+    EXPECT_EQ(scene.flock().heldSheep(), s);
 }
 
 TEST_F(Pointer, APressSlippingJustOffTheHoveredSheepStillReachesIt) {
     const auto s = put({0, -16});
-    scene.hovered = HitTarget::sheep(s->id);
-    const std::optional<ScreenRect> r = scene.rect(*scene.hovered);
+    scene.pointer().setHovered(HitTarget::sheep(s->id));
+    const std::optional<ScreenRect> r = scene.rect(*scene.pointer().hovered());
     ASSERT_TRUE(r);
     EXPECT_FALSE(scene.pointerDown({r->max.x + 7, r->max.y}));
     EXPECT_TRUE(scene.pointerDown({r->max.x + 6, r->max.y + 6}));
-    EXPECT_EQ(scene.heldSheep, s);
+    EXPECT_EQ(scene.flock().heldSheep(), s);
 }
 
 TEST_F(Pointer, APressOnACloudPullsAPieceSizedByThePuff) {
@@ -113,7 +111,7 @@ TEST_F(Pointer, APressOnACloudPullsAPieceSizedByThePuff) {
     } cases[] = {{10, 4}, {3, 2.7f}, {5, 3}};
     for (const auto& c : cases) {
         scene.sky().blobs().clear();
-        scene.dragging.reset();
+        scene.sky().setDragging(nullptr);
         Cloud& cloud = cloudOf(c.puff);
         ASSERT_TRUE(scene.pointerDown({905, 195}));
         ASSERT_EQ(scene.sky().blobs().size(), 1u);
@@ -121,8 +119,8 @@ TEST_F(Pointer, APressOnACloudPullsAPieceSizedByThePuff) {
         EXPECT_FLOAT_EQ(piece.radius, c.piece) << c.puff;
         EXPECT_EQ(piece.cloud, cloud.id);
         EXPECT_EQ(piece.anchor, (float2{5, -5}) / (wide.y / 100));
-        EXPECT_EQ(scene.dragging, scene.sky().blobs()[0]);
-        EXPECT_EQ(scene.hovered, HitTarget::cloud(cloud.id));
+        EXPECT_EQ(scene.sky().dragging(), scene.sky().blobs()[0]);
+        EXPECT_EQ(scene.pointer().hovered(), HitTarget::cloud(cloud.id));
         EXPECT_TRUE(scene.isDragging());
         // While a piece is held no other press is taken.
         EXPECT_FALSE(scene.pointerDown({905, 195}));
@@ -134,17 +132,17 @@ TEST_F(Pointer, AReleasedPieceFallsOnlyWhenPulledWellBelowItsCloud) {
     Cloud& cloud = cloudOf(8);
     const float u = wide.y / 100;
     ASSERT_TRUE(scene.pointerDown({900, 200}));
-    const std::shared_ptr<Blob> high = scene.dragging;
+    const std::shared_ptr<Blob> high = scene.sky().dragging();
     // Torn off but let go only five sky units below where it was grabbed: back to the cloud.
     high->pos = {900, 200 + 30 * u};
     high->phase = Blob::Phase::carried();
     high->detached = true;
     scene.pointerUp({900, 200 + 5 * u});
     EXPECT_TRUE(high->phase.is<Blob::Phase::Returning>());
-    EXPECT_FALSE(scene.dragging);
+    EXPECT_FALSE(scene.sky().dragging());
 
     ASSERT_TRUE(scene.pointerDown({900, 200}));
-    const std::shared_ptr<Blob> low = scene.dragging;
+    const std::shared_ptr<Blob> low = scene.sky().dragging();
     scene.pointerUp({960, 860});
     ASSERT_TRUE(low->phase.is<Blob::Phase::Falling>());
     EXPECT_EQ(low->phase.as<Blob::Phase::Falling>()->ground, *scene.landingPoint({960, 860}));
@@ -163,21 +161,21 @@ TEST_F(Pointer, MovingAwayClearsTheHover) {
     const auto s = put({0, -16});
     scene.time = 3;
     scene.pointerMoved(body(*s));
-    EXPECT_EQ(scene.hovered, HitTarget::sheep(s->id));
-    EXPECT_EQ(scene.hoverSince, 3);
-    EXPECT_EQ(scene.pointerMovedAt, 3);
-    scene.brushStart = float2{1, 1};
+    EXPECT_EQ(scene.pointer().hovered(), HitTarget::sheep(s->id));
+    EXPECT_EQ(scene.pointer().hoverSince(), 3);
+    EXPECT_EQ(scene.pointer().movedAt(), 3);
+    scene.pointer().setBrushStart(float2{1, 1});
     scene.time = 4;
     scene.pointerMoved(std::nullopt);
-    EXPECT_FALSE(scene.hovered);
-    EXPECT_FALSE(scene.brushStart);
-    EXPECT_EQ(scene.hoverSince, 4);
-    EXPECT_EQ(scene.pointerMovedAt, 4);
+    EXPECT_FALSE(scene.pointer().hovered());
+    EXPECT_FALSE(scene.pointer().brushStart());
+    EXPECT_EQ(scene.pointer().hoverSince(), 4);
+    EXPECT_EQ(scene.pointer().movedAt(), 4);
     // Away with nothing hovered: the hover's time stays.
     scene.time = 5;
     scene.pointerMoved(std::nullopt);
-    EXPECT_EQ(scene.hoverSince, 4);
-    EXPECT_EQ(scene.pointerMovedAt, 4);
+    EXPECT_EQ(scene.pointer().hoverSince(), 4);
+    EXPECT_EQ(scene.pointer().movedAt(), 4);
 }
 
 TEST_F(Pointer, AShortClickCalmsATiredSheepOrWakesASleeper) {
@@ -185,12 +183,12 @@ TEST_F(Pointer, AShortClickCalmsATiredSheepOrWakesASleeper) {
     const auto s = put({0, -16});
     s->mood = Mood::tired;
     ASSERT_TRUE(scene.pointerDown(body(*s)));
-    EXPECT_EQ(scene.heldSheep, s);
+    EXPECT_EQ(scene.flock().heldSheep(), s);
     EXPECT_EQ(s->inflate, 0);
     scene.pointerUp(body(*s));
     EXPECT_EQ(s->mood, Mood::calm);
     EXPECT_EQ(s->hop, 0);
-    EXPECT_FALSE(scene.heldSheep);
+    EXPECT_FALSE(scene.flock().heldSheep());
 
     // Any other sheep hops.
     ASSERT_TRUE(scene.pointerDown(body(*s)));
@@ -200,7 +198,7 @@ TEST_F(Pointer, AShortClickCalmsATiredSheepOrWakesASleeper) {
     Simulation eve(wide, Theme::noel(), 8);
     eve.pasture()->setHoldOpensMenu(true);
     std::shared_ptr<Sheep> sleeper;
-    for (const auto& each : eve.sheep) {
+    for (const auto& each : eve.flock().sheep()) {
         if (each->bed && !each->sheltered) {
             sleeper = each;
             break;
@@ -233,11 +231,11 @@ TEST_F(Pointer, PressesOnMembersSheep) {
     // The user's own sheep is held for its menu, or hops when holding opens nothing.
     scene.pasture()->setHoldOpensMenu(true);
     ASSERT_TRUE(scene.pointerDown(body(*mine)));
-    EXPECT_EQ(scene.heldSheep, mine);
+    EXPECT_EQ(scene.flock().heldSheep(), mine);
     scene.closeMenu();
     scene.pasture()->setHoldOpensMenu(false);
     ASSERT_TRUE(scene.pointerDown(body(*mine)));
-    EXPECT_FALSE(scene.heldSheep);
+    EXPECT_FALSE(scene.flock().heldSheep());
     EXPECT_EQ(mine->hopVel, 1.2f);
 
     // A friend's sheep does not hop: the tap goes to the hub, or plays here when no hub listens.
@@ -267,7 +265,7 @@ TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
     ASSERT_FALSE(scene.members().waitingForFlock());
     scene.pasture()->setHoldOpensMenu(true);
     std::shared_ptr<Sheep> flock;
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         if (s->route && !s->dropAt && scene.hitTest(body(*s)) == HitTarget::sheep(s->id)) {
             flock = s;
             break;
@@ -286,8 +284,8 @@ TEST_F(Pointer, InASharedRoomClicksAndCastsGoToTheRoom) {
     scene.sky().clouds()[3].center = {900, 200};
     ASSERT_EQ(scene.hitTest({900, 200}), HitTarget::cloud(cloud.id));
     ASSERT_TRUE(scene.pointerDown({900, 200}));
-    scene.dragging->phase = Blob::Phase::carried();
-    scene.dragging->detached = true;
+    scene.sky().dragging()->phase = Blob::Phase::carried();
+    scene.sky().dragging()->detached = true;
     scene.pointerUp({960, 860});
     const auto& cast = room.room->pulses().back().pulse;
     EXPECT_EQ(cast.kind, circle::FlockRoom::Pulse::Kind::cast);
@@ -307,12 +305,13 @@ TEST_F(Pointer, ClearingDropsEveryInteraction) {
     const auto s = put({0, -16});
     cloudOf(6);
     ASSERT_TRUE(scene.pointerDown({900, 200}));
-    scene.heldSheep = s;
+    scene.flock().setHeldSheep(s);
     scene.menu().open(s);
-    scene.hovered = HitTarget::sheep(s->id);
+    scene.pointer().setHovered(HitTarget::sheep(s->id));
     scene.sky().vapors().push_back(Vapor({1, 1}, {1, 1}, 1, 0.5f, *s, 0));
     scene.clearInteraction();
-    EXPECT_FALSE(scene.heldSheep || scene.menu().sheep() || scene.dragging || scene.hovered || scene.gestures().gesture());
+    EXPECT_FALSE(scene.flock().heldSheep() || scene.menu().sheep() || scene.sky().dragging() ||
+                 scene.pointer().hovered() || scene.gestures().gesture());
     EXPECT_TRUE(scene.sky().blobs().empty());
     EXPECT_TRUE(scene.sky().vapors().empty());
     EXPECT_FALSE(scene.isDragging());

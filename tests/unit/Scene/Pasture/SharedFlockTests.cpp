@@ -35,7 +35,7 @@ circle::CircleSnapshot snapshotWith(const std::shared_ptr<circle::FlockRoom>& ro
 }
 
 std::shared_ptr<Sheep> routed(const Simulation& scene, std::uint64_t key) {
-    for (const std::shared_ptr<Sheep>& s : scene.sheep) {
+    for (const std::shared_ptr<Sheep>& s : scene.flock().sheep()) {
         if (s->route && s->route->id == key) {
             return s;
         }
@@ -139,7 +139,7 @@ TEST_F(SharedFlock, TheFirstStepRainsTheFlockAndTheSky) {
         EXPECT_LT(scene.sky().skyOffsets()[i], 32.5f * (static_cast<float>(i) + 0.82f));
     }
     // Only the room's sheep and the members' are left, all dropping in, and none before the room had 1.5 s.
-    for (const std::shared_ptr<Sheep>& s : scene.sheep) {
+    for (const std::shared_ptr<Sheep>& s : scene.flock().sheep()) {
         EXPECT_TRUE(s->route || s->member);
         ASSERT_TRUE(s->dropAt);
         EXPECT_GE(*s->dropAt, scene.members().landAfter());
@@ -178,12 +178,12 @@ TEST_F(SharedFlock, NothingIsHitWhileTheRoomSettles) {
 
 TEST_F(SharedFlock, ChangesToTheRoomReachTheSheep) {
     run(scene, room, 90);
-    const std::size_t before = scene.sheep.size();
+    const std::size_t before = scene.flock().sheep().size();
     // A sheep placed where a piece landed appears in place with a bounce.
     const std::optional<std::uint64_t> key = room.room->add({-2, -18});
     ASSERT_TRUE(key);
     run(scene, room, 1);
-    ASSERT_EQ(scene.sheep.size(), before + 1);
+    ASSERT_EQ(scene.flock().sheep().size(), before + 1);
     const auto placed = routed(scene, *key);
     ASSERT_TRUE(placed);
     EXPECT_FALSE(placed->dropAt);
@@ -299,7 +299,7 @@ TEST_F(SharedFlock, LeavingTheRoomBringsTheMeadowBack) {
     EXPECT_EQ(scene.members().rosterRevision(), -1);
     EXPECT_EQ(scene.members().arrivalsSeen(), -1);
     EXPECT_GE(scene.sky().clouds().size(), 3u);
-    EXPECT_TRUE(std::none_of(scene.sheep.begin(), scene.sheep.end(), [](const auto& s) { return s->route; }));
+    EXPECT_TRUE(std::ranges::none_of(scene.flock().sheep(), [](const auto& s) { return s->route.has_value(); }));
     EXPECT_TRUE(scene.player("iris"));
 }
 

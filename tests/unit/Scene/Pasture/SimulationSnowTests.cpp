@@ -50,9 +50,9 @@ void stroke(Simulation& scene, float2 to, float2 by) {
 
 // A lone grazing sheep 15 m out, whose prints and dusting the tests follow.
 std::shared_ptr<Sheep> loneSheep(Simulation& scene) {
-    scene.sheep.clear();
+    scene.flock().sheep().clear();
     auto s = std::make_shared<Sheep>(500, float2{1, -15}, 0.4f, 0.5f, 3, -100, false);
-    scene.sheep.push_back(s);
+    scene.flock().add(s);
     return s;
 }
 
@@ -126,7 +126,7 @@ TEST(SimulationSnowSweep, WhereAStrokeLeavesNoFurrow) {
     {
         SCOPED_TRACE("dragging a piece");
         const auto scene = snowyMeadow();
-        scene->dragging = std::make_shared<Blob>(float2{900, 300}, 3, 0, float2{0, 0}, 0, 0.5f);
+        scene->sky().setDragging(std::make_shared<Blob>(float2{900, 300}, 3, 0, float2{0, 0}, 0, 0.5f));
         const auto spot = spotWithGrass(*scene, 900, false);
         ASSERT_TRUE(spot);
         stroke(*scene, *spot, {30, 0});
@@ -159,13 +159,13 @@ TEST(SimulationSnowSweep, ThePointerSweepsThroughTheStep) {
     const auto spot = spotWithGrass(*scene, 900, false);
     ASSERT_TRUE(spot);
     for (int i = 0; i < 6; ++i) {
-        scene->cursor = *spot + float2{12.0f * static_cast<float>(i), 0};
+        scene->pointer().setCursor(*spot + float2{12.0f * static_cast<float>(i), 0});
         scene->step(dt);
     }
     EXPECT_FALSE(scene->snowfall()->wake().empty());
     EXPECT_FALSE(spritesOfShape(scene->frame(2), 18).empty());
     // Over the sky the stroke ends.
-    scene->cursor = float2{960, 20};
+    scene->pointer().setCursor(float2{960, 20});
     scene->step(dt);
     EXPECT_FALSE(scene->snowfall()->lastStroke());
 }
@@ -397,13 +397,13 @@ TEST(SimulationSnowPrints, FarSheepAndSheepInBedLeaveNone) {
     EXPECT_EQ(s->lastHoof, s->pos);
 
     const auto noel = snowyMeadow(Theme::noel());
-    for (const auto& sheep : noel->sheep) {
+    for (const auto& sheep : noel->flock().sheep()) {
         sheep->lastHoof = sheep->pos - float2{0.4f, 0};
         sheep->dusting = 0.3f;
     }
     noel->advanceSnow(dt);
     EXPECT_TRUE(noel->snowfall()->prints().empty());
-    for (const auto& sheep : noel->sheep) {
+    for (const auto& sheep : noel->flock().sheep()) {
         EXPECT_EQ(sheep->dusting, 0.3f);
     }
 }

@@ -28,7 +28,7 @@ TEST(SimulationStep, SubStepsAreAtMostAFiftieth) {
 TEST(SimulationStep, PointerRestingOverGrassSettlesTheStir) {
     Simulation scene(wide, Theme::golden(), 1);
     const float dt = 1.0f / 30;
-    scene.cursor = overGrass;
+    scene.pointer().setCursor(overGrass);
     scene.pointer().setCursorStir(0.5f);
     scene.step(dt);
     const std::optional<float3> ground = scene.camera.groundPoint(overGrass / wide);
@@ -46,7 +46,7 @@ TEST(SimulationStep, PointerRestingOverGrassSettlesTheStir) {
 TEST(SimulationStep, BriskSweepRaisesTheStirQuickly) {
     Simulation scene(wide, Theme::golden(), 1);
     const float dt = 1.0f / 30;
-    scene.cursor = overGrass;
+    scene.pointer().setCursor(overGrass);
     scene.step(dt);
     // The ground point a metre away one step ago: 30 m/s, well above the 9 m/s that counts as full.
     scene.pointer().setLastCursorGround(scene.pointer().cursorGround() - float2{1, 0});
@@ -57,16 +57,16 @@ TEST(SimulationStep, BriskSweepRaisesTheStirQuickly) {
 
 TEST(SimulationStep, LeavingTheViewForgetsTheLastGroundPoint) {
     Simulation scene(wide, Theme::golden(), 1);
-    scene.cursor = overGrass;
+    scene.pointer().setCursor(overGrass);
     scene.step(0.02f);
     const float2 kept = scene.pointer().cursorGround();
-    scene.cursor.reset();
+    scene.pointer().setCursor(std::nullopt);
     scene.step(0.02f);
     EXPECT_FALSE(scene.pointer().lastCursorGround());
     EXPECT_EQ(scene.pointer().cursorSpeed(), 0);
     EXPECT_EQ(scene.pointer().cursorGround(), kept);
     // Back in the view far away: no jump in speed.
-    scene.cursor = float2{200, 1000};
+    scene.pointer().setCursor(float2{200, 1000});
     scene.step(0.02f);
     EXPECT_EQ(scene.pointer().cursorSpeed(), 0);
 }
@@ -79,7 +79,7 @@ TEST(SimulationStep, PointerOverTheSkyResetsTheSnowSweep) {
     }
     ASSERT_TRUE(scene.snowfall()->lastStroke());
     ASSERT_GT(scene.snowfall()->travel(), 0);
-    scene.cursor = float2{960, 20};
+    scene.pointer().setCursor(float2{960, 20});
     scene.step(0.02f);
     EXPECT_FALSE(scene.snowfall()->lastStroke());
     EXPECT_EQ(scene.snowfall()->travel(), 0);
@@ -87,15 +87,15 @@ TEST(SimulationStep, PointerOverTheSkyResetsTheSnowSweep) {
 
 TEST(SimulationStep, ContactBreezeLivesOnePointFiveFiveSeconds) {
     Simulation scene(wide, Theme::golden(), 1);
-    scene.contactBreeze = Simulation::ContactBreeze{{0, -14}, scene.time};
+    scene.setContactBreeze(Simulation::ContactBreeze{{0, -14}, scene.time});
     const double start = scene.time;
     while (scene.time - start < 1.6) {
         scene.step(0.05f);
         if (scene.time - start <= 1.55 - 1e-6) {
-            EXPECT_TRUE(scene.contactBreeze) << scene.time;
+            EXPECT_TRUE(scene.contactBreeze()) << scene.time;
         }
         if (scene.time - start > 1.55 + 1e-6) {
-            EXPECT_FALSE(scene.contactBreeze) << scene.time;
+            EXPECT_FALSE(scene.contactBreeze()) << scene.time;
         }
     }
 }
@@ -115,7 +115,7 @@ protected:
     SimulationHearGuests() : scene(wide, Theme::golden(), 21) {}
 
     Sheep& grazingAt(std::size_t index, float2 pos) {
-        Sheep& s = *scene.sheep[index];
+        Sheep& s = *scene.flock().sheep()[index];
         s.pos = pos;
         s.mode = Sheep::Mode::grazing;
         return s;
@@ -125,7 +125,7 @@ protected:
 };
 
 TEST_F(SimulationHearGuests, AFileLiftedNearbyStartlesGrazingSheep) {
-    for (auto& s : scene.sheep) s->pos = {40, -50}; // out of the way
+    for (auto& s : scene.flock().sheep()) s->pos = {40, -50}; // out of the way
     Sheep& near = grazingAt(0, {1, -15});
     Sheep& far = grazingAt(1, {8.6f, -15});
     Sheep& walking = grazingAt(2, {0.5f, -15});
@@ -146,7 +146,7 @@ TEST_F(SimulationHearGuests, AFileLiftedNearbyStartlesGrazingSheep) {
 }
 
 TEST_F(SimulationHearGuests, AFileRestingNearbyMakesGrazingSheepLookUp) {
-    for (auto& s : scene.sheep) s->pos = {40, -50};
+    for (auto& s : scene.flock().sheep()) s->pos = {40, -50};
     Sheep& near = grazingAt(0, {0, -20});
     Sheep& growing = grazingAt(1, {1, -20});
     growing.spawn = 0.5f;
@@ -172,7 +172,7 @@ TEST_F(SimulationHearGuests, AGustBlowsNearCloudsAndJoltsNearSheep) {
     std::vector<float> velBefore;
     for (const CloudPuff& p : cloud.puffs) velBefore.push_back(p.vel);
 
-    for (auto& s : scene.sheep) s->pos = {40, -50};
+    for (auto& s : scene.flock().sheep()) s->pos = {40, -50};
     Sheep& s = grazingAt(0, {0, -16});
     const std::optional<Camera::Projection> seen = scene.camera.project(Terrain::point(0, -16));
     ASSERT_TRUE(seen);

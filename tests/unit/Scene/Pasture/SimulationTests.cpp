@@ -90,8 +90,8 @@ TEST(SimulationPopulate, PlainSkyOfAnotherKind) {
     EXPECT_EQ(scene.sky().style().cloudScale, 1);
     EXPECT_EQ(scene.sky().style().cloudSoftness, 0.24f);
     EXPECT_EQ(scene.sky().style().cloudRagged, 1);
-    ASSERT_EQ(scene.sheep.size(), 15u);
-    for (const auto& s : scene.sheep) {
+    ASSERT_EQ(scene.flock().sheep().size(), 15u);
+    for (const auto& s : scene.flock().sheep()) {
         EXPECT_FALSE(s->skip.lamb);
     }
 }
@@ -121,8 +121,8 @@ TEST(SimulationPopulate, FirstFrontSheepFollowsTheSky) {
     const float seed = rng.unit();
     const float timer = rng.range(2, 14);
 
-    ASSERT_FALSE(scene.sheep.empty());
-    const Sheep& first = *scene.sheep[0];
+    ASSERT_FALSE(scene.flock().sheep().empty());
+    const Sheep& first = *scene.flock().sheep()[0];
     EXPECT_EQ(first.id, 8); // six clouds took 2 to 7
     EXPECT_EQ(first.pos, *spot);
     EXPECT_EQ(first.heading, heading);
@@ -143,22 +143,23 @@ TEST(SimulationPopulate, CountsFollowTheAspect) {
         const Simulation scene(c.size, Theme::golden(), 11);
         SCOPED_TRACE(c.size.x);
         EXPECT_EQ(scene.sky().clouds().size(), c.clouds);
-        ASSERT_EQ(scene.sheep.size(), c.sheep);
+        ASSERT_EQ(scene.flock().sheep().size(), c.sheep);
         for (std::size_t i = 0; i < c.front; ++i) {
-            const float depth = depthOf(scene.camera, scene.sheep[i]->pos);
+            const float depth = depthOf(scene.camera, scene.flock().sheep()[i]->pos);
             EXPECT_GE(depth, 12.6f);
             EXPECT_LE(depth, 16);
         }
         // The wide view has room for the first two to stand apart on either side; the narrow one has not.
         if (c.size.x > c.size.y) {
-            EXPECT_LE(scene.sheep[0]->pos.x, -3.3f);
-            EXPECT_GE(scene.sheep[1]->pos.x, 3.3f);
+            EXPECT_LE(scene.flock().sheep()[0]->pos.x, -3.3f);
+            EXPECT_GE(scene.flock().sheep()[1]->pos.x, 3.3f);
         }
-        for (std::size_t i = 0; i < scene.sheep.size(); ++i) {
+        for (std::size_t i = 0; i < scene.flock().sheep().size(); ++i) {
             const bool lamb = i == 1 || i == 5 || (c.sheep > 17 && i == 3);
-            EXPECT_EQ(scene.sheep[i]->skip.lamb, lamb) << i;
+            EXPECT_EQ(scene.flock().sheep()[i]->skip.lamb, lamb) << i;
             for (std::size_t j = 0; j < i; ++j) {
-                EXPECT_GE(distance(scene.sheep[i]->pos, scene.sheep[j]->pos), 1.6f) << i << " " << j;
+                EXPECT_GE(distance(scene.flock().sheep()[i]->pos, scene.flock().sheep()[j]->pos), 1.6f)
+                    << i << " " << j;
             }
         }
     }
@@ -172,11 +173,11 @@ TEST(SimulationPopulate, SameInputsGiveTheSameMeadowBitForBit) {
         EXPECT_EQ(a.sky().clouds()[i].puffs, b.sky().clouds()[i].puffs);
         EXPECT_EQ(a.sky().clouds()[i].center, b.sky().clouds()[i].center);
     }
-    ASSERT_EQ(a.sheep.size(), b.sheep.size());
-    for (std::size_t i = 0; i < a.sheep.size(); ++i) {
-        EXPECT_EQ(a.sheep[i]->pos, b.sheep[i]->pos);
-        EXPECT_EQ(a.sheep[i]->heading, b.sheep[i]->heading);
-        EXPECT_EQ(a.sheep[i]->timer, b.sheep[i]->timer);
+    ASSERT_EQ(a.flock().sheep().size(), b.flock().sheep().size());
+    for (std::size_t i = 0; i < a.flock().sheep().size(); ++i) {
+        EXPECT_EQ(a.flock().sheep()[i]->pos, b.flock().sheep()[i]->pos);
+        EXPECT_EQ(a.flock().sheep()[i]->heading, b.flock().sheep()[i]->heading);
+        EXPECT_EQ(a.flock().sheep()[i]->timer, b.flock().sheep()[i]->timer);
     }
     EXPECT_EQ(a.rng.state, b.rng.state);
     EXPECT_EQ(a.sky().skyLimit(), b.sky().skyLimit());
@@ -211,7 +212,7 @@ TEST(SimulationConstruction, SnowyThemesStartWithTheirWeather) {
     ASSERT_TRUE(snow.snowfall());
     EXPECT_FALSE(snow.eve);
     EXPECT_FALSE(snow.desktopGuests.flowers);
-    for (const auto& s : snow.sheep) {
+    for (const auto& s : snow.flock().sheep()) {
         EXPECT_FLOAT_EQ(s->dusting, s->seed * 0.65f + 0.25f);
     }
 
@@ -232,35 +233,35 @@ TEST(SimulationLiveliness, CalmWhileSheepOnlyGrazeAndTheSkyDrifts) {
     EXPECT_TRUE(scene.isLively());
     scene.pointer().setCursorStir(0);
 
-    scene.sheep[0]->spawn = 0.5f;
+    scene.flock().sheep()[0]->spawn = 0.5f;
     EXPECT_TRUE(scene.isLively());
-    scene.sheep[0]->sheltered = true; // tucked away in the bedroom: out of liveliness
+    scene.flock().sheep()[0]->sheltered = true; // tucked away in the bedroom: out of liveliness
     EXPECT_FALSE(scene.isLively());
-    scene.sheep[0]->sheltered = false;
-    scene.sheep[0]->spawn = 1;
+    scene.flock().sheep()[0]->sheltered = false;
+    scene.flock().sheep()[0]->spawn = 1;
 
-    scene.sheep[1]->mode = Sheep::Mode::fleeing;
+    scene.flock().sheep()[1]->mode = Sheep::Mode::fleeing;
     EXPECT_TRUE(scene.isLively());
-    scene.sheep[1]->mode = Sheep::Mode::walking;
+    scene.flock().sheep()[1]->mode = Sheep::Mode::walking;
     EXPECT_FALSE(scene.isLively());
 
     scene.sky().blobs().push_back(std::make_shared<Blob>());
     EXPECT_TRUE(scene.isLively());
-    scene.dragging = scene.sky().blobs().back();
+    scene.sky().setDragging(scene.sky().blobs().back());
     EXPECT_TRUE(scene.isDragging());
 }
 
 TEST(SimulationSummary, StatusLine) {
     Simulation scene(wide, Theme::golden(), 7);
     EXPECT_EQ(scene.summary(), "sheep=24 clouds=6");
-    scene.sheep[2]->mood = circle::CircleMember::Mood::happy;
-    scene.sheep[2]->pace = 0.5f;
-    scene.sheep[2]->pos = {-2.25f, -14.04f};
-    scene.sheep[2]->expressLeft = 3;
-    scene.sheep[2]->asleep = 0.25f;
-    scene.sheep[4]->mood = circle::CircleMember::Mood::tired;
-    scene.sheep[4]->pos = {10, -30.96f};
-    scene.sheep[4]->asleep = 1;
+    scene.flock().sheep()[2]->mood = circle::CircleMember::Mood::happy;
+    scene.flock().sheep()[2]->pace = 0.5f;
+    scene.flock().sheep()[2]->pos = {-2.25f, -14.04f};
+    scene.flock().sheep()[2]->expressLeft = 3;
+    scene.flock().sheep()[2]->asleep = 0.25f;
+    scene.flock().sheep()[4]->mood = circle::CircleMember::Mood::tired;
+    scene.flock().sheep()[4]->pos = {10, -30.96f};
+    scene.flock().sheep()[4]->asleep = 1;
     EXPECT_EQ(scene.summary(), "sheep=24 clouds=6 moods=[happy:pace=0.50,x=-2.2,z=-14.0,left=3,asleep=0.25 "
                                "tired:pace=0.00,x=10.0,z=-31.0,left=0,asleep=1.00]");
     EXPECT_EQ(scene.population(), 24);
@@ -298,18 +299,18 @@ TEST_F(SimulationNuzzleWind, BreezeOrSprayUnlessMotionIsReduced) {
     Motion::setSource(&motion);
     motion.set(true);
     scene.nuzzleWind({0, -14});
-    EXPECT_FALSE(scene.contactBreeze);
+    EXPECT_FALSE(scene.contactBreeze());
 
     motion.set(false);
     Motion::setSource(&motion);
     scene.nuzzleWind({0.5f, -14});
-    ASSERT_TRUE(scene.contactBreeze);
-    EXPECT_EQ(scene.contactBreeze->center, (float2{0.5f, -14}));
-    EXPECT_EQ(scene.contactBreeze->start, 2);
+    ASSERT_TRUE(scene.contactBreeze());
+    EXPECT_EQ(scene.contactBreeze()->center, (float2{0.5f, -14}));
+    EXPECT_EQ(scene.contactBreeze()->start, 2);
 
     Simulation snow(wide, Theme::firstSnow(), 7);
     snow.nuzzleWind({0, -14});
-    EXPECT_FALSE(snow.contactBreeze);
+    EXPECT_FALSE(snow.contactBreeze());
     EXPECT_EQ(snow.snowfall()->sprays().size(), 6u);
 }
 

@@ -16,7 +16,7 @@ TEST(SimulationWeather, FirstSnowComesAndGoesWithItsDusting) {
     EXPECT_EQ(scene.snowfall()->behind(), 540);
     EXPECT_EQ(scene.theme, Theme::firstSnow());
     EXPECT_FALSE(scene.desktopGuests.flowers);
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         EXPECT_FLOAT_EQ(s->dusting, s->seed * 0.65f + 0.25f);
         EXPECT_GE(s->dusting, 0.25f);
         EXPECT_LE(s->dusting, 0.9f);
@@ -24,7 +24,7 @@ TEST(SimulationWeather, FirstSnowComesAndGoesWithItsDusting) {
     scene.changeWeather(Theme::golden());
     EXPECT_FALSE(scene.snowfall());
     EXPECT_TRUE(scene.desktopGuests.flowers);
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         EXPECT_EQ(s->dusting, 0);
     }
 }
@@ -60,23 +60,23 @@ TEST(SimulationWeather, SnowfallStartsFromItsOwnGenerator) {
 TEST(SimulationWeather, BetweenSnowyThemesTheSnowStays) {
     Simulation scene(wide, Theme::firstSnow(), 4);
     const PastureSnow* snow = scene.snowfall();
-    scene.sheep[0]->dusting = 0.1f;
+    scene.flock().sheep()[0]->dusting = 0.1f;
     scene.changeWeather(Theme::snowDusk());
     EXPECT_EQ(scene.snowfall(), snow);
-    EXPECT_EQ(scene.sheep[0]->dusting, 0.1f);
+    EXPECT_EQ(scene.flock().sheep()[0]->dusting, 0.1f);
     EXPECT_EQ(scene.theme, Theme::snowDusk());
 }
 
 TEST(SimulationWeather, TheBedroomSqueezesTheSkyOnceAndRestoresIt) {
     Simulation scene(wide, Theme::golden(), 4);
     const std::vector<Cloud> before = scene.sky().clouds();
-    scene.hovered = HitTarget::sheep(scene.sheep[0]->id);
+    scene.pointer().setHovered(HitTarget::sheep(scene.flock().sheep()[0]->id));
     scene.time = 7;
     scene.changeWeather(Theme::noel());
     ASSERT_TRUE(scene.eve);
     EXPECT_EQ(scene.sky().style().cloudScale, 0.76f);
     EXPECT_EQ(scene.flightEpoch, 7);
-    EXPECT_FALSE(scene.hovered);
+    EXPECT_FALSE(scene.pointer().hovered());
     ASSERT_TRUE(scene.snowfall());
     const float k = 0.76f / 1.36f;
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -85,7 +85,7 @@ TEST(SimulationWeather, TheBedroomSqueezesTheSkyOnceAndRestoresIt) {
         EXPECT_FLOAT_EQ(scene.sky().clouds()[i].puffs[1].radius, before[i].puffs[1].radius * k);
         EXPECT_EQ(scene.sky().clouds()[i].puffs[1].depth, before[i].puffs[1].depth);
     }
-    const bool anyInBed = std::any_of(scene.sheep.begin(), scene.sheep.end(), [](const auto& s) { return s->bed; });
+    const bool anyInBed = std::ranges::any_of(scene.flock().sheep(), [](const auto& s) { return s->bed.has_value(); });
     EXPECT_TRUE(anyInBed);
 
     const std::vector<Cloud> squeezed = scene.sky().clouds();
@@ -104,7 +104,7 @@ TEST(SimulationWeather, TheBedroomSqueezesTheSkyOnceAndRestoresIt) {
         EXPECT_NEAR(scene.sky().clouds()[i].center.y, before[i].center.y, 1e-3f);
         EXPECT_NEAR(scene.sky().clouds()[i].puffs[1].offset.x, before[i].puffs[1].offset.x, 1e-4f);
     }
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         EXPECT_FALSE(s->bed);
         EXPECT_FALSE(s->sheltered);
     }
@@ -123,23 +123,23 @@ TEST(SimulationWeather, ThemesOutsideTheOfferedLensNeedANewScene) {
 TEST(SimulationWeather, TheThemeChangeKeepsTheSheep) {
     Simulation scene(wide, Theme::golden(), 4);
     scene.setLocalLook(SheepLook());
-    std::vector<std::shared_ptr<Sheep>> flock = scene.sheep;
+    std::vector<std::shared_ptr<Sheep>> flock = scene.flock().sheep();
     scene.changeWeather(Theme::meadowDusk());
     scene.changeWeather(Theme::firstSnow());
-    EXPECT_EQ(scene.sheep, flock);
-    EXPECT_EQ(scene.companion, flock.back());
+    EXPECT_EQ(scene.flock().sheep(), flock);
+    EXPECT_EQ(scene.flock().companion(), flock.back());
 }
 
 TEST(SimulationOwnSheep, ALookShowsTheUsersSheepOnce) {
     Simulation scene(wide, Theme::golden(), 4);
     scene.time = 2;
-    const int id = scene.nextID;
-    const std::size_t flock = scene.sheep.size();
+    const int id = scene.flock().nextID();
+    const std::size_t flock = scene.flock().sheep().size();
     scene.setLocalLook(SheepLook());
-    ASSERT_TRUE(scene.companion);
-    EXPECT_EQ(scene.sheep.size(), flock + 1);
-    EXPECT_EQ(scene.sheep.back(), scene.companion);
-    const Sheep& own = *scene.companion;
+    ASSERT_TRUE(scene.flock().companion());
+    EXPECT_EQ(scene.flock().sheep().size(), flock + 1);
+    EXPECT_EQ(scene.flock().sheep().back(), scene.flock().companion());
+    const Sheep& own = *scene.flock().companion();
     EXPECT_EQ(own.id, id + 1);
     EXPECT_EQ(own.pos, (float2{0, -12.7f}));
     EXPECT_EQ(own.heading, 1.28f);
@@ -153,46 +153,46 @@ TEST(SimulationOwnSheep, ALookShowsTheUsersSheepOnce) {
     SheepLook other;
     other.scarf = false;
     scene.setLocalLook(other);
-    EXPECT_EQ(scene.sheep.size(), flock + 1);
-    EXPECT_EQ(scene.localLook, other);
+    EXPECT_EQ(scene.flock().sheep().size(), flock + 1);
+    EXPECT_EQ(scene.flock().localLook(), other);
 }
 
 TEST(SimulationOwnSheep, NoLookRemovesItAndWhatPointedAtIt) {
     Simulation scene(wide, Theme::firstSnow(), 4);
     scene.setLocalLook(SheepLook());
-    ASSERT_TRUE(scene.companion);
-    EXPECT_EQ(scene.companion->dusting, 0.4f);
-    scene.menu().open(scene.companion);
-    scene.heldSheep = scene.companion;
-    scene.menu().hold(scene.companion, 0.3f);
-    scene.hovered = HitTarget::sheep(scene.companion->id);
-    const std::shared_ptr<Sheep> own = scene.companion;
+    ASSERT_TRUE(scene.flock().companion());
+    EXPECT_EQ(scene.flock().companion()->dusting, 0.4f);
+    scene.menu().open(scene.flock().companion());
+    scene.flock().setHeldSheep(scene.flock().companion());
+    scene.menu().hold(scene.flock().companion(), 0.3f);
+    scene.pointer().setHovered(HitTarget::sheep(scene.flock().companion()->id));
+    const std::shared_ptr<Sheep> own = scene.flock().companion();
     scene.setLocalLook(std::nullopt);
-    EXPECT_FALSE(scene.companion);
+    EXPECT_FALSE(scene.flock().companion());
     EXPECT_FALSE(scene.menu().sheep());
-    EXPECT_FALSE(scene.heldSheep);
+    EXPECT_FALSE(scene.flock().heldSheep());
     EXPECT_EQ(scene.menu().heldFor(), 0);
-    EXPECT_FALSE(scene.hovered);
-    EXPECT_EQ(std::find(scene.sheep.begin(), scene.sheep.end(), own), scene.sheep.end());
+    EXPECT_FALSE(scene.pointer().hovered());
+    EXPECT_EQ(std::find(scene.flock().sheep().begin(), scene.flock().sheep().end(), own), scene.flock().sheep().end());
 }
 
 TEST(SimulationOwnSheep, OnAnotherLensTheLookIsKeptButNoSheepShown) {
     Simulation scene(wide, Theme::day(), 4);
     scene.setLocalLook(SheepLook());
-    EXPECT_TRUE(scene.localLook);
-    EXPECT_FALSE(scene.companion);
+    EXPECT_TRUE(scene.flock().localLook());
+    EXPECT_FALSE(scene.flock().companion());
 }
 
 TEST(SimulationOwnSheep, AMemberRecordOfTheirOwnReplacesIt) {
     Simulation scene(wide, Theme::golden(), 4);
     scene.setLocalLook(SheepLook());
-    ASSERT_TRUE(scene.companion);
+    ASSERT_TRUE(scene.flock().companion());
     circle::CircleMember me;
     me.id = "daisy";
     scene.circle.me = "daisy";
     scene.circle.members = {me};
     scene.setLocalLook(SheepLook());
-    EXPECT_FALSE(scene.companion);
+    EXPECT_FALSE(scene.flock().companion());
 }
 
 } // namespace

@@ -245,7 +245,7 @@ TEST_F(PlayScene, EchoesBadEventsAndStrangersAreIgnored) {
 }
 
 TEST_F(PlayScene, TheDemonstrationPlaysHereAndSendsNothing) {
-    scene.nuzzleDemo = true;
+    scene.setNuzzleDemo(true);
     PlayBus::setPeers({});
     const float2 p = middleOf(*bo);
     ASSERT_TRUE(scene.beginPlay(*bo, p));

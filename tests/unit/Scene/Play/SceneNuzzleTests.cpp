@@ -33,7 +33,7 @@ TEST_F(SceneNuzzle, ATouchNeedsTwoMembersSheep) {
     EXPECT_FALSE(me->play.encounter);
     amy->popping = false;
 
-    Sheep& meadow = *scene.sheep.front();
+    Sheep& meadow = *scene.flock().sheep().front();
     scene.startNuzzle(meadow, *amy, Nuzzle::Style::cheek, false, 1);
     EXPECT_FALSE(amy->play.encounter);
     scene.startNuzzle(*amy, *amy, Nuzzle::Style::cheek, false, 1);
@@ -87,7 +87,7 @@ TEST(SceneNuzzleDemo, APairMeetsHalfwayBetweenThem) {
     ScopedMotion motion;
     Simulation scene(wide, Theme::golden(), 9);
     scene.stageNuzzles(SheepLook(), true);
-    EXPECT_TRUE(scene.nuzzleDemo);
+    EXPECT_TRUE(scene.nuzzleDemo());
     EXPECT_EQ(scene.members().circleEpoch(), 1.8e9);
     EXPECT_EQ(scene.circle.me, "studio-me");
     ASSERT_EQ(scene.circle.members.size(), 2u);
@@ -95,7 +95,7 @@ TEST(SceneNuzzleDemo, APairMeetsHalfwayBetweenThem) {
     const auto may = scene.player("studio-may");
     ASSERT_TRUE(me && may);
     int members = 0;
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         members += s->member ? 1 : 0;
     }
     EXPECT_EQ(members, 2);
@@ -104,14 +104,14 @@ TEST(SceneNuzzleDemo, APairMeetsHalfwayBetweenThem) {
     EXPECT_EQ(me->framingScale, 2.25f);
     EXPECT_EQ(may->graze, 0.83f);
     EXPECT_EQ(me->graze, 0);
-    ASSERT_TRUE(scene.pairPreviewCenter);
-    EXPECT_EQ(*scene.pairPreviewCenter, (me->pos + may->pos) * 0.5f);
+    ASSERT_TRUE(scene.pairPreviewCenter());
+    EXPECT_EQ(*scene.pairPreviewCenter(), (me->pos + may->pos) * 0.5f);
     // May wears the pink scarf over ivory wool when there are only two.
     ASSERT_TRUE(scene.circle.members[1].outfit);
     EXPECT_EQ(scene.circle.members[1].outfit->wool, SheepLook::Wool::ivory);
     EXPECT_EQ(scene.circle.members[1].flower, static_cast<int>(FlowerKind::pinkFive));
     // The meadow sheep that stay stand well up the view.
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         if (!s->member) {
             EXPECT_LE(scene.screenSpot(*s)->feet.y, 0.585f * wide.y);
         }
@@ -119,7 +119,7 @@ TEST(SceneNuzzleDemo, APairMeetsHalfwayBetweenThem) {
 
     // The staged nuzzle meets at the centre.
     scene.startNuzzle(*me, *may, Nuzzle::Style::forehead, false, 1);
-    EXPECT_FLOAT_EQ(me->play.encounter->first.goal.x, scene.pairPreviewCenter->x - 0.595f * 2.25f);
+    EXPECT_FLOAT_EQ(me->play.encounter->first.goal.x, scene.pairPreviewCenter()->x - 0.595f * 2.25f);
 }
 
 TEST(SceneNuzzleDemo, ThreeStandAlertInARow) {
@@ -140,7 +140,7 @@ TEST(SceneNuzzleDemo, ThreeStandAlertInARow) {
         EXPECT_GT(spot->feet.x, lastX);
         lastX = spot->feet.x;
     }
-    EXPECT_FALSE(scene.pairPreviewCenter);
+    EXPECT_FALSE(scene.pairPreviewCenter());
     EXPECT_EQ(scene.circle.members[1].outfit->wool, SheepLook::Wool::peach);
 }
 

@@ -21,7 +21,7 @@ class SheepMenu : public ::testing::Test {
 protected:
     SheepMenu() : scene(wide, Theme::golden(), 12, reports) {
         scene.members().setCircleEpoch(1.7e9);
-        meadow = scene.sheep.front();
+        meadow = scene.flock().sheep().front();
     }
 
     void joinCircle() {
@@ -55,11 +55,11 @@ TEST_F(SheepMenu, AMeadowSheepOffersItsRing) {
 
 TEST_F(SheepMenu, MoodsAndWakingForAMeadowSheep) {
     scene.menu().open(meadow);
-    scene.heldSheep = meadow;
+    scene.flock().setHeldSheep(meadow);
     scene.menu().hold(meadow, 0.5f);
     scene.chooseMenuItem(SheepChoice::mood(Mood::happy), nullptr);
     EXPECT_EQ(meadow->mood, Mood::happy);
-    EXPECT_FALSE(scene.menu().sheep() || scene.heldSheep);
+    EXPECT_FALSE(scene.menu().sheep() || scene.flock().heldSheep());
     EXPECT_EQ(scene.menu().heldFor(), 0);
 
     meadow->mood = Mood::tired;
@@ -129,13 +129,13 @@ TEST_F(SheepMenu, AFriendsSheepOffersNothing) {
 
 TEST_F(SheepMenu, TheCompanionStaysOnTheGround) {
     scene.setLocalLook(SheepLook());
-    ASSERT_TRUE(scene.companion);
-    scene.menu().open(scene.companion);
+    ASSERT_TRUE(scene.flock().companion());
+    scene.menu().open(scene.flock().companion());
     EXPECT_EQ(items(scene.menuChoices()), "mood(happy) mood(busy) mood(tired) note mood(missing)");
     scene.sendMenuSheepToCloud();
-    EXPECT_FALSE(scene.companion->popping);
+    EXPECT_FALSE(scene.flock().companion()->popping);
     scene.chooseMenuItem(SheepChoice::cloud(), nullptr);
-    EXPECT_FALSE(scene.companion->popping);
+    EXPECT_FALSE(scene.flock().companion()->popping);
     EXPECT_FALSE(scene.menu().sheep());
 }
 
@@ -143,7 +143,7 @@ TEST_F(SheepMenu, SleepersInTheBedroom) {
     Simulation eve(wide, Theme::noel(), 12);
     std::shared_ptr<Sheep> sleeper;
     std::shared_ptr<Sheep> loose;
-    for (const auto& s : eve.sheep) {
+    for (const auto& s : eve.flock().sheep()) {
         if (s->bed && !s->sheltered && !sleeper) {
             sleeper = s;
         } else if (!s->bed && !loose) {
@@ -183,7 +183,7 @@ TEST_F(SheepMenu, FlockSheepTellTheRoom) {
     scene.applyCircle(snapshot);
     scene.step(dt);
     std::shared_ptr<Sheep> flock;
-    for (const auto& s : scene.sheep) {
+    for (const auto& s : scene.flock().sheep()) {
         if (s->route && s->route->id == 2) flock = s;
     }
     ASSERT_TRUE(flock);

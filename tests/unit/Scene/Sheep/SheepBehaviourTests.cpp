@@ -18,7 +18,7 @@ using Mood = circle::CircleMember::Mood;
 void pointAt(Simulation& scene, float2 ground) {
     const std::optional<float2> at = screenOf(scene, ground);
     ASSERT_TRUE(at);
-    scene.cursor = *at;
+    scene.pointer().setCursor(*at);
 }
 
 // Sweeps the pointer across the ground from `from` by `by` metres per step for `steps` steps.
@@ -41,7 +41,7 @@ TEST(SheepBehaviourStartle, AFastPointerSendsTheSheepAwayFromIt) {
         EXPECT_EQ(sheep->mode, Mode::fleeing) << side.x << ", " << side.y;
         const float2 pointer = scene->pointer().cursorGround();
         const float before = distance(sheep->pos, pointer);
-        scene->cursor.reset();
+        scene->pointer().setCursor(std::nullopt);
         advance(*scene, 3);
         EXPECT_GT(distance(sheep->pos, pointer), before + 2) << side.x << ", " << side.y;
         EXPECT_NE(sheep->mode, Mode::fleeing);
@@ -111,10 +111,10 @@ TEST(SheepBehaviourKeepApart, ASettledMeadowKeepsItsSheepApart) {
         float closest = 100;
         for (int check = 0; check < 6; ++check) {
             advance(scene, 20);
-            for (std::size_t i = 0; i < scene.sheep.size(); ++i) {
-                for (std::size_t j = i + 1; j < scene.sheep.size(); ++j) {
-                    const Sheep& a = *scene.sheep[i];
-                    const Sheep& b = *scene.sheep[j];
+            for (std::size_t i = 0; i < scene.flock().sheep().size(); ++i) {
+                for (std::size_t j = i + 1; j < scene.flock().sheep().size(); ++j) {
+                    const Sheep& a = *scene.flock().sheep()[i];
+                    const Sheep& b = *scene.flock().sheep()[j];
                     if (a.mode == Mode::grazing && b.mode == Mode::grazing) {
                         closest = std::min(closest, distance(a.pos, b.pos));
                     }
@@ -122,7 +122,7 @@ TEST(SheepBehaviourKeepApart, ASettledMeadowKeepsItsSheepApart) {
             }
         }
         EXPECT_GT(closest, 1.0f) << seed;
-        for (const auto& s : scene.sheep) {
+        for (const auto& s : scene.flock().sheep()) {
             EXPECT_TRUE(onScreenGround(scene, s->pos)) << seed << " sheep " << s->id;
         }
     }
@@ -139,12 +139,12 @@ TEST(SheepBehaviourSleep, ASleepingSheepStaysPutUntilWoken) {
     ASSERT_GT(sleeper->asleep, 0.9f);
     const float2 bed = sleeper->pos;
     // Hovered, swept over fast and left for a long while, it sleeps on where it lay.
-    scene->hovered = HitTarget::sheep(sleeper->id);
+    scene->pointer().setHovered(HitTarget::sheep(sleeper->id));
     for (int i = 0; i < 4; ++i) {
         sweep(*scene, bed + float2{-2, 0.5f}, {0.6f, 0}, 8);
     }
-    scene->cursor.reset();
-    scene->hovered.reset();
+    scene->pointer().setCursor(std::nullopt);
+    scene->pointer().setHovered(std::nullopt);
     advance(*scene, 90);
     EXPECT_EQ(sleeper->pos, bed);
     EXPECT_EQ(sleeper->expressLeft, 0); // all eight sleep marks are out by now
@@ -161,19 +161,19 @@ TEST(SheepBehaviourHold, AHeldSheepFloatsAwayAfterOnePointSixFiveSeconds) {
     const auto held = addSheep(*scene, {0, -22});
     const auto near = addSheep(*scene, {3, -22});
     const auto far = addSheep(*scene, {-8, -22});
-    scene->heldSheep = held;
-    scene->hovered = HitTarget::sheep(held->id);
+    scene->flock().setHeldSheep(held);
+    scene->pointer().setHovered(HitTarget::sheep(held->id));
     const std::optional<Simulation::SheepSpot> spot = scene->screenSpot(*held);
     ASSERT_TRUE(spot);
     int steps = 0;
-    while (scene->sheep.size() == 3 && steps < 100) {
+    while (scene->flock().sheep().size() == 3 && steps < 100) {
         scene->step(frameStep);
         ++steps;
     }
     EXPECT_EQ(steps, static_cast<int>(std::ceil(1.65f * 30)));
-    EXPECT_EQ(scene->sheep.size(), 2u);
-    EXPECT_FALSE(scene->heldSheep);
-    EXPECT_FALSE(scene->hovered);
+    EXPECT_EQ(scene->flock().sheep().size(), 2u);
+    EXPECT_FALSE(scene->flock().heldSheep());
+    EXPECT_FALSE(scene->pointer().hovered());
     ASSERT_EQ(scene->sky().vapors().size(), 1u);
     const Vapor& vapor = scene->sky().vapors()[0];
     EXPECT_EQ(vapor.foot, spot->feet);
@@ -189,26 +189,26 @@ TEST(SheepBehaviourHold, AHeldSheepFloatsAwayAfterOnePointSixFiveSeconds) {
 TEST(SheepBehaviourHold, TheOwnSheepFloatingAwayLeavesNoReferenceBehind) {
     Simulation scene(wide, Theme::golden(), 5);
     scene.setLocalLook(SheepLook());
-    const std::shared_ptr<Sheep> own = scene.companion;
+    const std::shared_ptr<Sheep> own = scene.flock().companion();
     ASSERT_TRUE(own);
-    scene.heldSheep = own;
+    scene.flock().setHeldSheep(own);
     scene.menu().open(own); // as if its menu had been opened before the hold
     advance(scene, 2);
-    EXPECT_EQ(std::find(scene.sheep.begin(), scene.sheep.end(), own), scene.sheep.end());
-    EXPECT_FALSE(scene.companion);
-    EXPECT_FALSE(scene.heldSheep);
+    EXPECT_EQ(std::find(scene.flock().sheep().begin(), scene.flock().sheep().end(), own), scene.flock().sheep().end());
+    EXPECT_FALSE(scene.flock().companion());
+    EXPECT_FALSE(scene.flock().heldSheep());
     EXPECT_FALSE(scene.menu().sheep());
     // A new look brings a new own sheep.
     scene.setLocalLook(SheepLook());
-    EXPECT_TRUE(scene.companion);
-    EXPECT_NE(scene.companion, own);
+    EXPECT_TRUE(scene.flock().companion());
+    EXPECT_NE(scene.flock().companion(), own);
 }
 
 TEST(SheepBehaviourHold, WithTheMenuOnHoldTheSheepStaysPuffedInstead) {
     const auto scene = emptyMeadow();
     const auto held = addSheep(*scene, {0, -22});
     scene->pasture()->setHoldOpensMenu(true);
-    scene->heldSheep = held;
+    scene->flock().setHeldSheep(held);
     int steps = 0;
     while (!scene->menu().sheep() && steps < 100) {
         scene->step(frameStep);
@@ -218,7 +218,7 @@ TEST(SheepBehaviourHold, WithTheMenuOnHoldTheSheepStaysPuffedInstead) {
     EXPECT_EQ(scene->menu().sheep(), held);
     advance(*scene, 3);
     EXPECT_EQ(held->inflate, 0.3f);
-    EXPECT_EQ(scene->sheep.size(), 1u);
+    EXPECT_EQ(scene->flock().sheep().size(), 1u);
 }
 
 TEST(SheepBehaviourHold, ASheepSentToTheSkyRisesAndLeavesInAlmostHalfASecond) {
@@ -227,10 +227,10 @@ TEST(SheepBehaviourHold, ASheepSentToTheSkyRisesAndLeavesInAlmostHalfASecond) {
     leaving->popping = true;
     leaving->ascending = true;
     int steps = 0;
-    while (scene->sheep.size() == 1 && steps < 100) {
+    while (scene->flock().sheep().size() == 1 && steps < 100) {
         scene->step(frameStep);
         ++steps;
-        if (!scene->sheep.empty()) {
+        if (!scene->flock().sheep().empty()) {
             EXPECT_GT(leaving->hop, 0);
             EXPECT_EQ(leaving->hopVel, leaving->inflate * 2.4f + 0.8f);
         }
@@ -278,8 +278,8 @@ TEST(SheepBehaviourWalk, AWalkerWithoutHeadwayGivesUpAndLooksAround) {
 TEST(SheepBehaviourWalk, TheOwnSheepWandersOnlyAtTheFront) {
     Simulation scene(wide, Theme::golden(), 11);
     scene.setLocalLook(SheepLook());
-    ASSERT_TRUE(scene.companion);
-    const std::shared_ptr<Sheep> own = scene.companion;
+    ASSERT_TRUE(scene.flock().companion());
+    const std::shared_ptr<Sheep> own = scene.flock().companion();
     int walks = 0;
     std::optional<float2> lastTarget;
     for (int i = 0; i < 30 * 400; ++i) {
@@ -299,12 +299,12 @@ TEST(SheepBehaviourWalk, TheOwnSheepWandersOnlyAtTheFront) {
 TEST(SheepBehaviourWalk, WanderingTargetsStayOnTheGroundInView) {
     for (const std::uint64_t seed : {1u, 5u}) {
         Simulation scene(wide, Theme::golden(), seed);
-        std::vector<std::optional<float2>> last(scene.sheep.size());
+        std::vector<std::optional<float2>> last(scene.flock().sheep().size());
         int targets = 0;
         for (int i = 0; i < 30 * 120; ++i) {
             scene.step(frameStep);
-            for (std::size_t k = 0; k < scene.sheep.size(); ++k) {
-                const Sheep& s = *scene.sheep[k];
+            for (std::size_t k = 0; k < scene.flock().sheep().size(); ++k) {
+                const Sheep& s = *scene.flock().sheep()[k];
                 if (s.target && s.target != last[k]) {
                     ++targets;
                     EXPECT_TRUE(onScreenGround(scene, *s.target)) << seed << " sheep " << s.id;
@@ -337,15 +337,15 @@ TEST(SheepBehaviourPass, TheSameSeedBehavesAlike) {
     Simulation b(wide, Theme::golden(), 42);
     for (Simulation* scene : {&a, &b}) {
         for (int i = 0; i < 30 * 40; ++i) {
-            scene->cursor = float2{static_cast<float>(300 + (i * 37) % 1300), 880};
+            scene->pointer().setCursor(float2{static_cast<float>(300 + (i * 37) % 1300), 880});
             scene->step(frameStep);
         }
     }
-    ASSERT_EQ(a.sheep.size(), b.sheep.size());
-    for (std::size_t i = 0; i < a.sheep.size(); ++i) {
-        EXPECT_EQ(a.sheep[i]->pos, b.sheep[i]->pos);
-        EXPECT_EQ(a.sheep[i]->heading, b.sheep[i]->heading);
-        EXPECT_EQ(a.sheep[i]->mode, b.sheep[i]->mode);
+    ASSERT_EQ(a.flock().sheep().size(), b.flock().sheep().size());
+    for (std::size_t i = 0; i < a.flock().sheep().size(); ++i) {
+        EXPECT_EQ(a.flock().sheep()[i]->pos, b.flock().sheep()[i]->pos);
+        EXPECT_EQ(a.flock().sheep()[i]->heading, b.flock().sheep()[i]->heading);
+        EXPECT_EQ(a.flock().sheep()[i]->mode, b.flock().sheep()[i]->mode);
     }
     EXPECT_EQ(a.rng.state, b.rng.state);
 }

@@ -221,7 +221,7 @@ TEST(SimulationExpress, WithoutAMoodOnlyTheMarksFadeAndThePaceFalls) {
 TEST(SimulationExpress, HoveringRemindsOfTheMoodAtMostEverySixSeconds) {
     MoodScene m;
     m.sheep->mood = Mood::missing;
-    m.scene->hovered = HitTarget::sheep(m.sheep->id);
+    m.scene->pointer().setHovered(HitTarget::sheep(m.sheep->id));
     int hearts = 0;
     for (int i = 0; i < 400; ++i) { // 20 s
         m.scene->time += 0.05;
@@ -233,7 +233,7 @@ TEST(SimulationExpress, HoveringRemindsOfTheMoodAtMostEverySixSeconds) {
     // Calm has nothing to remind of.
     MoodScene calm;
     calm.sheep->mood = Mood::calm;
-    calm.scene->hovered = HitTarget::sheep(calm.sheep->id);
+    calm.scene->pointer().setHovered(HitTarget::sheep(calm.sheep->id));
     calm.scene->time = 10;
     calm.scene->express(*calm.sheep, 0.05f);
     EXPECT_EQ(calm.sheep->expressLeft, 0);

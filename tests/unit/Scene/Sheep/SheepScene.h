@@ -15,16 +15,15 @@ inline constexpr float frameStep = 1.0f / 30;
 // A golden meadow without its first flock, so that a test places exactly the sheep it is about.
 inline std::unique_ptr<Simulation> emptyMeadow(const Theme& theme = Theme::golden(), std::uint64_t seed = 3) {
     auto scene = std::make_unique<Simulation>(wide, theme, seed);
-    scene->sheep.clear();
+    scene->flock().sheep().clear();
     return scene;
 }
 
 // A grown sheep standing still: its grazing lasts `timer` seconds.
 inline std::shared_ptr<Sheep> addSheep(Simulation& scene, float2 pos, float timer = 1000, float heading = 0,
                                        float seed = 0.3f, bool lamb = false) {
-    scene.nextID += 1;
-    auto sheep = std::make_shared<Sheep>(scene.nextID, pos, heading, seed, timer, -100.0, lamb);
-    scene.sheep.push_back(sheep);
+    auto sheep = scene.flock().make(pos, heading, seed, timer, -100.0, lamb);
+    scene.flock().add(sheep);
     return sheep;
 }
 

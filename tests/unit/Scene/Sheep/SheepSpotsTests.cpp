@@ -194,17 +194,17 @@ TEST(SimulationShows, AsksTheDesktopAtSixPointsAroundTheSheep) {
     const float2 p = groundAtDepth(*scene, 20);
     EXPECT_TRUE(scene->shows({0, 10}, 1)); // nobody asks, so everything shows
     int asked = 0;
-    scene->desktopShows = [&](float2) {
+    scene->setDesktopShows([&](float2) {
         ++asked;
         return true;
-    };
+    });
     EXPECT_TRUE(scene->shows(p, 1.1f));
     EXPECT_EQ(asked, 6);
     EXPECT_FALSE(scene->shows({0, 10}, 1.1f));
     // A window over the right half hides a sheep whose right flank reaches into it.
     const float2 feet = *screenOf(*scene, p);
     const float k = scene->camera.widthFractionPerMetre(depthOf(*scene, p)) * wide.x;
-    scene->desktopShows = [&](float2 at) { return at.x < feet.x + 0.5f * k; };
+    scene->setDesktopShows([&](float2 at) { return at.x < feet.x + 0.5f * k; });
     EXPECT_TRUE(scene->shows(p, 0.4f));
     EXPECT_FALSE(scene->shows(p, 0.6f));
 }
@@ -212,7 +212,7 @@ TEST(SimulationShows, AsksTheDesktopAtSixPointsAroundTheSheep) {
 TEST(SimulationOpenMeadow, FindsTheNearestShownSpotOnTheGround) {
     const auto scene = emptyMeadow();
     // The left third of the screen is covered by a window.
-    scene->desktopShows = [](float2 at) { return at.x > 640; };
+    scene->setDesktopShows([](float2 at) { return at.x > 640; });
     const float2 nears[] = {{-10, -20}, {0, -15}, {8, -40}, {-30, -60}, {0, 5}};
     for (const float2 near : nears) {
         const std::optional<float2> spot = scene->openMeadow(near);
@@ -221,14 +221,15 @@ TEST(SimulationOpenMeadow, FindsTheNearestShownSpotOnTheGround) {
         EXPECT_TRUE(scene->shows(*spot, 1.1f));
         EXPECT_GT(screenOf(*scene, *spot)->x, 640);
     }
-    scene->desktopShows = [](float2) { return false; };
+    scene->setDesktopShows([](float2) { return false; });
     EXPECT_FALSE(scene->openMeadow({0, -20}));
 }
 
 TEST(SimulationRun, ABusySheepTrotsOffOrTriesAgainSoon) {
     const auto scene = emptyMeadow();
     for (const float seed : {0.2f, 0.8f}) {
-        const auto trotter = addSheep(*scene, {static_cast<float>(scene->sheep.size()) * 3 - 6, -22}, 1000, 1.2f, seed);
+        const float x = static_cast<float>(scene->flock().sheep().size()) * 3 - 6;
+        const auto trotter = addSheep(*scene, {x, -22}, 1000, 1.2f, seed);
         scene->run(*trotter);
         ASSERT_EQ(trotter->mode, Sheep::Mode::walking);
         ASSERT_TRUE(trotter->target);

@@ -44,9 +44,9 @@ protected:
     // A member's sheep standing where the view shows the ground at uv.
     std::shared_ptr<Sheep> addMember(const std::string& member, float2 uv) {
         const float2 ground = scene.camera.groundPoint(uv)->xz();
-        auto s = std::make_shared<Sheep>(++scene.nextID, ground, 0.0f, 0.3f, 5.0f, -100.0, false);
+        auto s = scene.flock().make(ground, 0.0f, 0.3f, 5.0f, -100.0, false);
         s->member = member;
-        scene.sheep.push_back(s);
+        scene.flock().add(s);
         return s;
     }
 
@@ -122,7 +122,7 @@ TEST_F(NoseVisits, RequestsLapseWhenNoSheepCanCome) {
 TEST_F(NoseVisits, NothingStartsWhileTheUserIsBusyWithTheScene) {
     addMember("ann", {0.6f, 0.75f});
     scene.requestVisit(VisitReason::hello, std::string("ann"));
-    scene.menu().open(scene.sheep.front());
+    scene.menu().open(scene.flock().sheep().front());
     scene.advanceVisit();
     EXPECT_FALSE(scene.visits.visit());
     scene.menu().close();
@@ -140,11 +140,11 @@ TEST_F(NoseVisits, RemindersComeOncePerIntervalToAnAwakeSheepOfTheFlock) {
     ASSERT_TRUE(scene.visits.visit());
     EXPECT_EQ(scene.visits.visit()->reason, VisitReason::water);
     ASSERT_TRUE(scene.visits.visit()->writing);
-    const auto actor = std::find_if(scene.sheep.begin(), scene.sheep.end(),
+    const auto actor = std::find_if(scene.flock().sheep().begin(), scene.flock().sheep().end(),
                                     [&](const auto& s) { return s->id == scene.visits.visit()->actor; });
-    ASSERT_NE(actor, scene.sheep.end());
+    ASSERT_NE(actor, scene.flock().sheep().end());
     EXPECT_FALSE((*actor)->member);
-    EXPECT_NE(*actor, scene.companion);
+    EXPECT_NE(*actor, scene.flock().companion());
     const std::shared_ptr<Sheep> first = *actor;
 
     // The next one comes 15 minutes after the first, not sooner.
@@ -159,7 +159,7 @@ TEST_F(NoseVisits, RemindersComeOncePerIntervalToAnAwakeSheepOfTheFlock) {
     scene.visits.visit().reset();
 
     // Sleeping sheep are left to sleep; a member's sheep is never sent.
-    for (const auto& s : scene.sheep) s->asleep = 0.2f;
+    for (const auto& s : scene.flock().sheep()) s->asleep = 0.2f;
     ann->asleep = 0;
     run(900, 0.5);
     EXPECT_FALSE(scene.visits.visit());
@@ -229,7 +229,7 @@ TEST_F(NoseVisits, TheVisitEndsWhenItsSheepGoes) {
 }
 
 TEST_F(NoseVisits, ScoresFavourTheLowerMiddleAndANewVisitor) {
-    scene.sheep.clear();
+    scene.flock().sheep().clear();
     const auto near = addMember("me", {0.64f, 0.7f});
     const auto far = addMember("me", {0.2f, 0.45f});
     scene.requestVisit(VisitReason::hello, std::nullopt, scribble());
@@ -269,7 +269,7 @@ TEST_F(NoseVisits, WhileTheUserWritesTheSheepWaitsBelowTheNoteAndLeavesItsInkInS
 }
 
 TEST_F(NoseVisits, TheFrameShowsTheSheepAtTheGlassAndItsWriting) {
-    scene.sheep.clear();
+    scene.flock().sheep().clear();
     const auto s = addMember("me", {0.6f, 0.75f});
     scene.requestVisit(VisitReason::water);
     scene.advanceVisit();

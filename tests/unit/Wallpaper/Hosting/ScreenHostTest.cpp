@@ -363,15 +363,15 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     EXPECT_EQ(pasture->reports(), reports.get()) << "the desktop's scenes tell the hub what the user does";
     EXPECT_TRUE(pasture->menu().opensOnHold());
     EXPECT_EQ(pasture->visits.surface(), scene::VisitSurface::desktop);
-    EXPECT_TRUE(pasture->localLook.has_value());
-    ASSERT_TRUE(pasture->someoneThere);
-    EXPECT_TRUE(pasture->someoneThere());
+    EXPECT_TRUE(pasture->flock().localLook().has_value());
+    ASSERT_TRUE(pasture->someoneThere());
+    EXPECT_TRUE(pasture->someoneThere()());
     idle = 121;
-    EXPECT_FALSE(pasture->someoneThere());
+    EXPECT_FALSE(pasture->someoneThere()());
     idle.reset();
-    EXPECT_TRUE(pasture->someoneThere());
-    ASSERT_TRUE(pasture->desktopShows);
-    EXPECT_TRUE(pasture->desktopShows({10, 10}));
+    EXPECT_TRUE(pasture->someoneThere()());
+    ASSERT_TRUE(pasture->desktopShows());
+    EXPECT_TRUE(pasture->desktopShows()({10, 10}));
 
     world.loop.advance(0.5);
     EXPECT_GT(host->framesDrawn(), 5);
@@ -379,7 +379,7 @@ TEST(ScreenHostTest, PastureSceneIsSetUpForTheDesktop) {
     EXPECT_FALSE(pasture->stage().safe().has_value());
 
     host->updateCompanion(std::nullopt);
-    EXPECT_FALSE(pasture->localLook.has_value());
+    EXPECT_FALSE(pasture->flock().localLook().has_value());
 }
 
 TEST(ScreenHostTest, OtherSceneKindsRunAndDrawToo) {

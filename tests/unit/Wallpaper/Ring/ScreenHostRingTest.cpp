@@ -72,8 +72,8 @@ struct RingHostWorld : testing::HostWorld {
 
     // The scene opens the menu of a meadow sheep that shows on screen, away from the edges.
     std::shared_ptr<scene::Sheep> openMenu() {
-        for (const auto& s : sim->sheep) {
-            if (s == sim->companion) continue;
+        for (const auto& s : sim->flock().sheep()) {
+            if (s == sim->flock().companion()) continue;
             auto r = sim->rect(HitTarget::sheep(s->id));
             if (!r) continue;
             float x = (r->min.x + r->max.x) / 2, y = (r->min.y + r->max.y) / 2;
