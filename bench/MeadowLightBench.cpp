@@ -107,30 +107,7 @@ double threadProcessorSeconds() {
 // The processor time of llvmpipe's rasteriser threads ("llvmpipe-N"): what a draw costs beyond its calling thread's
 // vertex stage, set-up and binning is the fragment work they do (rasterising, the fragment stage, depth and blending).
 // The compute kernels run on threads of their own and are not counted.
-double rasteriserSeconds() {
-    double total = 0;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind("llvmpipe-", 0) != 0) continue;
-        std::ifstream statFile(task.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string field;
-        double user = 0, system = 0;
-        // After the name: state is field 3, utime 14 and stime 15.
-        for (int i = 3; i <= 15 && rest >> field; ++i) {
-            if (i == 14) user = std::stod(field);
-            if (i == 15) system = std::stod(field);
-        }
-        total += (user + system) / tick;
-    }
-    return total;
-}
+double rasteriserSeconds() { return bench::ProcessReading().threadProcessorSeconds("llvmpipe-"); }
 
 double residentMiB() {
     std::ifstream statm("/proc/self/statm");

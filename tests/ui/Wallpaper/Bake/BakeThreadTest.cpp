@@ -57,6 +57,22 @@ void feed(const std::shared_ptr<MeadowBake>& bake, int& passes) {
     ADD_FAILURE() << "the bake took no pass";
 }
 
+// The same bake done on the main thread pass by pass, the way it was done before the bake thread: what a bake on the
+// thread must equal.
+render::Meadow mainThreadBake(const std::shared_ptr<render::GPU>& gpu, const render::BakeSettings& settings,
+                              const scene::Theme& theme) {
+    render::Baker baker(gpu, settings, theme);
+    while (!baker.isComplete()) {
+        auto buffer = baker.encode(1);
+        if (!buffer) {
+            ADD_FAILURE() << "the main-thread bake took no pass";
+            return {};
+        }
+        buffer->waitUntilCompleted();
+    }
+    return baker.meadow();
+}
+
 TEST(BakeThread, TheMainLoopKeepsTurningWhileADesktopBakeRunsAndThePlateEqualsAMainThreadBake) {
     auto gpu = desktopGpu();
     ASSERT_TRUE(gpu);
@@ -109,14 +125,9 @@ TEST(BakeThread, TheMainLoopKeepsTurningWhileADesktopBakeRunsAndThePlateEqualsAM
     EXPECT_EQ(meadow.plate->width(), settings.width);
     EXPECT_TRUE(meadow.blades) << "the live blades came along";
 
-    // The same bake on the main thread, the way it was done before: the plates read alike on the main context.
-    render::Baker baker(gpu, settings, theme);
-    while (!baker.isComplete()) {
-        auto buffer = baker.encode(1);
-        ASSERT_TRUE(buffer);
-        buffer->waitUntilCompleted();
-    }
-    const render::Meadow reference = baker.meadow();
+    // The plates read alike on the main context.
+    const render::Meadow reference = mainThreadBake(gpu, settings, theme);
+    ASSERT_TRUE(reference.plate && reference.field);
     EXPECT_TRUE(meadow.plate->read(0) == reference.plate->read(0)) << "the plate differs from a main-thread bake";
     EXPECT_TRUE(meadow.field->read(0) == reference.field->read(0)) << "the field differs from a main-thread bake";
     ASSERT_TRUE(reference.blades);
@@ -246,13 +257,8 @@ TEST(BakeThread, ARunningBakeGoesFromPassToPassWhileTheMainLoopIsHeldAndBakesThe
 
     const render::Meadow meadow = bake->meadow();
     ASSERT_TRUE(meadow.plate && meadow.field);
-    render::Baker baker(gpu, settings, theme);
-    while (!baker.isComplete()) {
-        auto buffer = baker.encode(1);
-        ASSERT_TRUE(buffer);
-        buffer->waitUntilCompleted();
-    }
-    const render::Meadow reference = baker.meadow();
+    const render::Meadow reference = mainThreadBake(gpu, settings, theme);
+    ASSERT_TRUE(reference.plate && reference.field);
     EXPECT_TRUE(meadow.plate->read(0) == reference.plate->read(0)) << "the plate differs from a bake fed by pass";
     EXPECT_TRUE(meadow.field->read(0) == reference.field->read(0)) << "the field differs from a bake fed by pass";
 
